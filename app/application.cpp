@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "app/translations.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int runApplication(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
+    installQtTranslations();
     int result = 0;
     {
         MainWindow window;
