@@ -4,6 +4,7 @@
 #include "app/tab_control.h"
 #include "app/text_to_int.h"
 #include "app/visual_style.h"
+#include "app/window_font.h"
 #include "config/file_commands.h"
 #include "link/quiet_timer.h"
 #include "link/serial_link.h"
@@ -110,16 +111,6 @@ private:
     QColor m_captionColor;
 };
 
-QFont commandBoxFont()
-{
-    QFont font;
-    font.setFamilies({ QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei") });
-    font.setPixelSize(10);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
 QPixmap fittedPicture(const QImage &image, const QSize &box)
 {
     if (image.isNull())
@@ -219,11 +210,7 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
         | Qt::WindowCloseButtonHint);
     setWindowTitle(programTitleText());
     setWindowIcon(QIcon(QPixmap::fromImage(windowIconImage())));
-    // The layout was drawn for a 12-pixel dialog font; larger platform
-    // defaults would clip the labels.
-    QFont guiFont = font();
-    guiFont.setPixelSize(12);
-    setFont(guiFont);
+    setFont(windowGuiFont());
 
     buildControls();
 

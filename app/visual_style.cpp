@@ -74,6 +74,16 @@ public:
         }
     }
 
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
+        const QWidget *widget) const override
+    {
+        if (control == CC_GroupBox && part == SC_GroupBoxLabel) {
+            if (const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option))
+                return groupBoxCaption(*box);
+        }
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
         switch (metric) {
@@ -209,6 +219,12 @@ private:
         frameRect(painter, option->rect);
     }
 
+    static QRect groupBoxCaption(const QStyleOptionGroupBox &box)
+    {
+        return QRect(box.rect.left() + 7, box.rect.top() - 1, box.fontMetrics.horizontalAdvance(box.text) + 4,
+            box.fontMetrics.height());
+    }
+
     // A caption on the frame line, as the layout's places expect: the frame
     // runs through the middle of the caption, and children placed a little
     // below the top edge do not cover it.
@@ -222,8 +238,7 @@ private:
         const QFontMetrics &metrics = option->fontMetrics;
         const QRect rect = option->rect;
         const int frameTop = rect.top() + metrics.ascent() / 2;
-        QRect caption(
-            rect.left() + 7, rect.top() - 1, metrics.horizontalAdvance(box->text) + 4, metrics.height());
+        const QRect caption = groupBoxCaption(*box);
         painter->save();
         painter->setClipRegion(QRegion(rect).subtracted(box->text.isEmpty() ? QRegion() : QRegion(caption)));
         const QRect frame(rect.left(), frameTop, rect.width() - 1, rect.bottom() - frameTop);
