@@ -5,6 +5,7 @@
 #include "app/text_to_int.h"
 #include "app/visual_style.h"
 #include "app/window_font.h"
+#include "app/window_geometry.h"
 #include "config/file_commands.h"
 #include "link/quiet_timer.h"
 #include "link/serial_link.h"
@@ -36,7 +37,6 @@ namespace velmora {
 
 namespace {
 
-constexpr QSize kOuterSize { 949, 700 };
 constexpr int kClientWidth = 944;
 constexpr int kLayoutBottom = 652; // bottom edge of the learning area
 constexpr int kInstructionsPage = 2;
@@ -249,12 +249,9 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
 
     wireHandlers();
 
-    const int clientHeight = kLayoutBottom + statusBar()->sizeHint().height() + 2;
-    setFixedSize(kClientWidth, clientHeight);
-    if (const QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kOuterSize.width() / 2, kOuterSize.height() / 2));
-    }
+    setFixedSize(layoutClientSize());
+    if (const QScreen *screen = this->screen())
+        move(centredPlace(kLayoutOuterSize, screen->availableGeometry()));
 
     onMainWindowCreated();
 }
@@ -452,21 +449,26 @@ void MainWindow::moveEvent(QMoveEvent *event)
         fitOuterSize();
 }
 
+// The client area the controls and the status bar need.
+QSize MainWindow::layoutClientSize() const
+{
+    return { kClientWidth, kLayoutBottom + statusBar()->sizeHint().height() + 2 };
+}
+
 // Where the platform draws a frame, the outer size (frame and caption
-// included) is the layout's 949 x 700; the frame is only known once the
-// window is shown.
+// included) is the layout's 949 x 700 unless the frame would leave the
+// client area too small: a tall title bar must not hide the status bar or
+// the progress bar. The frame is only known once the window is shown.
 void MainWindow::fitOuterSize()
 {
     const QSize frame = frameGeometry().size() - geometry().size();
     if (m_outerSizeFitted || (frame.width() <= 0 && frame.height() <= 0))
         return;
     m_outerSizeFitted = true;
-    setFixedSize(kOuterSize - frame);
-    if (const QScreen *screen = this->screen()) {
-        QRect outer(QPoint(), kOuterSize);
-        outer.moveCenter(screen->availableGeometry().center());
-        move(outer.topLeft());
-    }
+    const QSize client = clientSizeForFrame(frame, layoutClientSize());
+    setFixedSize(client);
+    if (const QScreen *screen = this->screen())
+        move(centredPlace(client + frame, screen->availableGeometry()));
 }
 
 } // namespace velmora

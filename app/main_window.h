@@ -77,6 +77,7 @@ private:
     void onMainWindowDestroying();
     void setStatusText(const QString &text);
     void fitOuterSize();
+    QSize layoutClientSize() const;
 
     QHash<QString, QWidget *> m_controls;
     QLabel *m_statusPart = nullptr;
