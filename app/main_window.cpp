@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/control_catalogue.h"
+#include "app/drop_down_list.h"
 #include "app/tab_control.h"
 #include "app/text_to_int.h"
 #include "app/visual_style.h"
@@ -145,18 +146,20 @@ QWidget *createWidget(const ControlSpec &spec)
         edit->setFont(commandBoxFont());
         return edit;
     }
-    case ControlKind::FeedbackBox: return new FeedbackBox(kFeedbackMaxChars);
+    case ControlKind::FeedbackBox: {
+        auto *box = new FeedbackBox(kFeedbackMaxChars);
+        box->setTabChangesFocus(true); // Tab leaves every box
+        return box;
+    }
     case ControlKind::HiddenLineEdit: {
         auto *edit = new QLineEdit;
         edit->setFocusPolicy(Qt::NoFocus);
         return edit;
     }
     case ControlKind::ComboBox: {
-        auto *combo = new QComboBox;
-        combo->setEditable(false);
+        auto *combo = new DropDownList;
         combo->addItems(spec.items);
         combo->setCurrentIndex(spec.selected);
-        combo->setMaxVisibleItems(8); // about 160 pixels dropped, list included
         return combo;
     }
     case ControlKind::TabControl: return new TabControl(tabPageTitles());
@@ -183,7 +186,9 @@ QWidget *createWidget(const ControlSpec &spec)
         palette.setColor(QPalette::Base, QColor(236, 236, 236));
         palette.setColor(QPalette::Text, Qt::black);
         text->setPalette(palette);
-        text->setFocusPolicy(Qt::NoFocus);
+        // Out of the Tab chain, but a click gives it the focus, so that a
+        // selection can be copied with the keyboard.
+        text->setFocusPolicy(Qt::ClickFocus);
         return text;
     }
     }

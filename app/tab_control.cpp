@@ -12,6 +12,7 @@ TabControl::TabControl(const QStringList &titles, QWidget *parent)
 {
     m_bar->setDrawBase(false);
     m_bar->setExpanding(false);
+    m_bar->setFocusPolicy(Qt::NoFocus); // not in the Tab chain; clicks still switch pages
     for (const QString &title : titles) {
         m_bar->addTab(title);
         auto *page = new QWidget(this);
