@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <future>
+
 namespace velmora {
 
 namespace {
@@ -57,7 +59,8 @@ QString upperCased(QString text)
 // text the program puts in stays as it is.
 class CommandBox : public QLineEdit {
 public:
-    CommandBox()
+    explicit CommandBox(QWidget *parent)
+        : QLineEdit(parent)
     {
         // Paste, drop and input methods arrive here; typed keys are already
         // upper-cased in keyPressEvent, so their undo history stays intact.
@@ -89,8 +92,8 @@ protected:
 // A group box whose caption has a colour of its own.
 class CaptionGroupBox : public QGroupBox {
 public:
-    CaptionGroupBox(const QString &title, QColor captionColor)
-        : QGroupBox(title)
+    CaptionGroupBox(const QString &title, QColor captionColor, QWidget *parent)
+        : QGroupBox(title, parent)
         , m_captionColor(captionColor)
     {
     }
@@ -112,71 +115,96 @@ private:
     QColor m_captionColor;
 };
 
-QPixmap fittedPicture(const QImage &image, const QSize &box)
+QImage fittedPicture(const QImage &image, const QSize &box)
 {
-    if (image.isNull())
-        return {};
-    if (image.width() <= box.width() && image.height() <= box.height())
-        return QPixmap::fromImage(image);
-    return QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (image.isNull() || (image.width() <= box.width() && image.height() <= box.height()))
+        return image;
+    return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QWidget *createWidget(const ControlSpec &spec)
+QSize layoutSize(const QString &name)
+{
+    for (const ControlSpec &spec : controlCatalogue()) {
+        if (spec.name == name)
+            return spec.geometry.size();
+    }
+    return {};
+}
+
+struct Pictures {
+    QImage serial;
+    QImage typeC;
+    QImage icon;
+};
+
+// Decoding and scaling the pictures costs more than making most of the
+// controls, so a worker does it meanwhile; only images cross threads.
+std::future<Pictures> decodePictures()
+{
+    return std::async(std::launch::async, [] {
+        return Pictures { fittedPicture(serialSwitchPicture(), layoutSize(QStringLiteral("图片框1"))),
+            fittedPicture(typeCSwitchPicture(), layoutSize(QStringLiteral("图片框2"))), windowIconImage() };
+    });
+}
+
+// Each control is made inside its parent: a widget made without one starts
+// as a window of its own and pays for that again when it is moved in.
+QWidget *createWidget(const ControlSpec &spec, QWidget *parent)
 {
     switch (spec.kind) {
     case ControlKind::GroupBox:
         if (spec.name == QStringLiteral("分组框3"))
-            return new CaptionGroupBox(spec.text, QColor(255, 0, 0));
-        return new QGroupBox(spec.text);
+            return new CaptionGroupBox(spec.text, QColor(255, 0, 0), parent);
+        return new QGroupBox(spec.text, parent);
     case ControlKind::Label:
-    case ControlKind::TransparentLabel: return new QLabel(spec.text);
+    case ControlKind::TransparentLabel: return new QLabel(spec.text, parent);
     case ControlKind::PushButton: {
-        auto *button = new QPushButton(spec.text);
+        auto *button = new QPushButton(spec.text, parent);
         button->setAutoDefault(false);
         return button;
     }
-    case ControlKind::CheckBox: return new QCheckBox(spec.text);
+    case ControlKind::CheckBox: return new QCheckBox(spec.text, parent);
     case ControlKind::LineEdit: {
-        auto *edit = new QLineEdit(spec.text);
+        auto *edit = new QLineEdit(spec.text, parent);
         edit->setAlignment(Qt::AlignCenter);
         return edit;
     }
     case ControlKind::CommandBox: {
-        auto *edit = new CommandBox;
+        auto *edit = new CommandBox(parent);
         edit->setFont(commandBoxFont());
         return edit;
     }
     case ControlKind::FeedbackBox: {
-        auto *box = new FeedbackBox(kFeedbackMaxChars);
+        auto *box = new FeedbackBox(kFeedbackMaxChars, parent);
         box->setTabChangesFocus(true); // Tab leaves every box
         return box;
     }
     case ControlKind::HiddenLineEdit: {
-        auto *edit = new QLineEdit;
+        auto *edit = new QLineEdit(parent);
         edit->setFocusPolicy(Qt::NoFocus);
         return edit;
     }
     case ControlKind::ComboBox: {
-        auto *combo = new DropDownList;
+        auto *combo = new DropDownList(parent);
         combo->addItems(spec.items);
         combo->setCurrentIndex(spec.selected);
         return combo;
     }
-    case ControlKind::TabControl: return new TabControl(tabPageTitles());
+    case ControlKind::TabControl: return new TabControl(tabPageTitles(), parent);
     case ControlKind::ProgressBar: {
-        auto *bar = new QProgressBar;
+        auto *bar = new QProgressBar(parent);
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setTextVisible(false);
         return bar;
     }
     case ControlKind::PictureBox: {
-        auto *picture = new QLabel;
+        auto *picture = new QLabel(parent);
         picture->setAlignment(Qt::AlignCenter);
         return picture;
     }
     case ControlKind::RichText: {
-        auto *text = new QTextEdit;
+        auto *text = new QTextEdit(parent);
         text->setReadOnly(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -192,7 +220,7 @@ QWidget *createWidget(const ControlSpec &spec)
         return text;
     }
     }
-    return new QWidget;
+    return new QWidget(parent);
 }
 
 const QStringList &deviceButtonNames()
@@ -214,7 +242,6 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint);
     setWindowTitle(programTitleText());
-    setWindowIcon(QIcon(QPixmap::fromImage(windowIconImage())));
     setFont(windowGuiFont());
 
     buildControls();
@@ -268,18 +295,20 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildControls()
 {
+    std::future<Pictures> decoding = decodePictures();
     auto *client = new QWidget(this);
     setCentralWidget(client);
     TabControl *tabs = nullptr;
     for (const ControlSpec &spec : controlCatalogue()) {
-        QWidget *widget = createWidget(spec);
+        const bool onPage = spec.page >= 0 && tabs;
+        QWidget *parent = onPage ? tabs->page(spec.page)
+                                 : (spec.parent.isEmpty() ? client : m_controls.value(spec.parent));
+        QWidget *widget = createWidget(spec, parent);
         widget->setObjectName(spec.name);
-        if (spec.page >= 0 && tabs) {
+        if (onPage)
             tabs->placeOnPage(spec.page, widget, spec.geometry);
-        } else {
-            widget->setParent(spec.parent.isEmpty() ? client : m_controls.value(spec.parent));
+        else
             widget->setGeometry(spec.geometry);
-        }
         if (spec.kind == ControlKind::TabControl)
             tabs = static_cast<TabControl *>(widget);
         if (spec.kind == ControlKind::HiddenLineEdit)
@@ -287,12 +316,10 @@ void MainWindow::buildControls()
         m_controls.insert(spec.name, widget);
     }
 
-    const auto setPicture = [this](const char *name, const QImage &image) {
-        auto *box = control<QLabel>(QString::fromUtf8(name));
-        box->setPixmap(fittedPicture(image, box->size()));
-    };
-    setPicture("图片框1", serialSwitchPicture());
-    setPicture("图片框2", typeCSwitchPicture());
+    const Pictures pictures = decoding.get();
+    control<QLabel>(QStringLiteral("图片框1"))->setPixmap(QPixmap::fromImage(pictures.serial));
+    control<QLabel>(QStringLiteral("图片框2"))->setPixmap(QPixmap::fromImage(pictures.typeC));
+    setWindowIcon(QIcon(QPixmap::fromImage(pictures.icon)));
     QString instructions = fromGbk(instructionsTextGbk());
     instructions.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     control<QTextEdit>(QStringLiteral("超级编辑框1"))->setPlainText(instructions);

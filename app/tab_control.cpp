@@ -53,7 +53,8 @@ QWidget *TabControl::page(int index) const
 void TabControl::placeOnPage(int index, QWidget *child, const QRect &outerGeometry) const
 {
     QWidget *target = page(index);
-    child->setParent(target);
+    if (child->parentWidget() != target)
+        child->setParent(target);
     child->setGeometry(outerGeometry.translated(-target->pos()));
 }
 

@@ -1,5 +1,6 @@
 #include "app/window_font.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace velmora {
@@ -14,12 +15,27 @@ QStringList cjkFaces()
         QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"), QStringLiteral("PingFang SC") };
 }
 
+// Only the faces that are there: asking for a missing one makes the font
+// system search a substitute for it, which costs start-up time.
+QStringList installed(const QStringList &faces)
+{
+    // families() lists what the font system found; hasFamily() would also
+    // resolve aliases, a search of its own per face.
+    const QStringList families = QFontDatabase::families();
+    QStringList out;
+    for (const QString &face : faces) {
+        if (families.contains(face))
+            out << face;
+    }
+    return out;
+}
+
 } // namespace
 
 QFont windowGuiFont()
 {
     QFont font;
-    font.setFamilies(cjkFaces());
+    font.setFamilies(installed(cjkFaces()));
     // One CJK character is one pixel size wide, and the layout's one-character
     // labels are 10 pixels wide.
     font.setPixelSize(10);
@@ -29,7 +45,8 @@ QFont windowGuiFont()
 QFont commandBoxFont()
 {
     QFont font;
-    font.setFamilies(QStringList { QStringLiteral("SimSun"), QStringLiteral("NSimSun") } + cjkFaces());
+    font.setFamilies(
+        installed(QStringList { QStringLiteral("SimSun"), QStringLiteral("NSimSun") } + cjkFaces()));
     font.setPixelSize(10);
     font.setWeight(QFont::Normal);
     return font;
