@@ -97,7 +97,7 @@ QTemporaryDir *CaptionFitTest::s_dir = nullptr;
 TEST_P(CaptionFitTest, TextFitsItsPlace)
 {
     const Caption caption = GetParam();
-    QWidget *widget = s_window->control(caption.name);
+    QWidget *widget = s_window->findChild<QWidget *>(caption.name);
     ASSERT_NE(widget, nullptr) << caption.name.toStdString();
     const QFontMetrics metrics(widget->font());
     const QSize text = drawnExtent(metrics, caption.text);
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Window, CaptionFitTest, ::testing::ValuesIn(captions())
 
 TEST_F(CaptionFitTest, TabsFitTheirRow)
 {
-    QTabBar *bar = s_window->tabControl()->tabBar();
+    QTabBar *bar = s_window->controls().tabs->tabBar();
     const QFontMetrics metrics(bar->font());
     const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
     for (int i = 0; i < bar->count(); ++i) {

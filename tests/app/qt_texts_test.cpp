@@ -1,9 +1,9 @@
 // Qt's own texts, the ones the program never writes itself: standard
 // buttons, the file dialog's labels and questions, an edit box's menu. They
 // come from the catalogue compiled into the program.
+#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/translations.h"
-#include "config/file_commands.h"
 #include "support/modal.h"
 
 #include <QAbstractButton>
@@ -141,7 +141,7 @@ TEST_F(QtTextsTest, OpenDialog)
 
 TEST_F(QtTextsTest, EditBoxContextMenu)
 {
-    auto *box = m_window->control<QLineEdit>(QStringLiteral("编辑框1"));
+    auto *box = m_window->findChild<QLineEdit *>(QStringLiteral("编辑框1"));
     ASSERT_NE(box, nullptr);
     std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
     QStringList texts;

@@ -67,7 +67,7 @@ TEST(WindowClientArea, StatusBarBelowTheLearningArea)
     MainWindow window(MainWindowOptions { dir.path(), [](int) { return QString(); } });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *area = window.control<QGroupBox>(QStringLiteral("分组框3"));
+    auto *area = window.findChild<QGroupBox *>(QStringLiteral("分组框3"));
     const int areaBottom = area->mapTo(&window, QPoint(0, area->height())).y();
     EXPECT_GE(window.statusBar()->geometry().top(), areaBottom);
     EXPECT_EQ(window.statusBar()->geometry().bottom(), window.height() - 1);

@@ -2,9 +2,9 @@
 // control and scroll, Tab moves through the window and out of every box
 // (the tab control and the instructions text stay out of the chain), and
 // the instructions text can be selected and copied.
+#include "app/feedback_box.h"
 #include "app/main_window.h"
 #include "app/tab_control.h"
-#include "protocol/feedback_box.h"
 #include "support/modal.h"
 
 #include <QAbstractItemView>
@@ -61,8 +61,8 @@ class DroppedListTest : public WindowInputTest, public ::testing::WithParamInter
 TEST_P(DroppedListTest, ControlAndListAre160PixelsTall)
 {
     const ListCase c = GetParam();
-    m_window->tabControl()->setCurrentIndex(c.page);
-    auto *combo = m_window->control<QComboBox>(QString::fromUtf8(c.name));
+    m_window->controls().tabs->setCurrentIndex(c.page);
+    auto *combo = m_window->findChild<QComboBox *>(QString::fromUtf8(c.name));
     ASSERT_NE(combo, nullptr);
     combo->showPopup();
     QWidget *popup = combo->view()->window();
@@ -102,8 +102,8 @@ class TabChainTest : public WindowInputTest, public ::testing::WithParamInterfac
 TEST_P(TabChainTest, TabGoesRoundTheWindow)
 {
     const ChainCase c = GetParam();
-    m_window->tabControl()->setCurrentIndex(c.page);
-    QWidget *start = m_window->control(QStringLiteral("编辑框1"));
+    m_window->controls().tabs->setCurrentIndex(c.page);
+    QWidget *start = m_window->findChild<QWidget *>(QStringLiteral("编辑框1"));
     start->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == start; }));
     QStringList visited;
@@ -123,8 +123,8 @@ TEST_P(TabChainTest, TabGoesRoundTheWindow)
     EXPECT_FALSE(visited.contains(QStringLiteral("超级编辑框1")));
     // Only the layout's controls: the tab row has no name of its own.
     for (const QString &name : visited)
-        EXPECT_NE(m_window->control(name), nullptr) << "in the chain: \"" << name.toStdString() << '"';
-    EXPECT_EQ(m_window->control<FeedbackBox>(QStringLiteral("编辑框4"))->text(), QString());
+        EXPECT_FALSE(name.isEmpty()) << "an unnamed widget is in the chain";
+    EXPECT_EQ(m_window->findChild<FeedbackBox *>(QStringLiteral("编辑框4"))->text(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowInputTest, InstructionsTextCanBeSelectedAndCopied)
 {
-    m_window->tabControl()->setCurrentIndex(2);
-    auto *text = m_window->control<QTextEdit>(QStringLiteral("超级编辑框1"));
+    m_window->controls().tabs->setCurrentIndex(2);
+    auto *text = m_window->findChild<QTextEdit *>(QStringLiteral("超级编辑框1"));
     ASSERT_NE(text, nullptr);
     QApplication::clipboard()->clear();
     const QString before = text->toPlainText();
