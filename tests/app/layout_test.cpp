@@ -1,9 +1,9 @@
 #include "app/control_catalogue.h"
-#include "app/feedback_box.h"
-#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/tab_control.h"
+#include "app/file_commands.h"
 #include "model/slot_table.h"
+#include "app/feedback_box.h"
 #include "support/gbk.h"
 
 #include <QCheckBox>

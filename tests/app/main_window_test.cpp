@@ -1,11 +1,11 @@
-#include "app/feedback_box.h"
-#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/tab_control.h"
 #include "config/configuration.h"
+#include "app/file_commands.h"
 #include "config/profile.h"
 #include "link/serial_link.h"
 #include "model/slot_table.h"
+#include "app/feedback_box.h"
 #include "support/gbk.h"
 #include "support/modal.h"
 
