@@ -6,7 +6,7 @@
 #include "app/file_commands.h"
 #include "app/operation_front_end.h"
 #include "app/tab_control.h"
-#include "app/text_to_int.h"
+#include "model/text_to_int.h"
 #include "app/visual_style.h"
 #include "app/window_font.h"
 #include "app/window_geometry.h"

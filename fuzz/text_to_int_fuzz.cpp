@@ -4,7 +4,7 @@
 // every ASCII character in its full-width form, or putting blanks in
 // front, changes nothing.
 
-#include "app/text_to_int.h"
+#include "model/text_to_int.h"
 
 #include <array>
 #include <cerrno>

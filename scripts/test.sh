@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 for preset in ${VELMORA_PRESETS:-default sanitize}; do
     echo "== $preset build =="
-    cmake --preset "$preset" >/dev/null
+    # Warnings fail the build here, so that none slips into main.
+    cmake --preset "$preset" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done

@@ -190,6 +190,30 @@ TEST_F(OperationsTest, FullWriteSendsEveryFrameInOrder)
     EXPECT_EQ(progress()->value(), 0);
 }
 
+TEST_F(OperationsTest, WriteSendsTheTextsItChecked)
+{
+    setSlot(1, QStringLiteral("01"));
+    setSlot(2, QStringLiteral("02"));
+    // While slot 1 goes out, slot 2 is edited into something unsendable,
+    // and the start and open buttons are tried.
+    bool resting = false;
+    QObject::connect(ui().progress, &QProgressBar::valueChanged, ui().progress, [&](int value) {
+        if (value != 1)
+            return;
+        setSlot(2, QStringLiteral("GG HH 7"));
+        resting = !ui().start->isEnabled() && !ui().openFile->isEnabled() && ui().saveFileAs->isEnabled()
+            && ui().commandBoxes[1]->isEnabled();
+    });
+    test::MessageBoxAnswerer boxes;
+    QTest::mouseClick(ui().writeData, Qt::LeftButton);
+    expectFrames({ { std::string(BEGIN_FRAME), 200 }, { "ADBD3D0101", 200 }, { "ADBD3D0202", 200 + 50 },
+        { "AD66887788CCDD00BD", 200 }, { std::string(COMMIT_FRAME), 300 }, { std::string(END_FRAME), 0 } });
+    EXPECT_TRUE(resting);
+    EXPECT_TRUE(ui().start->isEnabled());
+    EXPECT_TRUE(ui().openFile->isEnabled());
+    EXPECT_EQ(ui().commandBoxes[1]->text(), QStringLiteral("GG HH 7"));
+}
+
 TEST_F(OperationsTest, EmptyWriteSendsTheFrameOfEveryStep)
 {
     test::MessageBoxAnswerer boxes;

@@ -1,4 +1,4 @@
-#include "app/text_to_int.h"
+#include "model/text_to_int.h"
 
 #include <limits>
 #include <string>

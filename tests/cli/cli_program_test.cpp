@@ -1,0 +1,222 @@
+// velmora-cli as a program against velmora-sim on a pseudo-terminal: the
+// simulator's verdict (--expect) and its printed table say what arrived.
+
+#include "config/configuration.h"
+#include "model/slot_table.h"
+#include "support/cpu_time.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace velmora;
+
+namespace {
+
+constexpr int kStartMs = 10000;
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+class Program {
+public:
+    explicit Program(const QString &path)
+        : m_path(path)
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+            [this] { m_out += QString::fromUtf8(m_process.readAllStandardOutput()); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+            [this] { m_err += QString::fromUtf8(m_process.readAllStandardError()); });
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    void start(const QStringList &arguments) { m_process.start(m_path, arguments); }
+    bool waitForOutput(const QString &text, int timeoutMs = kStartMs)
+    {
+        return QTest::qWaitFor([&] { return m_out.contains(text) || m_err.contains(text); }, timeoutMs);
+    }
+    // The exit status, or -1 when it did not end in time or crashed.
+    int finish(int timeoutMs = 30000)
+    {
+        if (!QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
+            return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    const QString &out() const { return m_out; }
+    const QString &err() const { return m_err; }
+
+private:
+    QString m_path;
+    QProcess m_process;
+    QString m_out;
+    QString m_err;
+};
+
+class CliProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    // The simulator on its own pseudo-terminal; the device's path.
+    QString startSimulator(const QStringList &extra = {})
+    {
+        sim.start(QStringList { QStringLiteral("--program-dir"), dir.path() } + extra);
+        if (!sim.waitForOutput(QStringLiteral("waiting for the tool")))
+            return {};
+        const auto match
+            = QRegularExpression(QStringLiteral("controller on (\\S+),")).match(sim.out() + sim.err());
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+    int runCli(const QStringList &arguments, int timeoutMs = 30000)
+    {
+        cli.start(arguments);
+        return cli.finish(timeoutMs);
+    }
+    QString saveFile(const char *name, const ConfigurationValues &values)
+    {
+        const QString file = path(name);
+        EXPECT_TRUE(saveConfiguration(fsPath(file), values));
+        return file;
+    }
+    // The value of a line of the simulator's last printed table.
+    QString tableLine(const QString &label) const
+    {
+        const QString all = sim.out() + sim.err();
+        const auto at = all.lastIndexOf(label + QStringLiteral(": "));
+        return at < 0 ? QString() : all.mid(at + label.size() + 2).section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+
+    QTemporaryDir dir;
+    Program sim { QStringLiteral(VELMORA_SIM_PROGRAM) };
+    Program cli { QStringLiteral(VELMORA_CLI_PROGRAM) };
+};
+
+TEST_F(CliProgramTest, WriteArrivesComplete)
+{
+    ConfigurationValues values;
+    values[0] = "7"; // the file's port is not the one used: --device wins
+    values[1] = "9600";
+    for (const CommandSlot &slot : SlotTable::numbered())
+        values[std::size_t(slot.number) + 1] = slot.number % 5 == 0 ? "01 02 03 04 05 06 07 08 09 0A" : "";
+    values[80] = "AD BD";
+    const QString file = saveFile("影院 1.mbqdx", values);
+    const QString device = startSimulator({ QStringLiteral("--expect"), file });
+    ASSERT_FALSE(device.isEmpty()) << sim.err().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(runCli({ QStringLiteral("write"), file, QStringLiteral("--device"), device }), 0)
+        << cli.err().toStdString();
+    std::printf("write of 15 slots: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_TRUE(cli.out().contains(QStringLiteral("写入完成")));
+    // --expect: 0 when the controller's table equals the file's texts.
+    EXPECT_EQ(sim.finish(10000), 0) << sim.out().toStdString();
+}
+
+TEST_F(CliProgramTest, InvalidSlotSendsNothing)
+{
+    ConfigurationValues values;
+    values[2] = "01 02";
+    values[5] = "0G"; // slot 4
+    const QString file = saveFile("bad.mbqdx", values);
+    const QString device = startSimulator();
+    ASSERT_FALSE(device.isEmpty());
+
+    EXPECT_EQ(runCli({ QStringLiteral("write"), file, QStringLiteral("--device"), device }), 1);
+    EXPECT_TRUE(cli.err().contains(QStringLiteral("请检查输入的数据是否为十六进制\n0G")))
+        << cli.err().toStdString();
+    // The simulator prints every frame it receives: there is none.
+    QTest::qWait(300);
+    EXPECT_FALSE((sim.out() + sim.err()).contains(QStringLiteral("BEGIN")));
+}
+
+TEST_F(CliProgramTest, MissingFileAndMissingPort)
+{
+    EXPECT_EQ(runCli({ QStringLiteral("write"), path("nowhere.mbqdx") }), 1);
+    EXPECT_TRUE(cli.err().contains(QStringLiteral("找不到配置文件"))) << cli.err().toStdString();
+
+    Program second { QStringLiteral(VELMORA_CLI_PROGRAM) };
+    second.start({ QStringLiteral("erase"), QStringLiteral("--device"), path("no-such-device") });
+    EXPECT_EQ(second.finish(), 2);
+    EXPECT_TRUE(second.err().contains(QStringLiteral("无法"))) << second.err().toStdString();
+}
+
+struct SettingCase {
+    const char *name;
+    QStringList arguments;
+    const char *label; // of the simulator's table
+    const char *value;
+};
+
+class CliSettingTest : public CliProgramTest, public ::testing::WithParamInterface<SettingCase> { };
+
+TEST_P(CliSettingTest, ReachesTheController)
+{
+    const QString device = startSimulator();
+    ASSERT_FALSE(device.isEmpty());
+    EXPECT_EQ(runCli(GetParam().arguments + QStringList { QStringLiteral("--device"), device }), 0)
+        << cli.err().toStdString();
+    ASSERT_TRUE(sim.waitForOutput(QStringLiteral("controller table:")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !tableLine(QString::fromUtf8(GetParam().label)).isEmpty(); }, 5000));
+    EXPECT_EQ(tableLine(QString::fromUtf8(GetParam().label)), QString::fromUtf8(GetParam().value))
+        << sim.out().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliSettingTest,
+    ::testing::Values(SettingCase { "interval", { QStringLiteral("interval"), QStringLiteral("2A") },
+                          "data interval", "2A (42)" },
+        SettingCase { "rates",
+            { QStringLiteral("rates"), QStringLiteral("--sequencer"), QStringLiteral("19200"),
+                QStringLiteral("--projector"), QStringLiteral("38400"), QStringLiteral("--player"),
+                QStringLiteral("115200"), QStringLiteral("--amplifier"), QStringLiteral("9600") },
+            "player port rate", "115200" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CliProgramTest, UnpluggedMidWriteExitsThreeAtOnce)
+{
+    ConfigurationValues values;
+    for (const CommandSlot &slot : SlotTable::numbered())
+        values[std::size_t(slot.number) + 1] = "01 02 03";
+    const QString file = saveFile("long.mbqdx", values);
+    const QString device = startSimulator();
+    ASSERT_FALSE(device.isEmpty());
+
+    cli.start({ QStringLiteral("write"), file, QStringLiteral("--device"), device });
+    // A few slots in, the controller goes: the simulator's end of the line closes.
+    ASSERT_TRUE(sim.waitForOutput(QStringLiteral("SLOT 05")));
+    sim.kill();
+    QElapsedTimer clock;
+    clock.start();
+    const int status = cli.finish(10000);
+    EXPECT_EQ(status, 3) << cli.err().toStdString();
+    // 70 slots of 200 ms pauses were still owed; none is waited out.
+    std::printf("from the unplug to the exit: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(cli.err().contains(QStringLiteral("数据未能送达控制器"))) << cli.err().toStdString();
+}
+
+} // namespace
