@@ -11,15 +11,31 @@ namespace velmora {
 
 namespace {
 
-// Counts as the box counts: CR LF, a lone LF or a lone CR are each one line
-// break of two characters.
-int crlfLength(const QString &text)
+bool isBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
+}
+
+// The GBK bytes of one character: one for ASCII and the euro sign (0x80),
+// two for every other character GBK holds. A character beyond the basic
+// plane is not in GBK and would be stored as one "?": its high half counts
+// one, its low half nothing.
+int gbkBytes(QChar c)
+{
+    if (c.unicode() < 0x80 || c.unicode() == 0x20AC || c.isHighSurrogate())
+        return 1;
+    return c.isLowSurrogate() ? 0 : 2;
+}
+
+// Counts as the box counts: GBK bytes, and CR LF, a lone LF or a lone CR
+// are each one line break of two bytes.
+int gbkLength(QStringView text)
 {
     int length = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
             ++i;
-        length += (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r')) ? 2 : 1;
+        length += isBreak(text[i]) ? 2 : gbkBytes(text[i]);
     }
     return length;
 }
@@ -41,13 +57,17 @@ FeedbackBox::FeedbackBox(int maxLength, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setUndoRedoEnabled(false);
+    // The user's typing, pasting and deleting: counted again when asked.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_documentCounted = false; });
 }
 
 int FeedbackBox::documentLength() const
 {
-    // characterCount() includes one separator per block and a final one.
-    const QTextDocument *doc = document();
-    return doc->characterCount() - 1 + (doc->blockCount() - 1);
+    if (!m_documentCounted) {
+        m_documentLength = gbkLength(toPlainText());
+        m_documentCounted = true;
+    }
+    return m_documentLength;
 }
 
 int FeedbackBox::length() const
@@ -66,16 +86,16 @@ QString FeedbackBox::fitting(const QString &text, int removed) const
     int room = m_maxLength - (length() - removed);
     if (room <= 0)
         return {};
-    // The receive path: a byte text without line breaks that fits.
-    if (text.size() <= room && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return text;
     const QString plain = normalisedBreaks(text);
     qsizetype take = 0;
-    for (; take < plain.size(); ++take) {
-        const int cost = plain[take] == QLatin1Char('\n') ? 2 : 1;
+    while (take < plain.size()) {
+        // A surrogate pair goes in whole or not at all.
+        const qsizetype size = plain[take].isHighSurrogate() && take + 1 < plain.size() ? 2 : 1;
+        const int cost = plain[take] == QLatin1Char('\n') ? 2 : gbkBytes(plain[take]);
         if (cost > room)
             break;
         room -= cost;
+        take += size;
     }
     return plain.left(take);
 }
@@ -88,16 +108,20 @@ void FeedbackBox::appendText(const QString &text)
     if (m_pending.isEmpty())
         QMetaObject::invokeMethod(this, &FeedbackBox::flushPending, Qt::QueuedConnection);
     m_pending += piece;
-    m_pendingLength += crlfLength(piece);
+    m_pendingLength += gbkLength(piece);
 }
 
 void FeedbackBox::flushPending()
 {
     if (m_pending.isEmpty())
         return;
+    const int length = documentLength() + m_pendingLength;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(m_pending);
+    // What was inserted is known: no need to count the document again.
+    m_documentLength = length;
+    m_documentCounted = true;
     m_pending.clear();
     m_pendingLength = 0;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -118,8 +142,7 @@ void FeedbackBox::keyPressEvent(QKeyEvent *event)
         : event->text();
     const bool inserts = !typed.isEmpty() && (typed[0].isPrint() || typed[0] == QLatin1Char('\n'));
     if (inserts && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        const int removed
-            = crlfLength(textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        const int removed = gbkLength(textCursor().selectedText());
         if (fitting(typed, removed).size() < typed.size())
             return; // full: the key does nothing
     }
@@ -131,8 +154,7 @@ void FeedbackBox::insertFromMimeData(const QMimeData *source)
     flushPending();
     if (!source->hasText())
         return;
-    const int removed
-        = crlfLength(textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    const int removed = gbkLength(textCursor().selectedText());
     const QString piece = fitting(source->text(), removed);
     textCursor().insertText(piece);
 }

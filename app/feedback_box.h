@@ -4,9 +4,10 @@
 
 namespace velmora {
 
-// The multi-line feedback box: it holds at most maxLength() characters,
-// counting a line break as the two characters CR LF, whether text is typed,
-// pasted or appended by the program. Text that does not fit is cut off.
+// The multi-line feedback box: it holds at most maxLength() bytes of GBK
+// text (a Chinese character counts two, a line break counts two as CR LF),
+// whether text is typed, pasted or appended by the program. Text that does
+// not fit is cut off.
 //
 // Appended text reaches the document once per pass of the event loop, in
 // one insertion: laying out a long line again for every received byte
@@ -18,7 +19,7 @@ public:
     explicit FeedbackBox(int maxLength, QWidget *parent = nullptr);
 
     int maxLength() const { return m_maxLength; }
-    // The text length in characters, line breaks counted as CR LF.
+    // The text's length in GBK bytes, line breaks counted as CR LF.
     int length() const;
     // The text with CR LF line breaks.
     QString text() const;
@@ -33,7 +34,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    // How many characters of `text` fit after removing the selection.
+    // The part of `text` that fits after removing `removed` bytes.
     QString fitting(const QString &text, int removed) const;
     int documentLength() const;
     void flushPending();
@@ -41,6 +42,9 @@ private:
     int m_maxLength;
     QString m_pending; // appended, not yet in the document (LF breaks)
     int m_pendingLength = 0; // its length with CR LF breaks
+    // The document's length, counted again after the user's edits.
+    mutable int m_documentLength = 0;
+    mutable bool m_documentCounted = true;
 };
 
 } // namespace velmora

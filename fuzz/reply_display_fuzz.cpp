@@ -4,7 +4,7 @@
 // event loop. A model kept
 // beside the real widgets says what the feedback box must hold and which
 // rate must be selected; checked are:
-// - the feedback box never holds more than 20000 characters;
+// - the feedback box never holds more than 20000 GBK bytes;
 // - the rate list always has a valid selection, and a reply of exactly four
 //   bytes with 77 88 in the middle selects the rate of its key mode;
 // - the box's text equals the model's: byte texts, line breaks and the
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QString>
+#include <QStringEncoder>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -60,7 +61,8 @@ struct Widgets {
 Widgets *widgets = nullptr;
 
 // What the box must show: its text with CR LF line breaks, filled the way
-// the box fills, a line break costing two characters and never split.
+// the box fills, counted in GBK bytes (by the codec), a line break costing
+// two and never split.
 class FeedbackModel {
 public:
     void append(const QString &piece)
@@ -68,18 +70,28 @@ public:
         for (qsizetype i = 0; i < piece.size(); ++i) {
             const bool lineBreak = piece[i] == QLatin1Char('\r');
             const qsizetype width = lineBreak ? 2 : 1;
-            if (m_text.size() + width > kFeedbackLimit) {
+            const QString part = piece.mid(i, width);
+            const int bytes = int(QByteArray(m_gbk.encode(part)).size());
+            if (m_length + bytes > kFeedbackLimit) {
                 return;
             }
-            m_text += piece.mid(i, width);
+            m_text += part;
+            m_length += bytes;
             i += width - 1;
         }
     }
-    void clear() { m_text.clear(); }
+    void clear()
+    {
+        m_text.clear();
+        m_length = 0;
+    }
     const QString &text() const { return m_text; }
+    int length() const { return m_length; }
 
 private:
     QString m_text;
+    int m_length = 0;
+    QStringEncoder m_gbk { "GBK" };
 };
 
 // The mode lines and the selection each known key-mode code leads to; the
@@ -203,9 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         }
-        require(w.feedback.length() <= kFeedbackLimit, "the feedback box holds more than 20000 characters");
+        require(w.feedback.length() <= kFeedbackLimit, "the feedback box holds more than 20000 bytes");
         require(
-            w.feedback.length() == model.text().size(), "the feedback box's length differs from the model's");
+            w.feedback.length() == model.length(), "the feedback box's length differs from the model's");
         const int rate = w.rates.currentIndex();
         require(rate >= 0 && rate < w.rates.count(), "the rate list has no valid selection");
         require(rate == expectedRate, "the rate list shows another rate than the replies chose");

@@ -7,8 +7,12 @@
 #include "protocol/reply_display.h"
 #include "support/modal.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -101,7 +105,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, FeedbackLimitTest,
     ::testing::Values(LimitCase { "fits", 0, "0102", 4 }, LimitCase { "exactly_full", 6, "0102", 10 },
         LimitCase { "cut", 8, "0102", 10 }, LimitCase { "full_already", 10, "01", 10 },
         LimitCase { "line_break_counts_two", 8, "\r\n", 10 },
-        LimitCase { "line_break_does_not_fit", 9, "\r\n", 9 }),
+        LimitCase { "line_break_does_not_fit", 9, "\r\n", 9 },
+        // Lengths are GBK bytes: a Chinese character counts two.
+        LimitCase { "chinese_counts_two", 0, "面板", 4 }, LimitCase { "chinese_fills_exactly", 6, "面板", 10 },
+        LimitCase { "chinese_not_halved", 7, "面板", 9 }, LimitCase { "mixed", 0, "地址：05\r\n", 10 }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Typing and pasting count the same bytes, also after the user's own edits.
+TEST(FeedbackBoxEdits, PasteAndTypingCountGbkBytes)
+{
+    FeedbackBox box(10);
+    box.appendText(QStringLiteral("0102"));
+    ASSERT_TRUE(test::waitFor([&] { return box.toPlainText() == QStringLiteral("0102"); }));
+    box.moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral("面板地址"));
+    box.paste();
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("0102面板地"));
+    EXPECT_EQ(box.length(), 10);
+    // Deleting one Chinese character leaves room for one, not two.
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.length(), 8);
+    for (const QString &typed : { QStringLiteral("址"), QStringLiteral("x") }) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(&box, &key);
+    }
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("0102面板址"));
+    EXPECT_EQ(box.length(), 10);
+}
 
 } // namespace
