@@ -1,7 +1,10 @@
 #include "app/file_commands.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <filesystem>
@@ -26,6 +29,32 @@ QString qtNameFilter(const QString &stored)
     return description + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
 
+// The file dialog 通用对话框1. Saving, it refuses a name in a folder that
+// does not exist, as it refuses a missing file when opening; Qt's own
+// dialog would accept it and leave the write to fail.
+class ConfigurationFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (acceptMode() == AcceptSave && !chosen.isEmpty()) {
+            const QFileInfo file(chosen.constFirst());
+            if (!file.dir().exists()) {
+                // Qt's own words, so that its catalogue makes them Chinese.
+                QMessageBox::warning(this, windowTitle(),
+                    QCoreApplication::translate("QFileDialog",
+                        "%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+                        .arg(QDir::toNativeSeparators(file.absolutePath())));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 FileCommands::FileCommands(
@@ -42,10 +71,10 @@ FileCommands::~FileCommands()
     delete m_dialog;
 }
 
-void FileCommands::saveConfiguration()
+bool FileCommands::saveConfiguration()
 {
-    // Failures are not reported: the old file stays as it was.
-    velmora::saveConfiguration(toFsPath(m_configPath), m_readControls());
+    // The close does not report a failure: the old file stays as it was.
+    return velmora::saveConfiguration(toFsPath(m_configPath), m_readControls());
 }
 
 void FileCommands::loadConfiguration()
@@ -76,7 +105,7 @@ void FileCommands::saveAtClose()
 QFileDialog *FileCommands::dialog()
 {
     if (!m_dialog) {
-        m_dialog = new QFileDialog(m_window);
+        m_dialog = new ConfigurationFileDialog(m_window);
         m_dialog->setObjectName(QStringLiteral("通用对话框1"));
         // Our own dialog, so that it takes the window's style and keeps its
         // state between uses on every platform.
@@ -119,9 +148,16 @@ void FileCommands::saveConfigurationAs()
     QString chosen;
     if (!runDialog(true, chosen))
         return;
+    // The caption names the chosen file only once it holds the window's
+    // contents; a failed write says so and leaves the current file as it was.
+    if (!velmora::saveConfiguration(toFsPath(chosen), m_readControls())) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："),
+            QStringLiteral("文件保存失败：") + chosen, QMessageBox::Ok, m_window);
+        box.exec();
+        return;
+    }
     m_configPath = chosen;
     updateCaption();
-    saveConfiguration();
 }
 
 } // namespace velmora

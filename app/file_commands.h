@@ -42,7 +42,8 @@ public:
     void saveConfigurationAs();
     void updateCaption();
 
-    void saveConfiguration();
+    // Writes the controls into the current file; false when that failed.
+    bool saveConfiguration();
     void loadConfiguration();
 
     // The dialog 通用对话框1, made on first use and kept with its state.
