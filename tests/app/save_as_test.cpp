@@ -34,9 +34,10 @@ struct BoxSeen {
     QString text;
 };
 
-void answerNextMessageBox(BoxSeen &seen)
+// The watcher lives until the box is answered or `owner` goes away.
+void answerNextMessageBox(BoxSeen &seen, QObject *owner)
 {
-    auto *poll = new QTimer(qApp);
+    auto *poll = new QTimer(owner);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
@@ -84,7 +85,7 @@ protected:
             ASSERT_NE(dialog, nullptr);
             reached = true;
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
-            answerNextMessageBox(seen);
+            answerNextMessageBox(seen, m_window.get());
             QAbstractButton *accept = acceptButton(dialog);
             ASSERT_NE(accept, nullptr);
             accept->click();
