@@ -97,10 +97,12 @@ TEST_P(LongNameSaveTest, SavesAndLeavesNoTemporaryFile)
     EXPECT_NE(readBytes(file).find(kOtherLines), std::string::npos);
     EXPECT_EQ(folder.names().size(), 1u);
 
-    // The temporary name is short, and never holds half a character.
-    const std::string temporary = utf8Name(temporaryPathFor(file));
-    EXPECT_LE(temporary.size(), 63u);
-    EXPECT_TRUE(isValidUtf8(temporary)) << temporary;
+    // The temporary name is short (in the units the system counts names
+    // in: bytes, or UTF-16 units on Windows) and never holds half a
+    // character.
+    const fs::path temporary = temporaryPathFor(file);
+    EXPECT_LE(temporary.filename().native().size(), 63u);
+    EXPECT_TRUE(isValidUtf8(utf8Name(temporary))) << utf8Name(temporary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LongNameSaveTest,
