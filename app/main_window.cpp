@@ -1,16 +1,17 @@
 #include "app/main_window.h"
 
 #include "app/control_catalogue.h"
+#include "app/feedback_box.h"
+#include "app/file_commands.h"
+#include "app/operation_front_end.h"
 #include "app/tab_control.h"
 #include "app/text_to_int.h"
 #include "app/visual_style.h"
-#include "config/file_commands.h"
 #include "link/quiet_timer.h"
 #include "link/serial_link.h"
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
-#include "protocol/feedback_box.h"
 #include "protocol/reply_display.h"
 #include "resources/app_resources.h"
 
@@ -30,6 +31,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdlib>
 
 namespace velmora {
 
@@ -199,11 +202,21 @@ QWidget *createWidget(const ControlSpec &spec)
     return new QWidget;
 }
 
-const QStringList &deviceButtonNames()
+// The control of a layout name, of the kind the catalogue makes for it. A
+// missing one is a fault of the catalogue that no run can recover from.
+template <typename T> T *take(const QHash<QString, QWidget *> &built, const QString &name)
 {
-    static const QStringList names { QStringLiteral("按钮001"), QStringLiteral("按钮002"),
-        QStringLiteral("按钮009"), QStringLiteral("按钮011") };
-    return names;
+    auto *control = qobject_cast<T *>(built.value(name));
+    if (!control) {
+        qCritical("the catalogue has no control %s of the expected kind", qUtf8Printable(name));
+        std::abort();
+    }
+    return control;
+}
+
+std::size_t slotIndex(const CommandSlot &slot)
+{
+    return std::size_t(&slot - SlotTable::all().data());
 }
 
 } // namespace
@@ -232,33 +245,31 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
         this, runDir,
         [this] {
             ConfigurationValues values;
-            values[0] = toGbkString(control<QLineEdit>(QStringLiteral("编辑框1"))->text());
-            values[1] = toGbkString(control<QLineEdit>(QStringLiteral("编辑框2"))->text());
+            values[0] = toGbkString(m_ui.portNumber->text());
+            values[1] = toGbkString(m_ui.baudRate->text());
             std::size_t i = 2;
             for (const CommandSlot &slot : SlotTable::all())
                 values[i++] = commandText(slot).toStdString();
             return values;
         },
         [this](const ConfigurationValues &values) {
-            control<QLineEdit>(QStringLiteral("编辑框1"))->setText(fromGbk(values[0]));
-            control<QLineEdit>(QStringLiteral("编辑框2"))->setText(fromGbk(values[1]));
+            m_ui.portNumber->setText(fromGbk(values[0]));
+            m_ui.baudRate->setText(fromGbk(values[1]));
             std::size_t i = 2;
             for (const CommandSlot &slot : SlotTable::all())
                 setCommandText(slot, QByteArray::fromStdString(values[i++]));
         });
 
-    m_reply = std::make_unique<ReplyDisplay>(control<FeedbackBox>(QStringLiteral("编辑框4")),
-        control<QComboBox>(QStringLiteral("组合框1")), m_timer);
-    OperationControls operationControls;
-    operationControls.commandText = [this](const CommandSlot &slot) { return commandText(slot); };
-    operationControls.binding = control<QComboBox>(QStringLiteral("组合框6"));
-    operationControls.interval = control<QComboBox>(QStringLiteral("组合框5"));
-    for (int i = 0; i < 4; ++i)
-        operationControls.rates[std::size_t(i)] = control<QComboBox>(QStringLiteral("组合框%1").arg(i + 1));
-    operationControls.progress = control<QProgressBar>(QStringLiteral("进度条1"));
-    operationControls.disableDeviceButtons = [this] { disableDeviceButtons(); };
-    operationControls.enableDeviceButtons = [this] { enableDeviceButtons(); };
-    m_operations = std::make_unique<ControllerOperations>(*m_link, std::move(operationControls));
+    m_reply = new ReplyDisplay(*m_timer, this);
+    WindowFrontEnd::Controls frontControls;
+    frontControls.progress = m_ui.progress;
+    frontControls.deviceButtons = m_ui.deviceButtons();
+    frontControls.restingWhileBusy = { m_ui.start, m_ui.openFile };
+    frontControls.portStarted = [this] { return m_portStarted; };
+    frontControls.closing = [this] { return m_closing; };
+    m_frontEnd = std::make_unique<WindowFrontEnd>(std::move(frontControls));
+    m_operations = std::make_unique<ControllerOperations>(linkTransmission(*m_link), *m_frontEnd);
+    m_operations->setLineAcceptsBytes([link = m_link] { return link->isOpen(); });
 
     wireHandlers();
 
@@ -281,6 +292,7 @@ void MainWindow::buildControls()
 {
     auto *client = new QWidget(this);
     setCentralWidget(client);
+    QHash<QString, QWidget *> built;
     TabControl *tabs = nullptr;
     for (const ControlSpec &spec : controlCatalogue()) {
         QWidget *widget = createWidget(spec);
@@ -288,60 +300,78 @@ void MainWindow::buildControls()
         if (spec.page >= 0 && tabs) {
             tabs->placeOnPage(spec.page, widget, spec.geometry);
         } else {
-            widget->setParent(spec.parent.isEmpty() ? client : m_controls.value(spec.parent));
+            widget->setParent(spec.parent.isEmpty() ? client : built.value(spec.parent));
             widget->setGeometry(spec.geometry);
         }
         if (spec.kind == ControlKind::TabControl)
             tabs = static_cast<TabControl *>(widget);
         if (spec.kind == ControlKind::HiddenLineEdit)
             widget->hide();
-        m_controls.insert(spec.name, widget);
+        built.insert(spec.name, widget);
     }
 
-    const auto setPicture = [this](const char *name, const QImage &image) {
-        auto *box = control<QLabel>(QString::fromUtf8(name));
-        box->setPixmap(fittedPicture(image, box->size()));
-    };
-    setPicture("图片框1", serialSwitchPicture());
-    setPicture("图片框2", typeCSwitchPicture());
+    m_ui.portNumber = take<QLineEdit>(built, QStringLiteral("编辑框1"));
+    m_ui.baudRate = take<QLineEdit>(built, QStringLiteral("编辑框2"));
+    m_ui.start = take<QPushButton>(built, QStringLiteral("按钮1"));
+    m_ui.clearFeedback = take<QPushButton>(built, QStringLiteral("按钮3"));
+    m_ui.alwaysOnTop = take<QCheckBox>(built, QStringLiteral("选择框3"));
+    m_ui.feedback = take<FeedbackBox>(built, QStringLiteral("编辑框4"));
+    m_ui.replyBuffer = take<QLineEdit>(built, QStringLiteral("编辑框3"));
+    m_ui.openFile = take<QPushButton>(built, QStringLiteral("按钮003"));
+    m_ui.saveFileAs = take<QPushButton>(built, QStringLiteral("按钮004"));
+    for (std::size_t i = 0; i < m_ui.portRates.size(); ++i)
+        m_ui.portRates[i] = take<QComboBox>(built, QStringLiteral("组合框%1").arg(i + 1));
+    m_ui.interval = take<QComboBox>(built, QStringLiteral("组合框5"));
+    m_ui.binding = take<QComboBox>(built, QStringLiteral("组合框6"));
+    m_ui.writeData = take<QPushButton>(built, QStringLiteral("按钮001"));
+    m_ui.eraseData = take<QPushButton>(built, QStringLiteral("按钮002"));
+    m_ui.baudRates = take<QPushButton>(built, QStringLiteral("按钮009"));
+    m_ui.dataInterval = take<QPushButton>(built, QStringLiteral("按钮011"));
+    m_ui.tabs = take<TabControl>(built, tabControlName());
+    m_ui.progress = take<QProgressBar>(built, QStringLiteral("进度条1"));
+    m_ui.instructions = take<QTextEdit>(built, QStringLiteral("超级编辑框1"));
+    m_ui.serialPicture = take<QLabel>(built, QStringLiteral("图片框1"));
+    m_ui.typeCPicture = take<QLabel>(built, QStringLiteral("图片框2"));
+    for (const CommandSlot &slot : SlotTable::all())
+        m_ui.commandBoxes[slotIndex(slot)] = take<QLineEdit>(built, fromGbk(slot.control));
+
+    m_ui.serialPicture->setPixmap(fittedPicture(serialSwitchPicture(), m_ui.serialPicture->size()));
+    m_ui.typeCPicture->setPixmap(fittedPicture(typeCSwitchPicture(), m_ui.typeCPicture->size()));
     QString instructions = fromGbk(instructionsTextGbk());
     instructions.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    control<QTextEdit>(QStringLiteral("超级编辑框1"))->setPlainText(instructions);
+    m_ui.instructions->setPlainText(instructions);
 
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("状态条1"));
     bar->setSizeGripEnabled(false);
-    m_statusPart = new QLabel(QStringLiteral("状态："), bar);
-    m_statusPart->setFixedWidth(kStatusPartWidth);
-    bar->addWidget(m_statusPart);
+    m_ui.statusPart = new QLabel(QStringLiteral("状态："), bar);
+    m_ui.statusPart->setFixedWidth(kStatusPartWidth);
+    bar->addWidget(m_ui.statusPart);
 }
 
 void MainWindow::wireHandlers()
 {
-    connect(control<QPushButton>(QStringLiteral("按钮1")), &QPushButton::clicked, this,
-        &MainWindow::startSerialLink);
-    connect(control<QCheckBox>(QStringLiteral("选择框3")), &QCheckBox::clicked, this,
-        &MainWindow::applyAlwaysOnTop);
-    connect(control<QPushButton>(QStringLiteral("按钮003")), &QPushButton::clicked, this,
-        [this] { m_files->openConfigurationFile(); });
-    connect(control<QPushButton>(QStringLiteral("按钮004")), &QPushButton::clicked, this,
-        [this] { m_files->saveConfigurationAs(); });
-    connect(control<QPushButton>(QStringLiteral("按钮3")), &QPushButton::clicked, this,
-        [this] { m_reply->clearFeedback(); });
-    const std::pair<const char *, void (ControllerOperations::*)()> operations[] = {
-        { "按钮001", &ControllerOperations::writeLearnedData },
-        { "按钮002", &ControllerOperations::eraseData },
-        { "按钮011", &ControllerOperations::setDataInterval },
-        { "按钮009", &ControllerOperations::setBaudRates },
+    const std::pair<QPushButton *, void (MainWindow::*)()> clicks[] = {
+        { m_ui.start, &MainWindow::startSerialLink },
+        { m_ui.clearFeedback, &MainWindow::clearFeedback },
+        { m_ui.writeData, &MainWindow::writeLearnedData },
+        { m_ui.eraseData, &MainWindow::eraseData },
+        { m_ui.dataInterval, &MainWindow::setDataInterval },
+        { m_ui.baudRates, &MainWindow::setBaudRates },
     };
-    for (const auto &entry : operations) {
-        // A plain variable: clang before 16 cannot capture a structured binding.
-        const auto operation = entry.second;
-        connect(control<QPushButton>(QString::fromUtf8(entry.first)), &QPushButton::clicked, this,
-            [this, operation] { (m_operations.get()->*operation)(); });
-    }
-    connect(m_link, &SerialLink::byteReceived, this, [this](int value) { m_reply->showReceivedByte(value); });
-    connect(m_timer, &QuietTimer::tick, this, [this] { m_reply->endReply(); });
+    for (const auto &[button, handler] : clicks)
+        connect(button, &QPushButton::clicked, this, handler);
+    connect(m_ui.alwaysOnTop, &QCheckBox::clicked, this, &MainWindow::applyAlwaysOnTop);
+    connect(m_ui.openFile, &QPushButton::clicked, this, [this] { m_files->openConfigurationFile(); });
+    connect(m_ui.saveFileAs, &QPushButton::clicked, this, [this] { m_files->saveConfigurationAs(); });
+
+    connect(m_link, &SerialLink::byteReceived, m_reply, &ReplyDisplay::showReceivedByte);
+    connect(m_timer, &QuietTimer::tick, m_reply, &ReplyDisplay::endReply);
+    connect(m_reply, &ReplyDisplay::appended, m_ui.feedback, &FeedbackBox::appendText);
+    connect(m_reply, &ReplyDisplay::sequencerRateChosen, this, [rates = m_ui.portRates[0]](int index) {
+        // An index past the last item selects the last item.
+        rates->setCurrentIndex(std::min(index, rates->count() - 1));
+    });
 }
 
 void MainWindow::onMainWindowCreated()
@@ -349,9 +379,9 @@ void MainWindow::onMainWindowCreated()
     m_files->setProgramTitle(programTitleText());
     applyVisualStyle(2);
     setStatusText(kClosedStatus);
-    control<FeedbackBox>(QStringLiteral("编辑框4"))->clearText();
+    m_ui.feedback->clearText();
     m_files->loadAtStartup();
-    tabControl()->setCurrentIndex(kInstructionsPage);
+    m_ui.tabs->setCurrentIndex(kInstructionsPage);
     disableDeviceButtons();
 }
 
@@ -360,29 +390,19 @@ void MainWindow::onMainWindowDestroying()
     m_files->saveAtClose();
 }
 
-QWidget *MainWindow::control(const QString &name) const
-{
-    return m_controls.value(name);
-}
-
-TabControl *MainWindow::tabControl() const
-{
-    return control<TabControl>(tabControlName());
-}
-
 QString MainWindow::statusText() const
 {
-    return m_statusPart->text();
+    return m_ui.statusPart->text();
 }
 
 void MainWindow::setStatusText(const QString &text)
 {
-    m_statusPart->setText(text);
+    m_ui.statusPart->setText(text);
 }
 
 QLineEdit *MainWindow::commandBox(const CommandSlot &slot) const
 {
-    return control<QLineEdit>(fromGbk(slot.control));
+    return m_ui.commandBoxes[slotIndex(slot)];
 }
 
 QByteArray MainWindow::commandText(const CommandSlot &slot) const
@@ -399,21 +419,23 @@ void MainWindow::setCommandText(const CommandSlot &slot, const QByteArray &gbkTe
 
 void MainWindow::disableDeviceButtons()
 {
-    for (const QString &name : deviceButtonNames())
-        control(name)->setEnabled(false);
+    for (QPushButton *button : m_ui.deviceButtons())
+        button->setEnabled(false);
 }
 
 void MainWindow::enableDeviceButtons()
 {
-    for (const QString &name : deviceButtonNames())
-        control(name)->setEnabled(true);
+    for (QPushButton *button : m_ui.deviceButtons())
+        button->setEnabled(true);
 }
 
 void MainWindow::startSerialLink()
 {
-    m_link->setPortNumber(textToInt(toGbkString(control<QLineEdit>(QStringLiteral("编辑框1"))->text())));
-    m_link->setBaudRate(textToInt(toGbkString(control<QLineEdit>(QStringLiteral("编辑框2"))->text())));
-    auto *startButton = control<QPushButton>(QStringLiteral("按钮1"));
+    // A restart while an operation sends would cut its frames off.
+    if (m_operations->isRunning())
+        return;
+    m_link->setPortNumber(textToInt(toGbkString(m_ui.portNumber->text())));
+    m_link->setBaudRate(textToInt(toGbkString(m_ui.baudRate->text())));
     if (m_link->start()) {
         setStatusText(QStringLiteral("状态：串口号:%1,波特率:%2,数据位:%3,停止位:%4,奇偶效验:%5")
                           .arg(m_link->portNumber())
@@ -422,20 +444,56 @@ void MainWindow::startSerialLink()
                           .arg(m_link->stopBits())
                           .arg(m_link->parityCheck() ? QStringLiteral("真") : QStringLiteral("假")));
         enableDeviceButtons();
-        startButton->setText(QStringLiteral("关闭"));
+        m_ui.start->setText(QStringLiteral("关闭"));
+        m_portStarted = true;
         return;
     }
     // A second try; when it succeeds the display is left as it was.
     if (!m_link->start()) {
-        startButton->setText(QStringLiteral("启动"));
+        m_ui.start->setText(QStringLiteral("启动"));
         setStatusText(kClosedStatus);
         disableDeviceButtons();
+        m_portStarted = false;
     }
+}
+
+void MainWindow::writeLearnedData()
+{
+    // The texts as they stand now are the ones checked and the ones sent,
+    // whatever is typed while the write runs.
+    WriteRequest request;
+    for (const CommandSlot &slot : SlotTable::all())
+        request.texts[slotIndex(slot)] = commandText(slot).toStdString();
+    request.bindingIndex = m_ui.binding->currentIndex();
+    m_operations->writeLearnedData(request);
+}
+
+void MainWindow::eraseData()
+{
+    m_operations->eraseData();
+}
+
+void MainWindow::setDataInterval()
+{
+    m_operations->setDataInterval(m_ui.interval->currentText().toStdString());
+}
+
+void MainWindow::setBaudRates()
+{
+    std::array<int, 4> indexes {};
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = m_ui.portRates[i]->currentIndex();
+    m_operations->setBaudRates(indexes);
+}
+
+void MainWindow::clearFeedback()
+{
+    m_ui.feedback->clearText();
 }
 
 void MainWindow::applyAlwaysOnTop()
 {
-    const bool onTop = control<QCheckBox>(QStringLiteral("选择框3"))->isChecked();
+    const bool onTop = m_ui.alwaysOnTop->isChecked();
     // Changing the flag on the native window keeps its place and focus;
     // QWidget::setWindowFlags would recreate and re-show it.
     if (QWindow *window = windowHandle())
@@ -447,6 +505,7 @@ void MainWindow::applyAlwaysOnTop()
 // and its controls stay alive until it has returned.
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     if (m_operations->isRunning())
         m_operations->requestStop();
     event->accept();

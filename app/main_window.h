@@ -3,25 +3,18 @@
 // The one window of the tool. It is built from the control catalogue (one
 // row per control, see control_catalogue.h) and owns the components that
 // live and die with it: the serial link 端口1, the quiet timer 时钟1 and the
-// file dialog 通用对话框1 (inside FileCommands). Every behaviour is a handler
-// wired here: the port start and status line live in this class; the file
-// commands, the controller operations and the reply display are the objects
-// of their own layers, given the controls they work on.
+// file dialog 通用对话框1 (inside FileCommands). It is a front end of the
+// controller engine (protocol/): its handlers read the controls, hand the
+// values to the engine's operations and reply display, and show what they
+// report. The port start and status line live in this class; the file
+// commands are their own object, given the window.
 
+#include "app/window_controls.h"
 #include "link/port_resolver.h"
 
-#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
 
 namespace velmora {
 
@@ -30,7 +23,7 @@ class FileCommands;
 class QuietTimer;
 class ReplyDisplay;
 class SerialLink;
-class TabControl;
+class WindowFrontEnd;
 struct CommandSlot;
 
 struct MainWindowOptions {
@@ -44,9 +37,7 @@ public:
     explicit MainWindow(const MainWindowOptions &options = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // A control by its layout name; nullptr if there is none.
-    QWidget *control(const QString &name) const;
-    template <typename T> T *control(const QString &name) const { return qobject_cast<T *>(control(name)); }
+    const WindowControls &controls() const { return m_ui; }
 
     QString statusText() const;
     SerialLink &link() const { return *m_link; }
@@ -54,14 +45,20 @@ public:
     FileCommands &fileCommands() const { return *m_files; }
     ControllerOperations &operations() const { return *m_operations; }
     ReplyDisplay &replyDisplay() const { return *m_reply; }
-    TabControl *tabControl() const;
 
     QLineEdit *commandBox(const CommandSlot &slot) const;
     QByteArray commandText(const CommandSlot &slot) const;
     void setCommandText(const CommandSlot &slot, const QByteArray &gbkText);
 
+    // The handlers of the buttons.
     void startSerialLink();
     void applyAlwaysOnTop();
+    void writeLearnedData();
+    void eraseData();
+    void setDataInterval();
+    void setBaudRates();
+    void clearFeedback();
+
     void disableDeviceButtons();
     void enableDeviceButtons();
 
@@ -78,13 +75,17 @@ private:
     void setStatusText(const QString &text);
     void fitOuterSize();
 
-    QHash<QString, QWidget *> m_controls;
-    QLabel *m_statusPart = nullptr;
+    WindowControls m_ui;
     SerialLink *m_link = nullptr;
     QuietTimer *m_timer = nullptr;
+    ReplyDisplay *m_reply = nullptr;
     std::unique_ptr<FileCommands> m_files;
-    std::unique_ptr<ReplyDisplay> m_reply;
+    std::unique_ptr<WindowFrontEnd> m_frontEnd;
     std::unique_ptr<ControllerOperations> m_operations;
+    // What the start button's last click left: the open display (device
+    // buttons usable) or the closed one.
+    bool m_portStarted = false;
+    bool m_closing = false;
     bool m_outerSizeFitted = false;
 };
 

@@ -11,7 +11,7 @@
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
-#include "protocol/feedback_box.h"
+#include "app/feedback_box.h"
 #include "protocol/frames.h"
 #include "protocol/reply_display.h"
 #include "support/cpu_time.h"
@@ -48,8 +48,8 @@ struct Rig {
         const QString device = QString::fromStdString(controller.path());
         window = std::make_unique<MainWindow>(
             MainWindowOptions { dir.path(), [device](int) { return device; } });
-        window->control<QLineEdit>(QStringLiteral("编辑框1"))->setText(QStringLiteral("1"));
-        window->control<QLineEdit>(QStringLiteral("编辑框2"))->setText(QStringLiteral("115200"));
+        window->controls().portNumber->setText(QStringLiteral("1"));
+        window->controls().baudRate->setText(QStringLiteral("115200"));
         window->startSerialLink();
         return window->link().isOpen();
     }
@@ -76,7 +76,7 @@ int benchWrite()
     const double cpuBefore = test::processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    rig.window->operations().writeLearnedData();
+    rig.window->writeLearnedData();
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = test::processCpuSeconds() - cpuBefore;
 
@@ -102,7 +102,7 @@ int benchReceive(double megabytes)
     Rig rig;
     if (!rig.open())
         return 1;
-    auto *feedback = rig.window->control<FeedbackBox>(QStringLiteral("编辑框4"));
+    auto *feedback = rig.window->controls().feedback;
     const std::size_t total = std::size_t(megabytes * 1024 * 1024);
     std::size_t shown = 0;
     std::size_t appended = 0;
@@ -117,7 +117,7 @@ int benchReceive(double megabytes)
         // Keep the box from filling up, so every byte costs a real append.
         if (feedback->length() >= feedback->maxLength() - 8) {
             appended += std::size_t(feedback->length());
-            rig.window->replyDisplay().clearFeedback();
+            rig.window->clearFeedback();
         }
     });
     const double cpuBefore = test::processCpuSeconds();

@@ -9,7 +9,7 @@
 
 #include "app/main_window.h"
 #include "config/configuration.h"
-#include "config/file_commands.h"
+#include "app/file_commands.h"
 
 #include <QApplication>
 #include <QDir>

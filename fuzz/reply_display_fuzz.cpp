@@ -11,7 +11,7 @@
 //   decoded report, cut off where the box is full.
 
 #include "link/quiet_timer.h"
-#include "protocol/feedback_box.h"
+#include "app/feedback_box.h"
 #include "protocol/reply_display.h"
 
 #include <QApplication>
@@ -130,7 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     w.feedback.clearText();
     w.timer.setPeriod(0);
     w.rates.setCurrentIndex(input.ConsumeIntegralInRange(0, 3));
-    ReplyDisplay display(&w.feedback, &w.rates, &w.timer);
+    // Wired as the window wires it.
+    ReplyDisplay display(w.timer);
+    QObject::connect(&display, &ReplyDisplay::appended, &w.feedback, &FeedbackBox::appendText);
+    QObject::connect(&display, &ReplyDisplay::sequencerRateChosen, &w.rates,
+        [&w](int index) { w.rates.setCurrentIndex(std::min(index, w.rates.count() - 1)); });
 
     FeedbackModel model;
     int expectedRate = w.rates.currentIndex();
@@ -156,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 1:
-            display.clearFeedback();
+            w.feedback.clearText();
             model.clear();
             break;
         case 2:

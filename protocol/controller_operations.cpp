@@ -4,36 +4,52 @@
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
 #include "protocol/frames.h"
-#include "protocol/transmission.h"
-
-#include <QComboBox>
-#include <QMessageBox>
-#include <QProgressBar>
 
 namespace velmora {
 
 namespace {
 
-const QString kInformation = QStringLiteral("信息：");
-
 constexpr std::array<int, 4> kRatePortIds { kSequencerPortId, kProjectorPortId, kPlayerPortId,
     kAmplifierPortId };
 
-} // namespace
-
-bool showMessageBox(const QString &text, const QString &caption, bool withCancel)
+OperationMessage message(MessageRole role, const QString &text, const QString &caption = {})
 {
-    QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? kInformation : caption, text,
-        withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setDefaultButton(QMessageBox::Ok);
-    if (withCancel)
-        box.setEscapeButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+    return { role, text, caption.isEmpty() ? informationCaption() : caption };
 }
 
-// Marks an operation as running for its whole length and keeps the device
-// buttons disabled meanwhile.
+std::string_view view(const std::string &text)
+{
+    return { text.data(), text.size() };
+}
+
+} // namespace
+
+QString informationCaption()
+{
+    return QStringLiteral("信息：");
+}
+
+QString failureText()
+{
+    return QStringLiteral("数据未能送达控制器，操作没有完成。\r\n请检查串口连接后重试。");
+}
+
+QString firstRejection(const SlotTexts &texts)
+{
+    for (std::size_t i = 0; i < SlotTable::numbered().size(); ++i) {
+        const auto verdict = checkCommandText(stripSpaces(texts[i]));
+        if (verdict == CommandTextVerdict::Legal)
+            continue;
+        const QString reason = verdict == CommandTextVerdict::TooLong
+            ? QStringLiteral("请检查数据长度，不要超过20个字节\r\n")
+            : QStringLiteral("请检查输入的数据是否为十六进制\r\n");
+        return reason + fromGbk(texts[i]);
+    }
+    return {};
+}
+
+// Marks an operation as running for its whole length, so that a click
+// handled inside one of its pauses cannot start another.
 class ControllerOperations::Run {
 public:
     explicit Run(ControllerOperations &owner)
@@ -41,164 +57,217 @@ public:
     {
         m_owner.m_running = true;
         m_owner.m_stopRequested = false;
-        m_owner.m_controls.disableDeviceButtons();
     }
     ~Run()
     {
-        m_owner.m_controls.enableDeviceButtons();
+        if (m_busy)
+            m_owner.m_frontEnd.setBusy(false);
         m_owner.m_running = false;
     }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
+    // From the confirmation on, until the operation has ended.
+    void confirmed()
+    {
+        m_busy = true;
+        m_owner.m_frontEnd.setBusy(true);
+    }
+
 private:
     ControllerOperations &m_owner;
+    bool m_busy = false;
 };
 
-ControllerOperations::ControllerOperations(
-    SerialLink &link, OperationControls controls, MessageBoxFunction messageBox)
-    : m_link(link)
-    , m_controls(std::move(controls))
-    , m_messageBox(std::move(messageBox))
+ControllerOperations::ControllerOperations(Transmission transmission, OperationFrontEnd &frontEnd)
+    : m_transmission(std::move(transmission))
+    , m_frontEnd(frontEnd)
 {
 }
 
-void ControllerOperations::send(std::string_view frame)
+void ControllerOperations::setLineAcceptsBytes(std::function<bool()> acceptsBytes)
 {
-    sendHexFrame(m_link, frame);
+    m_lineAcceptsBytes = std::move(acceptsBytes);
 }
 
-bool ControllerOperations::ask(const QString &text, const QString &caption)
+bool ControllerOperations::send(std::string_view frame)
 {
-    return m_messageBox(text, caption, true);
+    return sendHexFrame(m_transmission, frame).sent;
 }
 
-void ControllerOperations::tell(const QString &text, const QString &caption)
+void ControllerOperations::pause(int ms)
 {
-    m_messageBox(text, caption, false);
+    m_transmission.pause(ms);
 }
 
-void ControllerOperations::setProgress(int value)
+// Nothing after a failed frame could reach the controller in order, so the
+// operation ends here; END_FRAME still tries to take the controller out of
+// its configuration state where the line takes bytes at all.
+OperationOutcome ControllerOperations::fail(bool usesProgress, bool endFailed)
 {
-    m_controls.progress->setValue(value);
+    if (!endFailed && (!m_lineAcceptsBytes || m_lineAcceptsBytes()))
+        send(END_FRAME);
+    if (usesProgress)
+        m_frontEnd.setProgress(0);
+    if (!m_stopRequested)
+        m_frontEnd.tell(message(MessageRole::Failure, failureText()));
+    return OperationOutcome::Failed;
 }
 
-void ControllerOperations::writeLearnedData()
+OperationOutcome ControllerOperations::writeLearnedData(const WriteRequest &request)
 {
     if (m_running)
-        return;
-    for (const CommandSlot &slot : SlotTable::numbered()) {
-        const QByteArray text = m_controls.commandText(slot);
-        const auto verdict
-            = checkCommandText(stripSpaces(std::string_view(text.constData(), std::size_t(text.size()))));
-        if (verdict == CommandTextVerdict::Legal)
-            continue;
-        const QString message = verdict == CommandTextVerdict::TooLong
-            ? QStringLiteral("请检查数据长度，不要超过20个字节\r\n")
-            : QStringLiteral("请检查输入的数据是否为十六进制\r\n");
-        ask(message + fromGbk(text));
-        return;
-    }
-    pauseWithEvents(50);
-    if (!ask(QStringLiteral("确认写入")))
-        return;
-
+        return OperationOutcome::Busy;
     Run run(*this);
-    send(BEGIN_FRAME);
-    pauseWithEvents(200);
-    for (const CommandSlot &slot : SlotTable::numbered()) {
-        if (m_stopRequested)
-            break;
-        const QByteArray text = m_controls.commandText(slot);
-        if (!text.isEmpty()) {
-            send(makeSlotFrame(slot.number, std::string_view(text.constData(), std::size_t(text.size()))));
-            pauseWithEvents(200);
-        }
-        setProgress(int(slot.number * 1.282));
+    if (const QString rejection = firstRejection(request.texts); !rejection.isEmpty()) {
+        m_frontEnd.ask(message(MessageRole::Rejection, rejection));
+        return OperationOutcome::Rejected;
     }
-    if (!m_stopRequested) {
-        pauseWithEvents(50);
-        const QByteArray handshake = m_controls.commandText(SlotTable::handshake());
-        if (!handshake.isEmpty()) {
-            send(makeSlotFrame(kHandshakeSlotNumber,
-                std::string_view(handshake.constData(), std::size_t(handshake.size()))));
-            pauseWithEvents(200);
+    pause(50);
+    if (!m_frontEnd.ask(message(MessageRole::Confirmation, QStringLiteral("确认写入"))))
+        return OperationOutcome::Declined;
+    if (m_stopRequested)
+        return OperationOutcome::Stopped;
+
+    run.confirmed();
+    if (!send(BEGIN_FRAME))
+        return fail(true);
+    pause(200);
+    const auto numbered = SlotTable::numbered();
+    for (std::size_t i = 0; i < numbered.size() && !m_stopRequested; ++i) {
+        const std::string &text = request.texts[i];
+        if (!text.empty()) {
+            if (!send(makeSlotFrame(numbered[i].number, view(text))))
+                return fail(true);
+            pause(200);
         }
+        m_frontEnd.setProgress(int(numbered[i].number * 1.282));
     }
     // Without a commit a stopped write leaves the controller's table as it was.
     if (!m_stopRequested) {
-        send(makeBindingFrame(m_controls.binding->currentIndex()));
-        pauseWithEvents(200);
-        send(COMMIT_FRAME);
-        pauseWithEvents(200);
-        setProgress(100);
-        pauseWithEvents(100);
+        pause(50);
+        const std::string &handshake = request.texts[kSlotCount - 1];
+        if (!handshake.empty()) {
+            if (!send(makeSlotFrame(kHandshakeSlotNumber, view(handshake))))
+                return fail(true);
+            pause(200);
+        }
     }
-    send(END_FRAME);
-    if (!m_stopRequested)
-        ask(QStringLiteral("写入完成"));
-    setProgress(0);
-}
-
-void ControllerOperations::eraseData()
-{
-    if (m_running || !ask(QStringLiteral("确认擦除"), QStringLiteral("确认擦除")))
-        return;
-    Run run(*this);
-    send(BEGIN_FRAME);
-    pauseWithEvents(20);
-    setProgress(50);
-    if (!m_stopRequested)
-        send(ERASE_FRAME);
-    setProgress(100);
-    pauseWithEvents(100);
-    send(END_FRAME);
     if (!m_stopRequested) {
-        tell(QStringLiteral("完成设置"), QStringLiteral("完成设置"));
-        tell(QStringLiteral("完成擦除"), QStringLiteral("完成擦除"));
+        if (!send(makeBindingFrame(request.bindingIndex)))
+            return fail(true);
+        pause(200);
+        if (!send(COMMIT_FRAME))
+            return fail(true);
+        pause(200);
+        m_frontEnd.setProgress(100);
+        pause(100);
     }
-    setProgress(0);
+    if (!send(END_FRAME))
+        return fail(true, true);
+    const bool stopped = m_stopRequested;
+    if (!stopped)
+        m_frontEnd.ask(message(MessageRole::Completion, QStringLiteral("写入完成")));
+    m_frontEnd.setProgress(0);
+    return stopped ? OperationOutcome::Stopped : OperationOutcome::Completed;
 }
 
-void ControllerOperations::setDataInterval()
+OperationOutcome ControllerOperations::eraseData()
 {
-    if (m_running || !ask(QStringLiteral("端口每条数据之间间隔时长修改；")))
-        return;
+    if (m_running)
+        return OperationOutcome::Busy;
     Run run(*this);
-    send(BEGIN_FRAME);
-    pauseWithEvents(50);
+    if (!m_frontEnd.ask(
+            message(MessageRole::Confirmation, QStringLiteral("确认擦除"), QStringLiteral("确认擦除"))))
+        return OperationOutcome::Declined;
+    if (m_stopRequested)
+        return OperationOutcome::Stopped;
+
+    run.confirmed();
+    if (!send(BEGIN_FRAME))
+        return fail(true);
+    pause(20);
+    m_frontEnd.setProgress(50);
+    if (!m_stopRequested && !send(ERASE_FRAME))
+        return fail(true);
+    m_frontEnd.setProgress(100);
+    pause(100);
+    if (!send(END_FRAME))
+        return fail(true, true);
+    const bool stopped = m_stopRequested;
+    if (!stopped) {
+        m_frontEnd.tell(
+            message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置")));
+        m_frontEnd.tell(
+            message(MessageRole::Completion, QStringLiteral("完成擦除"), QStringLiteral("完成擦除")));
+    }
+    m_frontEnd.setProgress(0);
+    return stopped ? OperationOutcome::Stopped : OperationOutcome::Completed;
+}
+
+OperationOutcome ControllerOperations::setDataInterval(std::string_view intervalText)
+{
+    if (m_running)
+        return OperationOutcome::Busy;
+    Run run(*this);
+    if (!m_frontEnd.ask(message(MessageRole::Confirmation, QStringLiteral("端口每条数据之间间隔时长修改；"))))
+        return OperationOutcome::Declined;
+    if (m_stopRequested)
+        return OperationOutcome::Stopped;
+
+    run.confirmed();
+    if (!send(BEGIN_FRAME))
+        return fail(false);
+    pause(50);
     if (!m_stopRequested) {
-        send(makeIntervalFrame(m_controls.interval->currentText().toStdString()));
-        pauseWithEvents(100);
-        send(COMMIT_FRAME);
-        pauseWithEvents(100);
+        if (!send(makeIntervalFrame(intervalText)))
+            return fail(false);
+        pause(100);
+        if (!send(COMMIT_FRAME))
+            return fail(false);
+        pause(100);
     }
-    send(END_FRAME);
-    if (!m_stopRequested)
-        tell(QStringLiteral("完成设置"), QStringLiteral("完成设置"));
+    if (!send(END_FRAME))
+        return fail(false, true);
+    if (m_stopRequested)
+        return OperationOutcome::Stopped;
+    m_frontEnd.tell(message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置")));
+    return OperationOutcome::Completed;
 }
 
-void ControllerOperations::setBaudRates()
+OperationOutcome ControllerOperations::setBaudRates(const std::array<int, 4> &rateIndexes)
 {
-    if (m_running || !ask(QStringLiteral("即将对总线上_所有_进入配置状态的面板进行波特率设置；")))
-        return;
+    if (m_running)
+        return OperationOutcome::Busy;
     Run run(*this);
-    pauseWithEvents(50);
-    send(BEGIN_FRAME);
-    pauseWithEvents(50);
+    if (!m_frontEnd.ask(message(MessageRole::Confirmation,
+            QStringLiteral("即将对总线上_所有_进入配置状态的面板进行波特率设置；"))))
+        return OperationOutcome::Declined;
+    if (m_stopRequested)
+        return OperationOutcome::Stopped;
+
+    run.confirmed();
+    pause(50);
+    if (!send(BEGIN_FRAME))
+        return fail(false);
+    pause(50);
     for (std::size_t port = 0; port < kRatePortIds.size() && !m_stopRequested; ++port) {
-        const std::string frame = makeBaudFrame(m_controls.rates[port]->currentIndex(), kRatePortIds[port]);
-        if (!frame.empty())
-            send(frame);
-        pauseWithEvents(100);
+        const std::string frame = makeBaudFrame(rateIndexes[port], kRatePortIds[port]);
+        if (!frame.empty() && !send(frame))
+            return fail(false);
+        pause(100);
     }
     if (!m_stopRequested) {
-        send(COMMIT_FRAME);
-        pauseWithEvents(100);
+        if (!send(COMMIT_FRAME))
+            return fail(false);
+        pause(100);
     }
-    send(END_FRAME);
-    if (!m_stopRequested)
-        tell(QStringLiteral("完成设置"), QStringLiteral("完成设置"));
+    if (!send(END_FRAME))
+        return fail(false, true);
+    if (m_stopRequested)
+        return OperationOutcome::Stopped;
+    m_frontEnd.tell(message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置")));
+    return OperationOutcome::Completed;
 }
 
 } // namespace velmora

@@ -27,7 +27,7 @@ std::string makeIntervalFrame(std::string_view intervalText)
 std::string makeBaudFrame(int rateIndex, int portId)
 {
     // The first four decimal digits of each rate, read as hex digits.
-    static constexpr std::array<std::string_view, 4> kRateDigits{"9600", "1920", "3840", "1152"};
+    static constexpr std::array<std::string_view, 4> kRateDigits { "9600", "1920", "3840", "1152" };
     if (rateIndex < 0 || rateIndex >= static_cast<int>(kRateDigits.size()))
         return {};
     std::string frame = "AD66778866";

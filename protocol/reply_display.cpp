@@ -1,9 +1,6 @@
 #include "protocol/reply_display.h"
 
 #include "link/quiet_timer.h"
-#include "protocol/feedback_box.h"
-
-#include <QComboBox>
 
 #include <array>
 
@@ -38,9 +35,8 @@ std::span<const PanelMode> panelModeTable()
     return table;
 }
 
-ReplyDisplay::ReplyDisplay(FeedbackBox *feedback, QComboBox *sequencerRate, QuietTimer *timer)
-    : m_feedback(feedback)
-    , m_sequencerRate(sequencerRate)
+ReplyDisplay::ReplyDisplay(QuietTimer &timer, QObject *parent)
+    : QObject(parent)
     , m_timer(timer)
 {
 }
@@ -48,36 +44,30 @@ ReplyDisplay::ReplyDisplay(FeedbackBox *feedback, QComboBox *sequencerRate, Quie
 void ReplyDisplay::showReceivedByte(int value)
 {
     const QString &text = byteTexts()[std::size_t(value & 0xFF)];
-    m_feedback->appendText(text);
+    emit appended(text);
     m_reply += text.toLatin1();
-    m_timer->setPeriod(kQuietPeriodMs);
+    m_timer.setPeriod(kQuietPeriodMs);
 }
 
 void ReplyDisplay::endReply()
 {
-    m_feedback->appendText(QStringLiteral("\r\n"));
+    emit appended(QStringLiteral("\r\n"));
     // A panel report: "AA 77 88 CC " — exactly four bytes, 77 and 88 in the middle.
-    if (m_reply.size() == 12 && m_reply.mid(3, 5) == "77 88") {
+    if (m_reply.size() == 12 && m_reply.mid(3, 5) == QByteArrayView("77 88")) {
         const QByteArray code = m_reply.mid(9, 2);
         QString modeText;
         for (const PanelMode &mode : panelModeTable()) {
-            if (code == mode.code) {
+            if (code == QByteArrayView(mode.code)) {
                 modeText = mode.text;
-                // An index past the last item selects the last item.
-                m_sequencerRate->setCurrentIndex(std::min(mode.selectionIndex, m_sequencerRate->count() - 1));
+                emit sequencerRateChosen(mode.selectionIndex);
                 break;
             }
         }
-        m_feedback->appendText(QStringLiteral("面板地址为：") + QString::fromLatin1(m_reply.left(2))
+        emit appended(QStringLiteral("面板地址为：") + QString::fromLatin1(m_reply.left(2))
             + QStringLiteral("\r\n") + modeText + QStringLiteral("\r\n"));
     }
     m_reply.clear();
-    m_timer->setPeriod(0);
-}
-
-void ReplyDisplay::clearFeedback()
-{
-    m_feedback->clearText();
+    m_timer.setPeriod(0);
 }
 
 } // namespace velmora

@@ -1,48 +1,53 @@
 #pragma once
 
-// Shows every received byte in the feedback box as two hex digits and a
-// space, one line per reply. A reply is what arrives within one quiet-timer
-// period after its first byte. A four-byte panel report (address, 77, 88,
-// key mode) is also decoded into words, and its key mode selects the
-// sequencer port's baud rate.
+// Turns every received byte into text, two hex digits and a space, one line
+// per reply. A reply is what arrives within one quiet-timer period after its
+// first byte. A four-byte panel report (address, 77, 88, key mode) is also
+// decoded into words, and its key mode chooses the sequencer port's baud
+// rate. The display knows no box: it hands out the text to append and the
+// rate to choose, and the front end shows them (the window's feedback box,
+// the command line's output).
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <span>
 
-class QComboBox;
-
 namespace velmora {
 
-class FeedbackBox;
 class QuietTimer;
 
 inline constexpr int kQuietPeriodMs = 11;
 
 struct PanelMode {
     const char *code; // the key-mode code as received, two hex digits
-    QString text; // the line appended to the feedback box
-    int selectionIndex; // written to the sequencer's baud-rate list
+    QString text; // the line appended after the address line
+    int selectionIndex; // the sequencer's rate item; past the last item means the last
 };
 
 std::span<const PanelMode> panelModeTable();
 
-class ReplyDisplay {
+class ReplyDisplay : public QObject {
+    Q_OBJECT
 public:
-    ReplyDisplay(FeedbackBox *feedback, QComboBox *sequencerRate, QuietTimer *timer);
+    // The timer cuts the stream into replies; its ticks must reach endReply.
+    explicit ReplyDisplay(QuietTimer &timer, QObject *parent = nullptr);
 
     void showReceivedByte(int value);
     void endReply();
-    void clearFeedback();
 
     // The reply being received, three characters per byte.
     const QByteArray &replyBuffer() const { return m_reply; }
 
+signals:
+    // Text for the end of the feedback; line breaks are CR LF.
+    void appended(const QString &text);
+    // A panel report's key mode: the item for the sequencer port's rate list.
+    void sequencerRateChosen(int index);
+
 private:
-    FeedbackBox *m_feedback;
-    QComboBox *m_sequencerRate;
-    QuietTimer *m_timer;
+    QuietTimer &m_timer;
     QByteArray m_reply;
 };
 

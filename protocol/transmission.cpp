@@ -32,12 +32,18 @@ void pauseWithEvents(int ms)
     }
 }
 
-std::vector<std::uint8_t> sendHexFrame(SerialLink &link, std::string_view frameText)
+Transmission linkTransmission(SerialLink &link)
 {
-    std::vector<std::uint8_t> bytes = hexTextToBytes(frameText);
-    if (link.send(bytes))
-        pauseWithEvents(int(frameText.size()));
-    return bytes;
+    return { [&link](const std::vector<std::uint8_t> &bytes) { return link.send(bytes); }, pauseWithEvents };
+}
+
+SentFrame sendHexFrame(const Transmission &transmission, std::string_view frameText)
+{
+    SentFrame frame { hexTextToBytes(frameText), false };
+    frame.sent = transmission.sendBytes(frame.bytes);
+    if (frame.sent)
+        transmission.pause(int(frameText.size()));
+    return frame;
 }
 
 } // namespace velmora

@@ -1,10 +1,14 @@
 #pragma once
 
 // How frames leave: every frame text goes through sendHexFrame, which turns
-// it into bytes, hands them to the link and then pauses one millisecond per
-// character while window events go on being handled.
+// it into bytes, hands them to the line and then pauses one millisecond per
+// character while events go on being handled. The line and the pause are
+// given, so that the window, the command line and the tests each choose
+// their own: the window and the command line take the serial link and
+// pauseWithEvents, a test records both without waiting.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -12,14 +16,29 @@ namespace velmora {
 
 class SerialLink;
 
-// Dispatches window events until more than `ms` milliseconds have passed;
-// returns at once, without dispatching, for 0 or less. Waits for events
-// rather than spinning.
+struct Transmission {
+    // Hands the bytes to the line; true when they were written.
+    std::function<bool(const std::vector<std::uint8_t> &bytes)> sendBytes;
+    // Waits the given milliseconds while events are handled.
+    std::function<void(int ms)> pause;
+};
+
+// Dispatches events until more than `ms` milliseconds have passed; returns
+// at once, without dispatching, for 0 or less. Waits for events rather than
+// spinning.
 void pauseWithEvents(int ms);
 
-// Sends hexTextToBytes(frameText) and, when the link took the bytes, pauses
+// The serial link's send and pauseWithEvents. The link must outlive it.
+Transmission linkTransmission(SerialLink &link);
+
+struct SentFrame {
+    std::vector<std::uint8_t> bytes; // what was handed to the line
+    bool sent = false; // the line took them (and the pause followed)
+};
+
+// Sends hexTextToBytes(frameText) and, when the line took the bytes, pauses
 // frameText.size() milliseconds. A closed link or failed write: no pause,
-// no retry, no report. Returns the bytes handed to the link.
-std::vector<std::uint8_t> sendHexFrame(SerialLink &link, std::string_view frameText);
+// no retry.
+SentFrame sendHexFrame(const Transmission &transmission, std::string_view frameText);
 
 } // namespace velmora

@@ -1,9 +1,9 @@
 #include "app/control_catalogue.h"
 #include "app/main_window.h"
 #include "app/tab_control.h"
-#include "config/file_commands.h"
+#include "app/file_commands.h"
 #include "model/slot_table.h"
-#include "protocol/feedback_box.h"
+#include "app/feedback_box.h"
 #include "support/gbk.h"
 
 #include <QCheckBox>
@@ -156,7 +156,7 @@ QString widgetText(QWidget *widget)
 QRect layoutGeometry(MainWindow *window, QWidget *widget, const QString &parent)
 {
     if (parent.startsWith(QLatin1String("page"))) {
-        TabControl *tabs = window->tabControl();
+        TabControl *tabs = window->controls().tabs;
         return QRect(widget->mapTo(tabs, QPoint(0, 0)), widget->size());
     }
     return widget->geometry();
@@ -167,7 +167,7 @@ TEST_P(LayoutTest, ControlInPlace)
     const Row row = GetParam();
     const QString name = QString::fromUtf8(row.name);
     const QString parent = QString::fromUtf8(row.parent);
-    QWidget *widget = s_window->control(name);
+    QWidget *widget = s_window->findChild<QWidget *>(name);
     ASSERT_NE(widget, nullptr) << row.name;
     EXPECT_EQ(widget->objectName(), name);
     EXPECT_TRUE(widget->inherits(className(row.kind)))
@@ -175,7 +175,7 @@ TEST_P(LayoutTest, ControlInPlace)
     if (parent.isEmpty()) {
         EXPECT_EQ(widget->parentWidget(), s_window->centralWidget());
     } else if (parent.startsWith(QLatin1String("page"))) {
-        EXPECT_EQ(widget->parentWidget(), s_window->tabControl()->page(parent.mid(4).toInt()));
+        EXPECT_EQ(widget->parentWidget(), s_window->controls().tabs->page(parent.mid(4).toInt()));
     } else {
         ASSERT_NE(widget->parentWidget(), nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), parent);
@@ -250,7 +250,7 @@ TEST_F(LayoutTest, SlotRowsInPlace)
             EXPECT_EQ(box->parentWidget()->objectName(), QString::fromUtf8(group.groupBox)) << slot->number;
             EXPECT_EQ(box->geometry(), QRect(64, group.boxTops[row], 230, 20)) << slot->number;
             const QString labelName = QStringLiteral("标签%1").arg(group.firstLabel + int(row));
-            auto *label = s_window->control<QLabel>(labelName);
+            auto *label = s_window->findChild<QLabel *>(labelName);
             ASSERT_NE(label, nullptr) << labelName.toStdString();
             const bool wide = labelName == QStringLiteral("标签64") || labelName == QStringLiteral("标签85");
             EXPECT_EQ(label->geometry(), QRect(wide ? 13 : 15, group.labelTops[row], wide ? 47 : 40, 24))
@@ -272,7 +272,7 @@ TEST_F(LayoutTest, SequencerRowsInPlace)
         { 21, 287, 22, 273, 20, 298 }, { 24, 336, 25, 322, 23, 347 }, { 27, 387, 28, 373, 26, 398 } };
     for (int c = 0; c < 8; ++c) {
         const auto label
-            = [&](int number) { return s_window->control<QLabel>(QStringLiteral("标签%1").arg(number)); };
+            = [&](int number) { return s_window->findChild<QLabel *>(QStringLiteral("标签%1").arg(number)); };
         ASSERT_NE(label(channels[c][0]), nullptr);
         EXPECT_EQ(label(channels[c][0])->text(), QStringLiteral("通道%1").arg(c + 1));
         EXPECT_EQ(label(channels[c][0])->geometry(), QRect(5, channels[c][1], 40, 24));
@@ -304,7 +304,7 @@ TEST_F(LayoutTest, EveryLabelExistsOnce)
 
 TEST_F(LayoutTest, LearningAreaCaptionIsRed)
 {
-    auto *area = s_window->control<QGroupBox>(QStringLiteral("分组框3"));
+    auto *area = s_window->findChild<QGroupBox *>(QStringLiteral("分组框3"));
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->title(),
         QStringLiteral("学习区-APP触发后需要发送的数据") + QString(39, QLatin1Char(' '))
@@ -320,7 +320,7 @@ TEST_F(LayoutTest, LearningAreaCaptionIsRed)
 
 TEST_F(LayoutTest, Pages)
 {
-    TabControl *tabs = s_window->tabControl();
+    TabControl *tabs = s_window->controls().tabs;
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabBar()->tabText(0), QStringLiteral("按键学习区1"));
     EXPECT_EQ(tabs->tabBar()->tabText(1), QStringLiteral("按键学习区2"));
@@ -337,7 +337,7 @@ TEST_F(LayoutTest, DropDownLists)
     const QStringList rates { QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
         QStringLiteral("115200") };
     for (int n = 1; n <= 6; ++n) {
-        auto *combo = s_window->control<QComboBox>(QStringLiteral("组合框%1").arg(n));
+        auto *combo = s_window->findChild<QComboBox *>(QStringLiteral("组合框%1").arg(n));
         ASSERT_NE(combo, nullptr) << n;
         EXPECT_FALSE(combo->isEditable()) << n;
         if (n <= 4) {
@@ -348,7 +348,7 @@ TEST_F(LayoutTest, DropDownLists)
             EXPECT_EQ(combo->currentText(), QStringLiteral("9600"));
         }
     }
-    auto *interval = s_window->control<QComboBox>(QStringLiteral("组合框5"));
+    auto *interval = s_window->controls().interval;
     ASSERT_EQ(interval->count(), 255);
     EXPECT_EQ(interval->itemText(0), QStringLiteral("00"));
     EXPECT_EQ(interval->itemText(10), QStringLiteral("0A"));
@@ -356,7 +356,7 @@ TEST_F(LayoutTest, DropDownLists)
     EXPECT_EQ(interval->findText(QStringLiteral("FF")), -1);
     EXPECT_EQ(interval->currentText(), QStringLiteral("64"));
     EXPECT_EQ(interval->currentIndex(), 100);
-    auto *binding = s_window->control<QComboBox>(QStringLiteral("组合框6"));
+    auto *binding = s_window->controls().binding;
     EXPECT_EQ(binding->count(), 4);
     EXPECT_EQ(binding->itemText(2), QStringLiteral("播放器"));
     EXPECT_EQ(binding->currentText(), QStringLiteral("时序器"));
@@ -364,11 +364,11 @@ TEST_F(LayoutTest, DropDownLists)
 
 TEST_F(LayoutTest, FeedbackAndProgressAndStatus)
 {
-    auto *feedback = s_window->control<FeedbackBox>(QStringLiteral("编辑框4"));
+    auto *feedback = s_window->controls().feedback;
     ASSERT_NE(feedback, nullptr);
     EXPECT_EQ(feedback->maxLength(), 20000);
     EXPECT_EQ(feedback->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    auto *bar = s_window->control<QProgressBar>(QStringLiteral("进度条1"));
+    auto *bar = s_window->controls().progress;
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 0);
@@ -382,23 +382,23 @@ TEST_F(LayoutTest, FeedbackAndProgressAndStatus)
 
 TEST_F(LayoutTest, InstructionsPage)
 {
-    auto *text = s_window->control<QTextEdit>(QStringLiteral("超级编辑框1"));
+    auto *text = s_window->controls().instructions;
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(text->palette().color(QPalette::Base), QColor(236, 236, 236));
     EXPECT_EQ(text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("5、每条自定义指令总长不能超过20个字节。")));
     for (const char *name : { "图片框1", "图片框2" }) {
-        auto *picture = s_window->control<QLabel>(QString::fromUtf8(name));
+        auto *picture = s_window->findChild<QLabel *>(QString::fromUtf8(name));
         ASSERT_FALSE(picture->pixmap().isNull()) << name;
         EXPECT_EQ(picture->pixmap().height(), 88) << name;
         EXPECT_LE(picture->pixmap().width(), 128) << name;
         EXPECT_TRUE(picture->alignment() & Qt::AlignCenter);
     }
     // The pictures lie above the text box.
-    auto *page = s_window->tabControl()->page(2);
+    auto *page = s_window->controls().tabs->page(2);
     const auto children = page->children();
-    EXPECT_GT(children.indexOf(s_window->control(QStringLiteral("图片框1"))), children.indexOf(text));
+    EXPECT_GT(children.indexOf(s_window->controls().serialPicture), children.indexOf(text));
 }
 
 } // namespace

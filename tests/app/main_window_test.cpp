@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 #include "app/tab_control.h"
 #include "config/configuration.h"
-#include "config/file_commands.h"
+#include "app/file_commands.h"
 #include "config/profile.h"
 #include "link/serial_link.h"
 #include "model/slot_table.h"
-#include "protocol/feedback_box.h"
+#include "app/feedback_box.h"
 #include "support/gbk.h"
 #include "support/modal.h"
 
@@ -57,7 +57,7 @@ protected:
     {
         return QDir::toNativeSeparators(m_dir.filePath(QString::fromUtf8(name)));
     }
-    QLineEdit *edit(const char *name) const { return m_window->control<QLineEdit>(QString::fromUtf8(name)); }
+    const WindowControls &ui() const { return m_window->controls(); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<MainWindow> m_window;
@@ -66,26 +66,26 @@ protected:
 TEST_F(MainWindowTest, StateAfterFirstStart)
 {
     MainWindow &window = open();
-    EXPECT_EQ(window.tabControl()->currentIndex(), 2);
+    EXPECT_EQ(window.controls().tabs->currentIndex(), 2);
     EXPECT_EQ(window.statusText(), QStringLiteral("状态：串口未打开..."));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora_V1.02") + automaticFile());
     EXPECT_EQ(window.fileCommands().configPath(), automaticFile());
-    EXPECT_TRUE(window.control<FeedbackBox>(QStringLiteral("编辑框4"))->text().isEmpty());
-    for (const char *name : { "按钮001", "按钮002", "按钮009", "按钮011" })
-        EXPECT_FALSE(window.control(QString::fromUtf8(name))->isEnabled()) << name;
-    EXPECT_TRUE(window.control(QStringLiteral("按钮003"))->isEnabled());
-    EXPECT_EQ(window.control<QPushButton>(QStringLiteral("按钮1"))->text(), QStringLiteral("启动"));
+    EXPECT_TRUE(window.controls().feedback->text().isEmpty());
+    for (QPushButton *button : ui().deviceButtons())
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_TRUE(window.controls().openFile->isEnabled());
+    EXPECT_EQ(window.controls().start->text(), QStringLiteral("启动"));
     EXPECT_FALSE(window.link().isOpen());
     // No file yet: every saved control is empty, port and rate included.
-    EXPECT_TRUE(edit("编辑框1")->text().isEmpty());
-    EXPECT_TRUE(edit("编辑框2")->text().isEmpty());
+    EXPECT_TRUE(ui().portNumber->text().isEmpty());
+    EXPECT_TRUE(ui().baudRate->text().isEmpty());
     for (const CommandSlot &slot : SlotTable::all())
         EXPECT_TRUE(window.commandText(slot).isEmpty()) << slot.number;
     EXPECT_FALSE(QFile::exists(automaticFile()));
 
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_FALSE(window.control(QStringLiteral("编辑框3"))->isVisible());
+    EXPECT_FALSE(window.controls().replyBuffer->isVisible());
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, CommandBoxesTurnLettersIntoCapitals)
 {
     MainWindow &window = open();
     window.show();
-    window.tabControl()->setCurrentIndex(0);
+    window.controls().tabs->setCurrentIndex(0);
     QLineEdit *box = window.commandBox(*slotByNumber(1));
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("ad66 x1"));
@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, CommandBoxesTurnLettersIntoCapitals)
     EXPECT_EQ(box->text(), QStringLiteral("AD66 X1 BD"));
     EXPECT_EQ(box->font().pixelSize(), 10);
     // Other boxes take text as typed.
-    QLineEdit *port = edit("编辑框1");
+    QLineEdit *port = ui().portNumber;
     QTest::keyClicks(port, QStringLiteral("com"));
     EXPECT_EQ(port->text(), QStringLiteral("com"));
 }
@@ -128,8 +128,8 @@ TEST_F(MainWindowTest, LoadsAndSavesTheAutomaticFile)
     ASSERT_TRUE(saveConfiguration(fsPath(automaticFile()), values));
 
     MainWindow &window = open();
-    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("3"));
-    EXPECT_EQ(edit("编辑框2")->text(), QStringLiteral("19200"));
+    EXPECT_EQ(ui().portNumber->text(), QStringLiteral("3"));
+    EXPECT_EQ(ui().baudRate->text(), QStringLiteral("19200"));
     EXPECT_EQ(window.commandText(*slotByNumber(1)), QByteArray("AD 66"));
     EXPECT_EQ(window.commandText(*slotByNumber(54)), QByteArray("0A0B"));
     EXPECT_EQ(window.commandText(*slotByNumber(98)), QByteArray("abc"));
@@ -163,11 +163,11 @@ TEST_F(MainWindowTest, OpenEditCloseLeavesTheOpenedFileAlone)
         dialog->selectFile(other);
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    QTest::mouseClick(window.control<QPushButton>(QStringLiteral("按钮003")), Qt::LeftButton);
+    QTest::mouseClick(window.controls().openFile, Qt::LeftButton);
     EXPECT_EQ(window.fileCommands().configPath(), other);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora_V1.02") + other);
     EXPECT_EQ(window.commandText(*slotByNumber(9)), QByteArray("0102"));
-    EXPECT_EQ(edit("编辑框1")->text(), QStringLiteral("2"));
+    EXPECT_EQ(ui().portNumber->text(), QStringLiteral("2"));
 
     window.commandBox(*slotByNumber(9))->setText(QStringLiteral("0103"));
     close();
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, CancelledOpenChangesNothing)
     MainWindow &window = open();
     const QString caption = window.windowTitle();
     test::onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
-    QTest::mouseClick(window.control<QPushButton>(QStringLiteral("按钮003")), Qt::LeftButton);
+    QTest::mouseClick(window.controls().openFile, Qt::LeftButton);
     EXPECT_EQ(window.windowTitle(), caption);
     EXPECT_EQ(window.fileCommands().configPath(), automaticFile());
 }
@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, SaveAsAppendsTheExtensionAndKeepsTheName)
         dialog->selectFile(typed);
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    QTest::mouseClick(window.control<QPushButton>(QStringLiteral("按钮004")), Qt::LeftButton);
+    QTest::mouseClick(window.controls().saveFileAs, Qt::LeftButton);
     const QString saved = typed + QStringLiteral(".mbqdx");
     EXPECT_EQ(window.fileCommands().configPath(), saved);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora_V1.02") + saved);
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, SaveAsAppendsTheExtensionAndKeepsTheName)
         prefilled = dialog->selectedFiles().value(0);
         dialog->reject();
     });
-    QTest::mouseClick(window.control<QPushButton>(QStringLiteral("按钮003")), Qt::LeftButton);
+    QTest::mouseClick(window.controls().openFile, Qt::LeftButton);
     EXPECT_EQ(QDir::toNativeSeparators(prefilled), saved);
 }
 
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, AlwaysOnTopFollowsTheCheckBox)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QPoint place = window.pos();
-    auto *check = window.control<QCheckBox>(QStringLiteral("选择框3"));
+    auto *check = window.controls().alwaysOnTop;
     EXPECT_FALSE(check->isChecked());
     QTest::mouseClick(check, Qt::LeftButton);
     ASSERT_TRUE(check->isChecked());
@@ -236,12 +236,12 @@ TEST_F(MainWindowTest, AlwaysOnTopFollowsTheCheckBox)
 TEST_F(MainWindowTest, MissingPortGivesTheClosedDisplay)
 {
     MainWindow &window = open([](int) { return QStringLiteral("/nonexistent/velmora-tty"); });
-    edit("编辑框1")->setText(QStringLiteral("1"));
-    edit("编辑框2")->setText(QStringLiteral("9600"));
-    QTest::mouseClick(window.control<QPushButton>(QStringLiteral("按钮1")), Qt::LeftButton);
+    ui().portNumber->setText(QStringLiteral("1"));
+    ui().baudRate->setText(QStringLiteral("9600"));
+    QTest::mouseClick(window.controls().start, Qt::LeftButton);
     EXPECT_EQ(window.statusText(), QStringLiteral("状态：串口未打开..."));
-    EXPECT_EQ(window.control<QPushButton>(QStringLiteral("按钮1"))->text(), QStringLiteral("启动"));
-    EXPECT_FALSE(window.control(QStringLiteral("按钮001"))->isEnabled());
+    EXPECT_EQ(window.controls().start->text(), QStringLiteral("启动"));
+    EXPECT_FALSE(window.controls().writeData->isEnabled());
 }
 
 } // namespace

@@ -37,23 +37,24 @@ protected:
     }
     void click(const QString &port, const QString &rate)
     {
-        m_window->control<QLineEdit>(QStringLiteral("编辑框1"))->setText(port);
-        m_window->control<QLineEdit>(QStringLiteral("编辑框2"))->setText(rate);
-        QTest::mouseClick(m_window->control<QPushButton>(QStringLiteral("按钮1")), Qt::LeftButton);
+        m_window->controls().portNumber->setText(port);
+        m_window->controls().baudRate->setText(rate);
+        QTest::mouseClick(m_window->controls().start, Qt::LeftButton);
     }
-    QString caption() const { return m_window->control<QPushButton>(QStringLiteral("按钮1"))->text(); }
+    const WindowControls &ui() const { return m_window->controls(); }
+    QString caption() const { return m_window->controls().start->text(); }
     bool buttonsEnabled() const
     {
-        for (const char *name : { "按钮001", "按钮002", "按钮009", "按钮011" }) {
-            if (!m_window->control(QString::fromUtf8(name))->isEnabled())
+        for (QPushButton *button : ui().deviceButtons()) {
+            if (!button->isEnabled())
                 return false;
         }
         return true;
     }
     bool buttonsDisabled() const
     {
-        for (const char *name : { "按钮001", "按钮002", "按钮009", "按钮011" }) {
-            if (m_window->control(QString::fromUtf8(name))->isEnabled())
+        for (QPushButton *button : ui().deviceButtons()) {
+            if (button->isEnabled())
                 return false;
         }
         return true;

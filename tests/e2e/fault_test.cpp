@@ -2,14 +2,15 @@
 // write, a program folder it cannot write to, a huge configuration file of
 // noise, and a controller that floods the line.
 
+#include "app/feedback_box.h"
+#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "config/configuration.h"
-#include "config/file_commands.h"
 #include "link/serial_link.h"
 #include "model/command_text.h"
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
-#include "protocol/feedback_box.h"
+#include "protocol/controller_operations.h"
 #include "protocol/frames.h"
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"
@@ -100,9 +101,9 @@ public:
         const QString device = QString::fromStdString(controller.path());
         window = std::make_unique<MainWindow>(
             MainWindowOptions { runDirectory, [device](int) { return device; } });
-        window->control<QLineEdit>(QStringLiteral("编辑框1"))->setText(QStringLiteral("1"));
-        window->control<QLineEdit>(QStringLiteral("编辑框2"))->setText(QStringLiteral("115200"));
-        QTest::mouseClick(button("按钮1"), Qt::LeftButton);
+        window->controls().portNumber->setText(QStringLiteral("1"));
+        window->controls().baudRate->setText(QStringLiteral("115200"));
+        QTest::mouseClick(ui().start, Qt::LeftButton);
         return window->link().isOpen() ? std::string() : "the link did not open";
     }
     ~ConnectedWindow()
@@ -111,16 +112,13 @@ public:
         controller.close();
     }
 
-    QPushButton *button(const char *name) const
-    {
-        return window->control<QPushButton>(QString::fromUtf8(name));
-    }
+    const WindowControls &ui() const { return window->controls(); }
 
     test::FakeController controller;
     std::unique_ptr<MainWindow> window;
 };
 
-TEST(AdapterUnplugged, WriteEndsWithItsBoxWithoutBusyLoop)
+TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -131,36 +129,34 @@ TEST(AdapterUnplugged, WriteEndsWithItsBoxWithoutBusyLoop)
         window.commandBox(*slotByNumber(n))->setText(QStringLiteral("01 02 03"));
 
     // The adapter goes when the bar passes 10 (slot 8); slots 9 to 20 are
-    // still to come, about 2.5 s of pauses.
-    auto *progress = window.control<QProgressBar>(QStringLiteral("进度条1"));
+    // still to come.
+    auto *progress = window.controls().progress;
     bool unplugged = false;
-    double cpuAtUnplug = 0;
     Clock::time_point unpluggedAt;
     QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
         if (unplugged || value < 10)
             return;
         connected.controller.hangUp();
         unplugged = true;
-        cpuAtUnplug = test::processCpuSeconds();
         unpluggedAt = Clock::now();
     });
-    double cpuAtEnd = 0;
     Clock::time_point endedAt;
-    test::MessageBoxAnswerer boxes([&](const test::SeenBox &box) {
-        if (box.text == QStringLiteral("写入完成")) {
-            cpuAtEnd = test::processCpuSeconds();
-            endedAt = Clock::now();
-        }
+    test::MessageBoxAnswerer boxes([&](const test::SeenBox &) {
+        endedAt = Clock::now();
         return true;
     });
-    QTest::mouseClick(connected.button("按钮001"), Qt::LeftButton);
+    QTest::mouseClick(connected.ui().writeData, Qt::LeftButton);
 
     ASSERT_TRUE(unplugged);
     ASSERT_EQ(boxes.seen().size(), 2u);
     EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("确认写入"));
-    EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("写入完成"));
+    // Not the success box: the failure, at the first frame that could not go.
+    EXPECT_EQ(boxes.seen()[1].text, failureText());
+    EXPECT_EQ(boxes.seen()[1].caption, QStringLiteral("信息："));
+    EXPECT_FALSE(boxes.seen()[1].hasCancel);
     EXPECT_EQ(progress->value(), 0);
-    EXPECT_TRUE(connected.button("按钮001")->isEnabled());
+    // The port start left the open display; the buttons return to it.
+    EXPECT_TRUE(connected.ui().writeData->isEnabled());
     EXPECT_FALSE(window.link().isOpen());
 
     // What went out before the adapter went is intact: BEGIN and the first slots.
@@ -169,13 +165,19 @@ TEST(AdapterUnplugged, WriteEndsWithItsBoxWithoutBusyLoop)
     ASSERT_GE(received.size(), begin.size());
     EXPECT_TRUE(std::equal(begin.begin(), begin.end(), received.begin()));
 
-    const double wall = seconds(endedAt - unpluggedAt);
-    const double cpu = cpuAtEnd - cpuAtUnplug;
-    std::printf("after the unplug: %.2f s of write, %.3f s of CPU (%.0f%% of one core)\n", wall, cpu,
-        100 * cpu / wall);
-    // The write still makes its pauses, so the measurement covers seconds.
-    EXPECT_GT(wall, 2.0);
-    EXPECT_LT(cpu, 0.25 * wall) << "the write or the link spins while the line is gone";
+    // The rest of the write (12 slots, 2.5 s of pauses) is not waited out.
+    const double toFailure = seconds(endedAt - unpluggedAt);
+    std::printf("from the unplug to the failure box: %.3f s\n", toFailure);
+    EXPECT_LT(toFailure, 2.0);
+
+    // Nothing spins while the line is gone.
+    const double cpuBefore = test::processCpuSeconds();
+    const Clock::time_point idleFrom = Clock::now();
+    test::waitFor([] { return false; }, 1500);
+    const double wall = seconds(Clock::now() - idleFrom);
+    const double cpu = test::processCpuSeconds() - cpuBefore;
+    std::printf("idle after the unplug: %.3f s of CPU over %.2f s\n", cpu, wall);
+    EXPECT_LT(cpu, 0.25 * wall) << "the link spins while the line is gone";
 }
 
 // As root, folder permissions stop nothing; the check then runs as
@@ -302,8 +304,8 @@ TEST(LargeConfiguration, FiftyMegabytesOfNoiseLoadAndSave)
 
     auto window = std::make_unique<MainWindow>(MainWindowOptions { dir.path(), {} });
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora_V1.02") + automatic);
-    EXPECT_EQ(window->control<QLineEdit>(QStringLiteral("编辑框1"))->text(), fromGbk(expected[0]));
-    EXPECT_EQ(window->control<QLineEdit>(QStringLiteral("编辑框2"))->text(), fromGbk(expected[1]));
+    EXPECT_EQ(window->controls().portNumber->text(), fromGbk(expected[0]));
+    EXPECT_EQ(window->controls().baudRate->text(), fromGbk(expected[1]));
     std::size_t i = 2;
     for (const CommandSlot &slot : SlotTable::all())
         EXPECT_EQ(window->commandBox(slot)->text(), fromGbk(expected[i++])) << "slot " << slot.number;
@@ -399,7 +401,7 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
     EXPECT_LT(largestGap, 100ms);
 
     // The feedback box shows the stream from its first byte until it is full.
-    const QString shown = window.control<FeedbackBox>(QStringLiteral("编辑框4"))->text();
+    const QString shown = window.controls().feedback->text();
     EXPECT_EQ(shown.size(), 20000);
     QString hex = shown;
     hex.remove(QStringLiteral("\r\n"));

@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "config/configuration.h"
-#include "config/file_commands.h"
+#include "app/file_commands.h"
 #include "link/port_resolver.h"
 #include "link/serial_link.h"
 #include "model/command_text.h"
@@ -166,24 +166,20 @@ protected:
         m_window = std::make_unique<MainWindow>(MainWindowOptions { dir, std::move(resolver) });
         return *m_window;
     }
-    QPushButton *button(const char *name) const
-    {
-        return m_window->control<QPushButton>(QString::fromUtf8(name));
-    }
-    QComboBox *combo(const char *name) const { return m_window->control<QComboBox>(QString::fromUtf8(name)); }
+    const WindowControls &ui() const { return m_window->controls(); }
 
     void startPort()
     {
-        QTest::mouseClick(button("按钮1"), Qt::LeftButton);
+        QTest::mouseClick(ui().start, Qt::LeftButton);
         ASSERT_TRUE(m_window->link().isOpen()) << m_window->statusText().toStdString();
-        ASSERT_TRUE(button("按钮001")->isEnabled());
+        ASSERT_TRUE(ui().writeData->isEnabled());
     }
 
     // Clicks a device button with every box answered OK; returns the boxes' texts.
-    QStringList run(const char *deviceButton)
+    QStringList run(QPushButton *deviceButton)
     {
         test::MessageBoxAnswerer boxes;
-        QTest::mouseClick(button(deviceButton), Qt::LeftButton);
+        QTest::mouseClick(deviceButton, Qt::LeftButton);
         QStringList texts;
         for (const test::SeenBox &box : boxes.seen())
             texts << box.text;
@@ -231,7 +227,7 @@ TEST_F(SimEndToEndTest, FullWriteIsConfirmedBySimulator)
         dialog->selectFile(file);
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    QTest::mouseClick(button("按钮003"), Qt::LeftButton);
+    QTest::mouseClick(ui().openFile, Qt::LeftButton);
     ASSERT_EQ(window.fileCommands().configPath(), QDir::toNativeSeparators(file));
     ASSERT_EQ(window.commandText(*slotByNumber(78)), QByteArray::fromStdString(values[79]));
 
@@ -239,7 +235,7 @@ TEST_F(SimEndToEndTest, FullWriteIsConfirmedBySimulator)
     EXPECT_EQ(
         window.statusText(), QStringLiteral("状态：串口号:1,波特率:115200,数据位:8,停止位:1,奇偶效验:假"));
 
-    EXPECT_EQ(run("按钮001"), (QStringList { QStringLiteral("确认写入"), QStringLiteral("写入完成") }));
+    EXPECT_EQ(run(ui().writeData), (QStringList { QStringLiteral("确认写入"), QStringLiteral("写入完成") }));
 
     // --expect compares after END and exits: 0 when every slot matches.
     ASSERT_TRUE(m_simulator.waitForExit(kOutputMs)) << m_simulator.output().toStdString();
@@ -273,9 +269,9 @@ TEST_F(SimEndToEndTest, EraseIntervalAndRatesChangeTheSimulatorAsSent)
         << m_simulator.output().toStdString();
     openWindow();
     ASSERT_NO_FATAL_FAILURE(startPort());
-    combo("组合框6")->setCurrentIndex(3);
+    ui().binding->setCurrentIndex(3);
 
-    ASSERT_EQ(run("按钮001").size(), 2);
+    ASSERT_EQ(run(ui().writeData).size(), 2);
     const PrintedTable written = nextTable(0);
     ASSERT_EQ(written.commands.size(), 79u);
     for (std::size_t i = 0; i < 79; ++i) {
@@ -289,24 +285,24 @@ TEST_F(SimEndToEndTest, EraseIntervalAndRatesChangeTheSimulatorAsSent)
     }
     EXPECT_EQ(written.settings.at(QStringLiteral("extension binding")), QStringLiteral("03 (功放)"));
 
-    EXPECT_EQ(run("按钮002"),
+    EXPECT_EQ(run(ui().eraseData),
         (QStringList { QStringLiteral("确认擦除"), QStringLiteral("完成设置"), QStringLiteral("完成擦除") }));
     const PrintedTable erased = nextTable(1);
     ASSERT_EQ(erased.commands.size(), 79u);
     for (std::size_t i = 0; i < 79; ++i)
         EXPECT_EQ(erased.commands[i], QStringLiteral("no command")) << "slot " << SlotTable::all()[i].number;
 
-    combo("组合框5")->setCurrentText(QStringLiteral("2A"));
-    EXPECT_EQ(run("按钮011").size(), 2);
+    ui().interval->setCurrentText(QStringLiteral("2A"));
+    EXPECT_EQ(run(ui().dataInterval).size(), 2);
     const PrintedTable interval = nextTable(2);
     EXPECT_EQ(interval.settings.at(QStringLiteral("data interval")), QStringLiteral("2A (42)"));
 
     // One rate per port, each different, so that a mixed-up port id shows.
-    combo("组合框1")->setCurrentIndex(1);
-    combo("组合框2")->setCurrentIndex(2);
-    combo("组合框3")->setCurrentIndex(3);
-    combo("组合框4")->setCurrentIndex(0);
-    EXPECT_EQ(run("按钮009").size(), 2);
+    ui().portRates[0]->setCurrentIndex(1);
+    ui().portRates[1]->setCurrentIndex(2);
+    ui().portRates[2]->setCurrentIndex(3);
+    ui().portRates[3]->setCurrentIndex(0);
+    EXPECT_EQ(run(ui().baudRates).size(), 2);
     const PrintedTable rates = nextTable(3);
     EXPECT_EQ(rates.settings.at(QStringLiteral("sequencer port rate")), QStringLiteral("19200"));
     EXPECT_EQ(rates.settings.at(QStringLiteral("projector port rate")), QStringLiteral("38400"));

@@ -6,6 +6,7 @@
 // file dialog. The window caption names the current file.
 
 #include "config/configuration.h"
+#include "config/file_locations.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,18 +17,6 @@ class QFileDialog;
 class QWidget;
 
 namespace velmora {
-
-// The product title; the caption is this title followed by the file path.
-QString programTitleText();
-
-// The stored filter of the file dialog: description and pattern.
-QString configurationFileFilter();
-
-// The directory of the program's executable, without a trailing separator.
-QString runDirectory();
-
-// The automatic configuration file in a run directory.
-QString automaticConfigPath(const QString &runDirectory);
 
 class FileCommands {
 public:

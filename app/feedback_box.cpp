@@ -1,4 +1,4 @@
-#include "protocol/feedback_box.h"
+#include "app/feedback_box.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -118,7 +118,8 @@ void FeedbackBox::keyPressEvent(QKeyEvent *event)
         : event->text();
     const bool inserts = !typed.isEmpty() && (typed[0].isPrint() || typed[0] == QLatin1Char('\n'));
     if (inserts && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        const int removed = crlfLength(textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'));
+        const int removed
+            = crlfLength(textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
         if (fitting(typed, removed).size() < typed.size())
             return; // full: the key does nothing
     }
@@ -130,7 +131,8 @@ void FeedbackBox::insertFromMimeData(const QMimeData *source)
     flushPending();
     if (!source->hasText())
         return;
-    const int removed = crlfLength(textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'));
+    const int removed
+        = crlfLength(textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
     const QString piece = fitting(source->text(), removed);
     textCursor().insertText(piece);
 }

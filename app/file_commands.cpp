@@ -1,6 +1,5 @@
-#include "config/file_commands.h"
+#include "app/file_commands.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QWidget>
@@ -29,29 +28,8 @@ QString qtNameFilter(const QString &stored)
 
 } // namespace
 
-QString programTitleText()
-{
-    return QStringLiteral("Velmora_V1.02");
-}
-
-QString configurationFileFilter()
-{
-    return QStringLiteral("配置文件(*.mbqdx)|*.mbqdx");
-}
-
-QString runDirectory()
-{
-    const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    return program.left(program.lastIndexOf(QDir::separator()));
-}
-
-QString automaticConfigPath(const QString &runDirectory)
-{
-    return runDirectory + QDir::separator() + QStringLiteral("配置.qdx");
-}
-
-FileCommands::FileCommands(QWidget *window, QString runDirectory, ReadControls readControls,
-                           WriteControls writeControls)
+FileCommands::FileCommands(
+    QWidget *window, QString runDirectory, ReadControls readControls, WriteControls writeControls)
     : m_window(window)
     , m_runDirectory(std::move(runDirectory))
     , m_readControls(std::move(readControls))

@@ -1,0 +1,62 @@
+#include "app/operation_front_end.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace velmora {
+
+bool showMessageBox(const QString &text, const QString &caption, bool withCancel)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text,
+        withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setDefaultButton(QMessageBox::Ok);
+    if (withCancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+WindowFrontEnd::WindowFrontEnd(Controls controls)
+    : m_controls(std::move(controls))
+{
+}
+
+// A close that arrived while a write held the thread is still queued: it is
+// handled first, so that no box is left standing after the window has gone.
+bool WindowFrontEnd::closingNow() const
+{
+    QCoreApplication::processEvents();
+    return m_controls.closing && m_controls.closing();
+}
+
+bool WindowFrontEnd::ask(const OperationMessage &message)
+{
+    if (message.role == MessageRole::Completion && closingNow())
+        return false;
+    return showMessageBox(message.text, message.caption, true);
+}
+
+void WindowFrontEnd::tell(const OperationMessage &message)
+{
+    if ((message.role == MessageRole::Completion || message.role == MessageRole::Failure) && closingNow())
+        return;
+    showMessageBox(message.text, message.caption, false);
+}
+
+void WindowFrontEnd::setProgress(int position)
+{
+    m_controls.progress->setValue(position);
+}
+
+void WindowFrontEnd::setBusy(bool busy)
+{
+    const bool usable = !busy && (!m_controls.portStarted || m_controls.portStarted());
+    for (QPushButton *button : m_controls.deviceButtons)
+        button->setEnabled(usable);
+    for (QWidget *control : m_controls.restingWhileBusy)
+        control->setEnabled(!busy);
+}
+
+} // namespace velmora

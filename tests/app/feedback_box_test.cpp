@@ -1,0 +1,107 @@
+// The feedback box in the window: its length limit, and the replies shown
+// and decoded through the window's reply display whatever the box holds.
+
+#include "app/feedback_box.h"
+#include "app/main_window.h"
+#include "link/quiet_timer.h"
+#include "protocol/reply_display.h"
+#include "support/modal.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+class FeedbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        window
+            = std::make_unique<MainWindow>(MainWindowOptions { dir.path(), [](int) { return QString(); } });
+    }
+
+    void receive(const std::vector<int> &bytes)
+    {
+        for (int b : bytes)
+            window->replyDisplay().showReceivedByte(b);
+    }
+    bool replyEnded()
+    {
+        return test::waitFor([this] { return window->quietTimer().period() == 0; }, 2000);
+    }
+    FeedbackBox &feedback() const { return *window->controls().feedback; }
+    QComboBox &sequencerRate() const { return *window->controls().portRates[0]; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(FeedbackTest, ClearingDuringAReplyStillDecodesIt)
+{
+    receive({ 0x01, 0x77 });
+    window->clearFeedback();
+    EXPECT_TRUE(feedback().text().isEmpty());
+    receive({ 0x88, 0x02 });
+    ASSERT_TRUE(replyEnded());
+    EXPECT_EQ(feedback().text(), QStringLiteral("88 02 \r\n面板地址为：01\r\n面板按键模式为：固定A码\r\n"));
+    EXPECT_EQ(sequencerRate().currentText(), QStringLiteral("38400"));
+}
+
+TEST_F(FeedbackTest, KeyModePastTheLastRateSelectsTheLast)
+{
+    sequencerRate().setCurrentIndex(1);
+    receive({ 0x0A, 0x77, 0x88, 0x05 });
+    ASSERT_TRUE(replyEnded());
+    EXPECT_EQ(sequencerRate().currentText(), QStringLiteral("115200"));
+}
+
+TEST_F(FeedbackTest, FullBoxShowsNoMore)
+{
+    for (int i = 0; i < 7000; ++i)
+        window->replyDisplay().showReceivedByte(i & 0xFF);
+    EXPECT_EQ(feedback().length(), 20000);
+    window->replyDisplay().endReply();
+    EXPECT_EQ(feedback().length(), 20000);
+    // The reply is still decoded from the buffer, not from the box.
+    window->clearFeedback();
+    receive({ 0x05, 0x77, 0x88, 0x01 });
+    window->replyDisplay().endReply();
+    EXPECT_EQ(sequencerRate().currentIndex(), 1);
+    EXPECT_EQ(feedback().text(),
+        QStringLiteral("05 77 88 01 \r\n面板地址为：05\r\n面板按键模式为：自定义AB码\r\n"));
+}
+
+struct LimitCase {
+    const char *name;
+    int prefill;
+    const char *appended;
+    int expectedLength;
+};
+
+class FeedbackLimitTest : public ::testing::TestWithParam<LimitCase> { };
+
+TEST_P(FeedbackLimitTest, CutsAtTheLimit)
+{
+    FeedbackBox box(10);
+    box.appendText(QString(GetParam().prefill, QLatin1Char('x')));
+    box.appendText(QString::fromUtf8(GetParam().appended));
+    EXPECT_EQ(box.length(), GetParam().expectedLength);
+    EXPECT_LE(box.length(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FeedbackLimitTest,
+    ::testing::Values(LimitCase { "fits", 0, "0102", 4 }, LimitCase { "exactly_full", 6, "0102", 10 },
+        LimitCase { "cut", 8, "0102", 10 }, LimitCase { "full_already", 10, "01", 10 },
+        LimitCase { "line_break_counts_two", 8, "\r\n", 10 },
+        LimitCase { "line_break_does_not_fit", 9, "\r\n", 9 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

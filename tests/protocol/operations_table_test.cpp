@@ -1,0 +1,395 @@
+// The four operations against a recording line and front end: inputs and
+// answers in, the exact list of frames, pauses (in milliseconds), messages,
+// progress positions and busy changes out. Nothing waits: the pauses are
+// only written down.
+
+#include "model/command_text.h"
+#include "model/slot_table.h"
+#include "protocol/controller_operations.h"
+#include "protocol/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+std::string hex(const std::vector<std::uint8_t> &bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0xF];
+    }
+    return text;
+}
+// The bytes of a frame text as they reach the line.
+std::string frame(std::string_view text)
+{
+    return "frame " + hex(hexTextToBytes(text));
+}
+std::string pause(int ms)
+{
+    return "pause " + std::to_string(ms);
+}
+std::string progress(int position)
+{
+    return "progress " + std::to_string(position);
+}
+// A frame the line took, with the pause of one millisecond per character.
+Events sent(std::string_view text)
+{
+    return { frame(text), pause(int(text.size())) };
+}
+
+// How the line and the user behave in one run.
+struct Script {
+    std::vector<bool> answers; // to the asks in turn; missing answers are OK
+    int failFromSend = 0; // the n-th send (1-based) and all after it fail; 0: none
+    bool acceptsAfterFailure = true;
+    int stopAtSend = 0; // a close request arrives during the n-th send; 0: none
+};
+
+class Recorder : public OperationFrontEnd {
+public:
+    explicit Recorder(Script script)
+        : m_script(std::move(script))
+    {
+    }
+
+    Transmission transmission()
+    {
+        return {
+            [this](const std::vector<std::uint8_t> &bytes) {
+                ++m_sends;
+                if (m_sends == m_script.stopAtSend && operations)
+                    operations->requestStop();
+                const bool ok = m_script.failFromSend == 0 || m_sends < m_script.failFromSend;
+                events.push_back((ok ? "frame " : "failed frame ") + hex(bytes));
+                return ok;
+            },
+            [this](int ms) { events.push_back(pause(ms)); },
+        };
+    }
+    bool accepts() const { return m_script.acceptsAfterFailure; }
+
+    bool ask(const OperationMessage &message) override
+    {
+        events.push_back("ask " + message.text.toStdString() + " | " + message.caption.toStdString());
+        const bool ok = m_asks < m_script.answers.size() ? m_script.answers[m_asks] : true;
+        ++m_asks;
+        return ok;
+    }
+    void tell(const OperationMessage &message) override
+    {
+        events.push_back("tell " + message.text.toStdString() + " | " + message.caption.toStdString());
+    }
+    void setProgress(int position) override { events.push_back(progress(position)); }
+    void setBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
+
+    Events events;
+    ControllerOperations *operations = nullptr;
+
+private:
+    Script m_script;
+    std::size_t m_asks = 0;
+    int m_sends = 0;
+};
+
+// Runs one operation with its own recorder.
+template <typename Run> Events record(const Script &script, Run run, OperationOutcome expectedOutcome)
+{
+    Recorder recorder(script);
+    ControllerOperations operations(recorder.transmission(), recorder);
+    operations.setLineAcceptsBytes([&recorder] { return recorder.accepts(); });
+    recorder.operations = &operations;
+    EXPECT_EQ(run(operations), expectedOutcome);
+    EXPECT_FALSE(operations.isRunning());
+    return recorder.events;
+}
+
+Events join(std::initializer_list<Events> parts)
+{
+    Events all;
+    for (const Events &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::string kInfo = "信息：";
+const std::string kFailure = "tell " + failureText().toStdString() + " | " + kInfo;
+
+// Case tables ----------------------------------------------------------------
+
+struct Case {
+    const char *name;
+    Script script;
+    OperationOutcome outcome;
+    Events expected;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
+// Erase.
+class EraseTable : public ::testing::TestWithParam<Case> { };
+
+TEST_P(EraseTable, Events)
+{
+    const Case &c = GetParam();
+    EXPECT_EQ(record(
+                  c.script, [](ControllerOperations &o) { return o.eraseData(); }, c.outcome),
+        c.expected);
+}
+
+const std::string kAskErase = "ask 确认擦除 | 确认擦除";
+
+INSTANTIATE_TEST_SUITE_P(Rows, EraseTable,
+    ::testing::Values(
+        Case { "confirmed", {}, OperationOutcome::Completed,
+            join({ { kAskErase, "busy" }, sent(BEGIN_FRAME), { pause(20), progress(50) }, sent(ERASE_FRAME),
+                { progress(100), pause(100) }, sent(END_FRAME),
+                { "tell 完成设置 | 完成设置", "tell 完成擦除 | 完成擦除", progress(0), "idle" } }) },
+        Case { "declined", { { false } }, OperationOutcome::Declined, { kAskErase } },
+        Case { "line_dead_from_the_start", { {}, 1, false }, OperationOutcome::Failed,
+            { kAskErase, "busy", "failed " + frame(BEGIN_FRAME), progress(0), kFailure, "idle" } },
+        Case { "erase_frame_fails_end_still_tried", { {}, 2, true }, OperationOutcome::Failed,
+            join({ { kAskErase, "busy" }, sent(BEGIN_FRAME), { pause(20), progress(50) },
+                { "failed " + frame(ERASE_FRAME), "failed " + frame(END_FRAME), progress(0), kFailure,
+                    "idle" } }) },
+        Case { "end_frame_fails", { {}, 3, true }, OperationOutcome::Failed,
+            join({ { kAskErase, "busy" }, sent(BEGIN_FRAME), { pause(20), progress(50) }, sent(ERASE_FRAME),
+                { progress(100), pause(100), "failed " + frame(END_FRAME), progress(0), kFailure,
+                    "idle" } }) },
+        Case { "closing_during_begin", { {}, 0, true, 1 }, OperationOutcome::Stopped,
+            join({ { kAskErase, "busy" }, sent(BEGIN_FRAME),
+                { pause(20), progress(50), progress(100), pause(100) }, sent(END_FRAME),
+                { progress(0), "idle" } }) }),
+    caseName);
+
+// Data interval.
+struct IntervalCase {
+    Case base;
+    const char *interval;
+};
+
+class IntervalTable : public ::testing::TestWithParam<IntervalCase> { };
+
+TEST_P(IntervalTable, Events)
+{
+    const IntervalCase &c = GetParam();
+    EXPECT_EQ(record(
+                  c.base.script, [&](ControllerOperations &o) { return o.setDataInterval(c.interval); },
+                  c.base.outcome),
+        c.base.expected);
+}
+
+const std::string kAskInterval = "ask 端口每条数据之间间隔时长修改； | " + kInfo;
+
+INSTANTIATE_TEST_SUITE_P(Rows, IntervalTable,
+    ::testing::Values(
+        IntervalCase { { "default_64", {}, OperationOutcome::Completed,
+                           join({ { kAskInterval, "busy" }, sent(BEGIN_FRAME), { pause(50) },
+                               sent("AD66887788DDCC64BD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
+                               sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
+            "64" },
+        IntervalCase { { "last_item_FE", {}, OperationOutcome::Completed,
+                           join({ { kAskInterval, "busy" }, sent(BEGIN_FRAME), { pause(50) },
+                               sent("AD66887788DDCCFEBD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
+                               sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
+            "FE" },
+        IntervalCase { { "declined", { { false } }, OperationOutcome::Declined, { kAskInterval } }, "64" },
+        IntervalCase {
+            { "commit_fails_on_a_stalled_line", { {}, 3, false }, OperationOutcome::Failed,
+                join({ { kAskInterval, "busy" }, sent(BEGIN_FRAME), { pause(50) }, sent("AD66887788DDCC64BD"),
+                    { pause(100) }, { "failed " + frame(COMMIT_FRAME), kFailure, "idle" } }) },
+            "64" }),
+    [](const auto &info) { return std::string(info.param.base.name); });
+
+// Baud rates.
+struct RatesCase {
+    Case base;
+    std::array<int, 4> indexes;
+};
+
+class RatesTable : public ::testing::TestWithParam<RatesCase> { };
+
+TEST_P(RatesTable, Events)
+{
+    const RatesCase &c = GetParam();
+    EXPECT_EQ(record(
+                  c.base.script, [&](ControllerOperations &o) { return o.setBaudRates(c.indexes); },
+                  c.base.outcome),
+        c.base.expected);
+}
+
+const std::string kAskRates = "ask 即将对总线上_所有_进入配置状态的面板进行波特率设置； | " + kInfo;
+
+INSTANTIATE_TEST_SUITE_P(Rows, RatesTable,
+    ::testing::Values(
+        RatesCase { { "defaults_never_port_3", {}, OperationOutcome::Completed,
+                        join({ { kAskRates, "busy", pause(50) }, sent(BEGIN_FRAME), { pause(50) },
+                            sent("AD66778866960001BD"), { pause(100) }, sent("AD66778866960002BD"),
+                            { pause(100) }, sent("AD66778866960004BD"), { pause(100) },
+                            sent("AD66778866960005BD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
+                            sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
+            { 0, 0, 0, 0 } },
+        RatesCase {
+            { "nothing_chosen_for_the_projector", {}, OperationOutcome::Completed,
+                join({ { kAskRates, "busy", pause(50) }, sent(BEGIN_FRAME), { pause(50) },
+                    sent("AD66778866384001BD"), { pause(100), pause(100) }, sent("AD66778866115204BD"),
+                    { pause(100) }, sent("AD66778866192005BD"), { pause(100) }, sent(COMMIT_FRAME),
+                    { pause(100) }, sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
+            { 2, -1, 3, 1 } },
+        RatesCase {
+            { "declined", { { false } }, OperationOutcome::Declined, { kAskRates } }, { 0, 0, 0, 0 } }),
+    [](const auto &info) { return std::string(info.param.base.name); });
+
+// Write.
+struct WriteCase {
+    Case base;
+    std::vector<std::pair<int, std::string>> texts; // slot number, GBK text
+    int binding = 0;
+};
+
+WriteRequest requestOf(const WriteCase &c)
+{
+    WriteRequest request;
+    for (const auto &[number, text] : c.texts) {
+        const CommandSlot *slot = slotByNumber(number);
+        request.texts[std::size_t(slot - SlotTable::all().data())] = text;
+    }
+    request.bindingIndex = c.binding;
+    return request;
+}
+
+class WriteTable : public ::testing::TestWithParam<WriteCase> { };
+
+TEST_P(WriteTable, Events)
+{
+    const WriteCase &c = GetParam();
+    const WriteRequest request = requestOf(c);
+    EXPECT_EQ(record(
+                  c.base.script, [&](ControllerOperations &o) { return o.writeLearnedData(request); },
+                  c.base.outcome),
+        c.base.expected);
+}
+
+const std::string kAskWrite = "ask 确认写入 | " + kInfo;
+const std::string kWritten = "ask 写入完成 | " + kInfo;
+
+// The bar moves through every numbered slot, sent or not: n × 1.282 truncated.
+Events barFrom(int first, int last)
+{
+    Events out;
+    for (int n = first; n <= last; ++n)
+        out.push_back(progress(int(n * 1.282)));
+    return out;
+}
+
+Events writeTail(int binding = 0)
+{
+    return join({ sent(makeBindingFrame(binding)), { pause(200) }, sent(COMMIT_FRAME),
+        { pause(200), progress(100), pause(100) }, sent(END_FRAME), { kWritten, progress(0), "idle" } });
+}
+
+const std::string k41Digits(41, '1');
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriteTable,
+    ::testing::Values(WriteCase { { "empty_table_still_runs_the_bar", {}, OperationOutcome::Completed,
+                                      join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME),
+                                          { pause(200) }, barFrom(1, 78), { pause(50) }, writeTail() }) },
+                          {} },
+        WriteCase {
+            { "spaces_only_odd_and_handshake", {}, OperationOutcome::Completed,
+                join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME), { pause(200) }, barFrom(1, 3),
+                    sent("ADBD3D04"), { pause(200) }, barFrom(4, 9), sent("ADBD3D0A01020A"), { pause(200) },
+                    barFrom(10, 10), sent("ADBD3D0BABC"), { pause(200) }, barFrom(11, 78), { pause(50) },
+                    // The handshake slot is not checked: G and lower case count 0.
+                    sent("ADBD3D62AB0000"), { pause(200) }, writeTail(2) }) },
+            { { 4, "   " }, { 10, "01 02 0A" }, { 11, "ABC" }, { 98, "AB Gg 00" } }, 2 },
+        WriteCase { { "too_long_before_not_hex", {}, OperationOutcome::Rejected,
+                        { "ask 请检查数据长度，不要超过20个字节\r\n" + k41Digits + " | " + kInfo } },
+            { { 3, k41Digits }, { 5, "G" } } },
+        WriteCase { { "not_hex_before_too_long", {}, OperationOutcome::Rejected,
+                        { "ask 请检查输入的数据是否为十六进制\r\nAD G1 | " + kInfo } },
+            { { 3, "AD G1" }, { 5, k41Digits } } },
+        WriteCase { { "lower_case_is_not_hex", {}, OperationOutcome::Rejected,
+                        { "ask 请检查输入的数据是否为十六进制\r\nad | " + kInfo } },
+            { { 70, "ad" } } },
+        WriteCase { { "declined", { { false } }, OperationOutcome::Declined, { pause(50), kAskWrite } },
+            { { 1, "01" } } },
+        WriteCase { { "second_slot_fails_end_still_tried", { {}, 3, true }, OperationOutcome::Failed,
+                        join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME), { pause(200) },
+                            sent("ADBD3D0101"), { pause(200) }, barFrom(1, 1),
+                            { "failed " + frame("ADBD3D0202"), "failed " + frame(END_FRAME), progress(0),
+                                kFailure, "idle" } }) },
+            { { 1, "01" }, { 2, "02" }, { 3, "03" } } },
+        WriteCase { { "stalled_line_gets_no_end_frame", { {}, 2, false }, OperationOutcome::Failed,
+                        join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME), { pause(200) },
+                            { "failed " + frame("ADBD3D0101"), progress(0), kFailure, "idle" } }) },
+            { { 1, "01" }, { 2, "02" } } },
+        WriteCase { { "closing_mid_write_ends_without_commit", { {}, 0, true, 3 }, OperationOutcome::Stopped,
+                        join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME), { pause(200) },
+                            sent("ADBD3D0101"), { pause(200) }, barFrom(1, 1), sent("ADBD3D0202"),
+                            { pause(200) }, barFrom(2, 2), sent(END_FRAME), { progress(0), "idle" } }) },
+            { { 1, "01" }, { 2, "02" }, { 3, "03" } } }),
+    [](const auto &info) { return std::string(info.param.base.name); });
+
+TEST(WriteTable, FullTableOwesItsPauses)
+{
+    WriteCase c { { "full", {}, OperationOutcome::Completed, {} }, {}, 3 };
+    Events expected { pause(50), kAskWrite, "busy" };
+    const auto append
+        = [&expected](const Events &more) { expected.insert(expected.end(), more.begin(), more.end()); };
+    append(sent(BEGIN_FRAME));
+    append({ pause(200) });
+    for (const CommandSlot &slot : SlotTable::numbered()) {
+        // Twenty bytes for some slots, shorter texts for others.
+        const std::string text = slot.number % 3 == 0
+            ? "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 " + std::string(slot.wire)
+            : std::string(slot.wire) + "A5";
+        c.texts.emplace_back(slot.number, text);
+        append(sent(makeSlotFrame(slot.number, text)));
+        append({ pause(200), progress(int(slot.number * 1.282)) });
+    }
+    append({ pause(50) });
+    append(writeTail(3));
+    const WriteRequest request = requestOf(c);
+    const Events events = record(
+        {}, [&](ControllerOperations &o) { return o.writeLearnedData(request); },
+        OperationOutcome::Completed);
+    EXPECT_EQ(events, expected);
+    // The bar ends at 99 before the commit, and reaches 100 only after it.
+    EXPECT_EQ(progress(99), progress(int(78 * 1.282)));
+}
+
+TEST(Operations, OneAtATime)
+{
+    // A click handled inside a pause of a running operation starts nothing.
+    Recorder recorder({});
+    Transmission transmission = recorder.transmission();
+    ControllerOperations *engine = nullptr;
+    std::vector<OperationOutcome> nested;
+    transmission.pause = [&](int) {
+        if (nested.empty()) {
+            nested.push_back(engine->eraseData());
+            nested.push_back(engine->setBaudRates({ 0, 0, 0, 0 }));
+        }
+    };
+    ControllerOperations operations(transmission, recorder);
+    engine = &operations;
+    EXPECT_EQ(operations.setDataInterval("64"), OperationOutcome::Completed);
+    EXPECT_EQ(nested, (std::vector<OperationOutcome> { OperationOutcome::Busy, OperationOutcome::Busy }));
+}
+
+} // namespace
