@@ -1,9 +1,11 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "app/signal_close.h"
 #include "app/translations.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 namespace velmora {
 
@@ -15,6 +17,11 @@ int runApplication(int argc, char *argv[])
     int result = 0;
     {
         MainWindow window;
+        // A shutdown, a closed terminal, Ctrl+C or the end of the desktop
+        // session close the window as its close button does, so it saves.
+        const auto closeAll = [] { QApplication::closeAllWindows(); };
+        closeOnTerminationSignals(&window, closeAll);
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, closeAll, Qt::DirectConnection);
         window.show();
         result = QApplication::exec();
     } // the window saves the automatic file as it goes away

@@ -5,6 +5,7 @@
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
 #include "app/operation_front_end.h"
+#include "app/single_line_box.h"
 #include "app/tab_control.h"
 #include "model/text_to_int.h"
 #include "app/visual_style.h"
@@ -47,49 +48,6 @@ constexpr int kLayoutBottom = 652; // bottom edge of the learning area
 constexpr int kInstructionsPage = 2;
 
 const QString kClosedStatus = QStringLiteral("状态：串口未打开...");
-
-QString upperCased(QString text)
-{
-    for (QChar &c : text) {
-        if (c.isLower())
-            c = c.toUpper();
-    }
-    return text;
-}
-
-// A command box: letters typed or pasted become capitals as they enter;
-// text the program puts in stays as it is.
-class CommandBox : public QLineEdit {
-public:
-    explicit CommandBox(QWidget *parent)
-        : QLineEdit(parent)
-    {
-        // Paste, drop and input methods arrive here; typed keys are already
-        // upper-cased in keyPressEvent, so their undo history stays intact.
-        connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
-            const QString upper = upperCased(text);
-            if (upper == text)
-                return;
-            const int cursor = cursorPosition();
-            setText(upper);
-            setCursorPosition(cursor);
-        });
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const QString upper = upperCased(event->text());
-        if (upper == event->text()) {
-            QLineEdit::keyPressEvent(event);
-            return;
-        }
-        QKeyEvent capital(event->type(), event->key(), event->modifiers(), upper, event->isAutoRepeat(),
-            ushort(event->count()));
-        QLineEdit::keyPressEvent(&capital);
-        event->setAccepted(capital.isAccepted());
-    }
-};
 
 // A group box whose caption has a colour of its own.
 class CaptionGroupBox : public QGroupBox {
@@ -167,7 +125,7 @@ QWidget *createWidget(const ControlSpec &spec, QWidget *parent)
     }
     case ControlKind::CheckBox: return new QCheckBox(spec.text, parent);
     case ControlKind::LineEdit: {
-        auto *edit = new QLineEdit(spec.text, parent);
+        auto *edit = new SingleLineBox(spec.text, parent);
         edit->setAlignment(Qt::AlignCenter);
         return edit;
     }

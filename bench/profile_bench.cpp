@@ -1,17 +1,80 @@
 // Timings of the configuration file: loading large or hostile files, saving,
-// and the one-pass save against 81 single writes. Prints figures only.
+// and the one-pass save against 81 single writes; the peak memory of saves
+// into files made of many short lines. Prints figures only.
 
 #include "config/configuration.h"
 #include "config/profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Every allocation through operator new is counted, so that the peak of a
+// save's own memory shows without any platform's process statistics. Each
+// block carries its size in front of it.
+namespace {
+
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+std::atomic<std::size_t> g_allocated { 0 };
+std::atomic<std::size_t> g_peak { 0 };
+
+void *countedAllocate(std::size_t size)
+{
+    void *block = std::malloc(size + kHeader);
+    if (!block)
+        throw std::bad_alloc();
+    *static_cast<std::size_t *>(block) = size;
+    const std::size_t now = g_allocated.fetch_add(size) + size;
+    std::size_t peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) { }
+    return static_cast<char *>(block) + kHeader;
+}
+
+void countedFree(void *pointer) noexcept
+{
+    if (!pointer)
+        return;
+    void *block = static_cast<char *>(pointer) - kHeader;
+    g_allocated.fetch_sub(*static_cast<std::size_t *>(block));
+    std::free(block);
+}
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    return countedAllocate(size);
+}
+void *operator new[](std::size_t size)
+{
+    return countedAllocate(size);
+}
+void operator delete(void *pointer) noexcept
+{
+    countedFree(pointer);
+}
+void operator delete[](void *pointer) noexcept
+{
+    countedFree(pointer);
+}
+void operator delete(void *pointer, std::size_t) noexcept
+{
+    countedFree(pointer);
+}
+void operator delete[](void *pointer, std::size_t) noexcept
+{
+    countedFree(pointer);
+}
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -52,6 +115,16 @@ ConfigurationValues sampleValues()
     return values;
 }
 
+// A file of `size` bytes made of one short line repeated.
+std::string repeatedLines(std::string_view line, std::size_t size)
+{
+    std::string bytes;
+    bytes.reserve(size);
+    while (bytes.size() + line.size() <= size)
+        bytes.append(line);
+    return bytes;
+}
+
 } // namespace
 
 int main()
@@ -60,6 +133,44 @@ int main()
         = fs::temp_directory_path() / ("velmora-profile-bench-" + std::to_string(std::random_device {}()));
     fs::create_directories(folder);
     constexpr double kMiB = 1024.0 * 1024.0;
+
+    {
+        // Saves whose cost once grew with the number of lines, not bytes.
+        struct ManyLines {
+            const char *name;
+            std::string_view line;
+        };
+        constexpr ManyLines kCases[] = {
+            { "bare line breaks (LF)", "\n" },
+            { "bare line breaks (CR LF)", "\r\n" },
+            { "headers of one section", "[\xB9\xA6\xB7\xC5]\r\n" }, // [功放]
+            { "entries of one key", "OK=1\r\n" },
+        };
+        constexpr std::size_t kSize = 10u << 20;
+        const fs::path file = folder / "many-lines.qdx";
+        const ConfigurationValues values = sampleValues();
+        for (const ManyLines &c : kCases) {
+            std::string bytes = repeatedLines(c.line, kSize);
+            // The entries case needs its section in front.
+            if (c.line.starts_with("OK"))
+                bytes.insert(0, "[\xB9\xA6\xB7\xC5]\r\n");
+            writeFile(file, bytes);
+            const std::size_t fileSize = bytes.size();
+            bytes = {};
+            bytes.shrink_to_fit();
+            g_peak = g_allocated.load();
+            const std::size_t before = g_allocated.load();
+            bool saved = false;
+            const double ms = bestMilliseconds(1, [&] { saved = saveConfiguration(file, values); });
+            std::printf("save, 10 MiB of %-25s %8.1f ms  (peak memory %.1f MiB = %.2f x the file%s)\n",
+                c.name, ms, static_cast<double>(g_peak - before) / kMiB,
+                static_cast<double>(g_peak - before) / static_cast<double>(fileSize),
+                saved ? "" : ", FAILED");
+            std::fflush(stdout);
+        }
+        std::error_code error;
+        fs::remove(file, error);
+    }
 
     {
         const fs::path file = folder / "random.bin";

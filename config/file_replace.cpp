@@ -2,9 +2,12 @@
 
 #include "config/platform_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <type_traits>
 
 namespace velmora {
 
@@ -12,18 +15,102 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path temporaryNameFor(const fs::path &file)
+using NameString = fs::path::string_type;
+using NameUnit = fs::path::value_type;
+
+constexpr std::size_t kKeptNameUnits = 32;
+constexpr std::size_t kRandomDigits = 8;
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+// A unit that continues a character: cutting before it would leave half a
+// character, which some file systems refuse in a name.
+template <typename Unit> bool continuesCharacter(Unit unit)
 {
-    thread_local std::mt19937_64 random { std::random_device {}() };
+    if constexpr (sizeof(Unit) == 1)
+        return (static_cast<unsigned char>(unit) & 0xC0) == 0x80; // UTF-8
+    else
+        return unit >= 0xDC00 && unit <= 0xDFFF; // UTF-16 low surrogate
+}
+
+void appendAscii(NameString &name, std::string_view text)
+{
+    for (char c : text)
+        name.push_back(static_cast<NameUnit>(c));
+}
+
+void appendHex(NameString &name, std::uint64_t bits, int digits)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string suffix = ".";
-    auto bits = random();
-    for (int i = 0; i < 12; ++i, bits >>= 4)
-        suffix += kDigits[bits & 0xF];
-    suffix += ".tmp";
-    fs::path name = file;
-    name += suffix;
-    return name;
+    for (int i = digits - 1; i >= 0; --i)
+        name.push_back(static_cast<NameUnit>(kDigits[(bits >> (4 * i)) & 0xF]));
+}
+
+bool isLowerHex(NameUnit unit)
+{
+    return (unit >= '0' && unit <= '9') || (unit >= 'a' && unit <= 'f');
+}
+
+// "." + the name's first units + "." + a hash of the whole name + ".": every
+// temporary file of one file starts so, whatever the length of its name.
+NameString temporaryPrefix(const fs::path &file)
+{
+    const NameString name = file.filename().native();
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (NameUnit unit : name) {
+        hash ^= static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<NameUnit>>(unit));
+        hash *= 1099511628211ull;
+    }
+    std::size_t kept = std::min(name.size(), kKeptNameUnits);
+    while (kept > 0 && kept < name.size() && continuesCharacter(name[kept]))
+        --kept;
+    NameString prefix;
+    appendAscii(prefix, ".");
+    prefix.append(name, 0, kept);
+    appendAscii(prefix, ".");
+    appendHex(prefix, hash, 16);
+    appendAscii(prefix, ".");
+    return prefix;
+}
+
+bool isTemporaryName(const NameString &name, const NameString &prefix)
+{
+    if (name.size() != prefix.size() + kRandomDigits + kTemporaryEnd.size()
+        || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = 0; i < kRandomDigits; ++i) {
+        if (!isLowerHex(name[prefix.size() + i]))
+            return false;
+    }
+    NameString end;
+    appendAscii(end, kTemporaryEnd);
+    return name.compare(prefix.size() + kRandomDigits, end.size(), end) == 0;
+}
+
+fs::path folderOf(const fs::path &file)
+{
+    const fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+bool isPermissionError(const std::error_code &error)
+{
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+// The save where no temporary file can be made: over the file itself,
+// then cut to the new length.
+bool overwriteFileContent(const fs::path &file, std::string_view content, const ContentWriter &writer)
+{
+    std::FILE *stream = openForOverwrite(file);
+    if (!stream)
+        return false;
+    bool ok = false;
+    try {
+        ok = writer(stream, content) && truncateAndSyncFile(stream, content.size());
+    } catch (...) {
+        ok = false;
+    }
+    return (std::fclose(stream) == 0) && ok;
 }
 
 } // namespace
@@ -65,18 +152,69 @@ bool writeAllBytes(std::FILE *file, std::string_view bytes)
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
+std::optional<fs::path> linkTarget(const fs::path &file)
+{
+    // As many links as the system itself follows in one path.
+    constexpr int kMostLinks = 40;
+    fs::path current = file;
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(current, error);
+        if (status.type() == fs::file_type::not_found)
+            return current;
+        if (error)
+            return std::nullopt;
+        if (!fs::is_symlink(status))
+            return current;
+        const fs::path next = fs::read_symlink(current, error);
+        if (error || next.empty())
+            return std::nullopt;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
+fs::path temporaryPathFor(const fs::path &file)
+{
+    thread_local std::mt19937_64 random { std::random_device {}() };
+    NameString name = temporaryPrefix(file);
+    appendHex(name, random(), static_cast<int>(kRandomDigits));
+    appendAscii(name, kTemporaryEnd);
+    return file.parent_path() / fs::path(std::move(name));
+}
+
+int removeStaleTemporaryFiles(const fs::path &file)
+{
+    const NameString prefix = temporaryPrefix(file);
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folderOf(file), error), end; !error && it != end; it.increment(error)) {
+        if (isTemporaryName(it->path().filename().native(), prefix) && removeUnusedTemporaryFile(it->path()))
+            ++removed;
+    }
+    return removed;
+}
+
 bool replaceFileContent(const fs::path &file, std::string_view content, const ContentWriter &writer)
 {
     fs::path temporary;
     std::FILE *stream = nullptr;
+    std::error_code createError;
     // A clash with a leftover name is unlikely; a folder that refuses new
     // files fails every try.
     for (int attempt = 0; attempt < 8 && !stream; ++attempt) {
-        temporary = temporaryNameFor(file);
-        stream = createNewFile(temporary);
+        temporary = temporaryPathFor(file);
+        createError.clear();
+        stream = createTemporaryFile(temporary, createError);
+        if (!stream && createError != std::errc::file_exists)
+            break;
     }
-    if (!stream)
+    if (!stream) {
+        std::error_code error;
+        if (isPermissionError(createError) && fs::is_regular_file(file, error))
+            return overwriteFileContent(file, content, writer);
         return false;
+    }
 
     std::error_code error;
     bool ok = false;
@@ -86,7 +224,6 @@ bool replaceFileContent(const fs::path &file, std::string_view content, const Co
         // Whatever stopped the writer, the old file must stay.
         ok = false;
     }
-    ok = (std::fclose(stream) == 0) && ok;
 
     if (ok) {
         // The new file takes over the old one's permissions, not the
@@ -94,17 +231,17 @@ bool replaceFileContent(const fs::path &file, std::string_view content, const Co
         const fs::file_status old = fs::status(file, error);
         if (!error && fs::exists(old))
             fs::permissions(temporary, old.permissions(), error);
-        // std::filesystem::rename replaces an existing target on every
-        // platform (on Windows too), in one step.
-        fs::rename(temporary, file, error);
-        ok = !error;
-    }
-    if (!ok) {
-        fs::remove(temporary, error);
+        // Replaces an existing target on every platform, in one step.
+        if (renameTemporaryFile(stream, temporary, file)) {
+            syncFolderToDisk(file.parent_path());
+            return true;
+        }
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
         return false;
     }
-    syncFolderToDisk(file.parent_path());
-    return true;
+    discardTemporaryFile(stream, temporary);
+    return false;
 }
 
 } // namespace velmora

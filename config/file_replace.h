@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,27 @@ struct FileBytes {
 // large for memory).
 FileBytes readWholeFile(const std::filesystem::path &file);
 
-// Writes the bytes into an open temporary file; false when not all of them
-// were written. Tests pass their own to interrupt a save midway.
+// The file that a write to `file` must change so that symbolic links stay
+// links: the end of the chain of links that starts at `file` (relative links
+// taken from the folder of the link), which need not exist yet; `file`
+// itself when it is no link. Nothing for a loop or a chain that cannot be
+// followed.
+std::optional<std::filesystem::path> linkTarget(const std::filesystem::path &file);
+
+// The name of a new temporary file for a replace of `file`, in the same
+// folder. It fits wherever the file's own name fits: at most 63 bytes (or
+// UTF-16 units), starting with a dot, part of the file's name and a hash of
+// all of it, so that the leftovers of one file are known apart from those of
+// another and from other programs' files.
+std::filesystem::path temporaryPathFor(const std::filesystem::path &file);
+
+// Removes the temporary files that earlier replaces of `file` left behind
+// when they were killed; those of replaces still running stay. Returns how
+// many were removed.
+int removeStaleTemporaryFiles(const std::filesystem::path &file);
+
+// Writes the bytes into an open file; false when not all of them were
+// written. Tests pass their own to interrupt a save midway.
 using ContentWriter = std::function<bool(std::FILE *file, std::string_view bytes)>;
 
 bool writeAllBytes(std::FILE *file, std::string_view bytes);
@@ -31,6 +51,10 @@ bool writeAllBytes(std::FILE *file, std::string_view bytes);
 // Writes the content to a new temporary file in the file's folder, pushes it
 // to the disk and renames it over the file. On any failure the temporary
 // file is removed, the file stays untouched and the result is false.
+//
+// Where the folder refuses new files but the file exists and can be written,
+// the content is written over the file itself instead: the only way left to
+// save it, and not atomic.
 bool replaceFileContent(
     const std::filesystem::path &file, std::string_view content, const ContentWriter &writer = writeAllBytes);
 

@@ -3,17 +3,42 @@
 // The few file operations that the standard library does not offer; one
 // source file per platform implements them.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 namespace velmora {
 
-// Opens a new file for writing in binary mode; nullptr when the name is
-// taken or the file cannot be created.
-std::FILE *createNewFile(const std::filesystem::path &file);
+// Creates a new file for writing in binary mode and marks it as in use, so
+// that another copy of the program cleaning up after a killed save leaves it
+// alone. nullptr when the name is taken or the file cannot be created;
+// `error` then says why.
+std::FILE *createTemporaryFile(const std::filesystem::path &file, std::error_code &error);
+
+// Gives a written temporary file the target's name in one step, replacing
+// the target, and closes it. The in-use mark lasts until the rename is done.
+bool renameTemporaryFile(
+    std::FILE *stream, const std::filesystem::path &temporary, const std::filesystem::path &target);
+
+// Removes a temporary file that is not to be kept, and closes it.
+void discardTemporaryFile(std::FILE *stream, const std::filesystem::path &temporary);
+
+// Removes a regular file left behind by a save that no longer runs; a file
+// that a running save holds (see createTemporaryFile) stays, and so does
+// anything that is not a regular file. True when it was removed.
+bool removeUnusedTemporaryFile(const std::filesystem::path &file);
+
+// Opens an existing file for writing from its start without cutting it;
+// nullptr when it cannot be written.
+std::FILE *openForOverwrite(const std::filesystem::path &file);
 
 // Flushes the stream and asks the system to put the data on the disk.
 bool syncFileToDisk(std::FILE *file);
+
+// Flushes the stream, cuts the file after `size` bytes and asks the system
+// to put it on the disk.
+bool truncateAndSyncFile(std::FILE *file, std::uintmax_t size);
 
 // Asks the system to put a folder's entries (a rename) on the disk; a
 // failure only weakens durability and is ignored.

@@ -1,15 +1,75 @@
 #include "config/platform_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 
 namespace velmora {
 
-std::FILE *createNewFile(const std::filesystem::path &file)
+namespace {
+
+// Opened without sharing the right to delete, so no other program (and no
+// other copy of ours cleaning up) can remove or rename the file while it is
+// open.
+int openFile(const std::filesystem::path &file, int flags, int &error)
 {
-    const int fd = ::_wopen(
-        file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    int fd = -1;
+    error
+        = ::_wsopen_s(&fd, file.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    return error == 0 ? fd : -1;
+}
+
+} // namespace
+
+std::FILE *createTemporaryFile(const std::filesystem::path &file, std::error_code &error)
+{
+    int failure = 0;
+    const int fd = openFile(file, _O_WRONLY | _O_CREAT | _O_EXCL, failure);
+    if (fd < 0) {
+        error.assign(failure, std::generic_category());
+        return nullptr;
+    }
+    std::FILE *stream = ::_fdopen(fd, "wb");
+    if (!stream) {
+        error.assign(errno, std::generic_category());
+        ::_close(fd);
+        ::_wremove(file.c_str());
+    }
+    return stream;
+}
+
+bool renameTemporaryFile(
+    std::FILE *stream, const std::filesystem::path &temporary, const std::filesystem::path &target)
+{
+    // An open file cannot be renamed here; a cleaner that takes it in the
+    // moment between makes this save fail, leaving the old file.
+    std::fclose(stream);
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    return !error;
+}
+
+void discardTemporaryFile(std::FILE *stream, const std::filesystem::path &temporary)
+{
+    std::fclose(stream);
+    ::_wremove(temporary.c_str());
+}
+
+bool removeUnusedTemporaryFile(const std::filesystem::path &file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))
+        return false;
+    // Fails for a file that a running save holds open.
+    return ::_wremove(file.c_str()) == 0;
+}
+
+std::FILE *openForOverwrite(const std::filesystem::path &file)
+{
+    int failure = 0;
+    const int fd = openFile(file, _O_WRONLY, failure);
     if (fd < 0)
         return nullptr;
     std::FILE *stream = ::_fdopen(fd, "wb");
@@ -21,6 +81,12 @@ std::FILE *createNewFile(const std::filesystem::path &file)
 bool syncFileToDisk(std::FILE *file)
 {
     return std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0;
+}
+
+bool truncateAndSyncFile(std::FILE *file, std::uintmax_t size)
+{
+    return std::fflush(file) == 0 && ::_chsize_s(::_fileno(file), static_cast<__int64>(size)) == 0
+        && ::_commit(::_fileno(file)) == 0;
 }
 
 void syncFolderToDisk(const std::filesystem::path &)

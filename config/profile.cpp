@@ -1,6 +1,7 @@
 #include "config/profile.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 namespace velmora {
@@ -8,17 +9,6 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file that a replace must change: for a symbolic link its target, so
-// that the link stays a link.
-fs::path replaceTarget(const fs::path &file)
-{
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(file, error)))
-        return file;
-    fs::path target = fs::canonical(file, error);
-    return error ? file : target;
-}
 
 bool isReadOnly(const fs::path &file)
 {
@@ -54,7 +44,13 @@ bool writeProfileValues(
     const bool anyStorable = std::any_of(writes.begin(), writes.end(), isStorableWrite);
     if (file.empty() || !anyStorable)
         return false;
-    const fs::path target = replaceTarget(file);
+    // Write through symbolic links, so that a link stays a link; a dangling
+    // one gets its target made.
+    const std::optional<fs::path> resolved = linkTarget(file);
+    if (!resolved)
+        return false;
+    const fs::path &target = *resolved;
+    removeStaleTemporaryFiles(target);
     const FileBytes old = readWholeFile(target);
     // A file that exists but cannot be read would lose all its other lines.
     if (old.status == FileBytes::Status::Failed)

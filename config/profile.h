@@ -24,9 +24,11 @@ std::string readProfileValue(
 // Sets one entry: creates the file if needed, appends a missing section at
 // the end of the file and a missing entry at the end of its section,
 // replaces an existing entry line whole and changes no other line. The file
-// is replaced in one step, so a failure leaves it as it was. False when
-// nothing was written: an unusable argument (see isStorableWrite), a file
-// that exists but cannot be read or is read-only, or a failed write.
+// is replaced in one step, so a failure leaves it as it was (see
+// replaceFileContent for the folder that refuses new files); a symbolic link
+// is written through and stays a link. False when nothing was written: an
+// unusable argument (see isStorableWrite), a file that exists but cannot be
+// read or is read-only, a loop of links, or a failed write.
 bool writeProfileValue(const std::filesystem::path &file, std::string_view section, std::string_view key,
     std::string_view value);
 

@@ -1,8 +1,6 @@
 #include "config/profile_text.h"
 
 #include <algorithm>
-#include <optional>
-#include <utility>
 
 namespace velmora {
 
@@ -189,26 +187,45 @@ std::string entryLine(std::string_view key, std::string_view value)
     return line;
 }
 
-// Where one section of the result gets its entries from: an existing header
-// of the content, or a header that the writes append.
-struct SectionEdit {
-    std::size_t header = 0; // line index of an existing header
-    std::size_t insertAfter = 0; // line index after which new entries go
-    std::size_t endLine = 0; // one past the section's last line
-    std::string_view name; // name of an appended section
-    std::vector<std::pair<std::string_view, std::string_view>> added; // new entries, in order
+// What the writes do to one section, found in a single pass over the
+// content. Writes to names that compare equal share one edit; the last of
+// them decides the spelling of the key and the value.
+struct KeyEdit {
+    std::string_view key;
+    std::string_view value;
+    std::size_t lineBegin = std::string_view::npos; // the first entry line of the key, if any
+    std::size_t lineEnd = 0;
 };
 
-void setAddedEntry(SectionEdit &section, const ProfileWrite &write)
+struct SectionEdit {
+    std::string_view name; // as the first write spells it, for an appended header
+    std::vector<KeyEdit> keys; // in order of their first write
+    bool found = false; // the content has a header of this name
+    std::size_t insertAt = 0; // after the section's last line that carries something
+    bool insertNeedsLineEnd = false; // that line is the last of the content and has no line end
+};
+
+std::vector<SectionEdit> groupWrites(std::span<const ProfileWrite> writes)
 {
-    for (auto &[key, value] : section.added) {
-        if (profileNamesEqual(key, write.key)) {
-            key = write.key;
-            value = write.value;
-            return;
+    std::vector<SectionEdit> sections;
+    for (const ProfileWrite &write : writes) {
+        if (!isStorableWrite(write))
+            continue;
+        auto section = std::find_if(sections.begin(), sections.end(),
+            [&](const SectionEdit &edit) { return profileNamesEqual(edit.name, write.section); });
+        if (section == sections.end()) {
+            sections.emplace_back();
+            sections.back().name = write.section;
+            section = sections.end() - 1;
         }
+        auto key = std::find_if(section->keys.begin(), section->keys.end(),
+            [&](const KeyEdit &edit) { return profileNamesEqual(edit.key, write.key); });
+        if (key == section->keys.end())
+            section->keys.push_back(KeyEdit { write.key, write.value });
+        else
+            *key = KeyEdit { write.key, write.value };
     }
-    section.added.emplace_back(write.key, write.value);
+    return sections;
 }
 
 } // namespace
@@ -314,113 +331,120 @@ std::vector<std::string> findProfileValues(std::string_view content, std::span<c
     return values;
 }
 
+// The content is scanned once and only the places that change are kept, so
+// that time and memory follow the size of the content, not its number of
+// lines: a file of millions of line breaks costs no more than one long line.
 std::string applyProfileWrites(std::string_view content, std::span<const ProfileWrite> writes)
 {
-    std::vector<Line> lines;
-    std::vector<std::size_t> headers;
+    std::vector<SectionEdit> sections = groupWrites(writes);
+
     LineReader reader(content);
     const std::size_t bodyStart = reader.start();
-    for (Line line; reader.next(line);) {
-        if (line.kind == LineKind::Header)
-            headers.push_back(lines.size());
-        lines.push_back(line);
-    }
-
-    std::vector<std::optional<std::string>> replaced(lines.size());
-    std::vector<SectionEdit> existing; // edited sections of the content
-    std::vector<SectionEdit> appended; // sections new to the file, in order of their first write
-
-    for (const ProfileWrite &write : writes) {
-        if (!isStorableWrite(write))
-            continue;
-
-        // Only the first header of a name is the section.
-        auto header = std::find_if(headers.begin(), headers.end(), [&](std::size_t index) {
-            return lines[index].named && profileNamesEqual(lines[index].name, write.section);
-        });
-        if (header == headers.end()) {
-            auto section = std::find_if(appended.begin(), appended.end(),
-                [&](const SectionEdit &edit) { return profileNamesEqual(edit.name, write.section); });
-            if (section == appended.end()) {
-                appended.emplace_back();
-                appended.back().name = write.section;
-                section = appended.end() - 1;
-            }
-            setAddedEntry(*section, write);
-            continue;
-        }
-
-        auto section = std::find_if(existing.begin(), existing.end(),
-            [&](const SectionEdit &edit) { return edit.header == *header; });
-        if (section == existing.end()) {
-            SectionEdit edit;
-            edit.header = *header;
-            edit.endLine = (header + 1 == headers.end()) ? lines.size() : *(header + 1);
-            // New entries go after the section's last line that carries
-            // something, so blank lines and comments that lead into the next
-            // section stay in front of it.
-            edit.insertAfter = *header;
-            for (std::size_t i = edit.endLine; i-- > *header + 1;) {
-                if (lines[i].kind != LineKind::Blank && lines[i].kind != LineKind::Comment) {
-                    edit.insertAfter = i;
+    SectionEdit *current = nullptr;
+    Line line;
+    Line last;
+    bool anyLine = false;
+    while (reader.next(line)) {
+        anyLine = true;
+        last = line;
+        if (line.kind == LineKind::Header) {
+            // Only the first header of a name is the section.
+            current = nullptr;
+            if (!line.named)
+                continue;
+            for (SectionEdit &section : sections) {
+                if (profileNamesEqual(line.name, section.name)) {
+                    if (!section.found) {
+                        section.found = true;
+                        section.insertAt = line.next;
+                        section.insertNeedsLineEnd = line.next == line.end;
+                        current = &section;
+                    }
                     break;
                 }
             }
-            existing.push_back(std::move(edit));
-            section = existing.end() - 1;
+            continue;
         }
-
-        bool done = false;
-        for (std::size_t i = section->header + 1; i < section->endLine; ++i) {
-            if (lines[i].kind == LineKind::Entry && profileNamesEqual(lines[i].name, write.key)) {
-                replaced[i] = entryLine(write.key, write.value);
-                done = true;
+        if (!current)
+            continue;
+        // New entries go after the section's last line that carries
+        // something, so blank lines and comments that lead into the next
+        // section stay in front of it.
+        if (line.kind != LineKind::Blank && line.kind != LineKind::Comment) {
+            current->insertAt = line.next;
+            current->insertNeedsLineEnd = line.next == line.end;
+        }
+        if (line.kind != LineKind::Entry)
+            continue;
+        for (KeyEdit &key : current->keys) {
+            if (profileNamesEqual(line.name, key.key)) {
+                if (key.lineBegin == std::string_view::npos) {
+                    key.lineBegin = line.begin;
+                    key.lineEnd = line.end;
+                }
                 break;
             }
         }
-        if (!done)
-            setAddedEntry(*section, write);
     }
 
-    std::string out;
-    out.reserve(content.size() + 64 * writes.size());
-    out.append(content.substr(0, bodyStart));
-    bool lineOpen = false; // the last line written has no line end yet
-    bool lastBlank = true; // no line yet, or the last one is blank
-    bool anyLine = false;
+    // The changes inside the content, in the order of their place in it.
+    struct Change {
+        std::size_t at = 0;
+        std::size_t skipTo = 0; // end of the replaced text; `at` for an insertion
+        const KeyEdit *replacement = nullptr; // the new entry line, or
+        const SectionEdit *insertion = nullptr; // new entries of a section
+    };
+    std::vector<Change> changes;
+    std::size_t extra = 0;
+    bool insertedAtEnd = false;
+    auto isNew = [](const KeyEdit &key) { return key.lineBegin == std::string_view::npos; };
+    for (const SectionEdit &section : sections) {
+        bool anyNew = false;
+        for (const KeyEdit &key : section.keys) {
+            extra += key.key.size() + key.value.size() + kLineEnd.size() + 1;
+            if (section.found && !isNew(key))
+                changes.push_back(Change { key.lineBegin, key.lineEnd, &key, nullptr });
+            anyNew = anyNew || isNew(key);
+        }
+        // At most: the open last line ended, a blank line, the header.
+        extra += section.name.size() + 3 * kLineEnd.size() + 2;
+        if (section.found && anyNew) {
+            changes.push_back(Change { section.insertAt, section.insertAt, nullptr, &section });
+            insertedAtEnd = insertedAtEnd || section.insertAt == content.size();
+        }
+    }
+    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.at < b.at; });
 
+    std::string out;
+    out.reserve(content.size() + extra);
+    out.append(content.substr(0, bodyStart));
     auto addEntries = [&](const SectionEdit &section) {
-        for (const auto &[key, value] : section.added) {
-            out.append(key).append("=").append(value).append(kLineEnd);
-            lastBlank = false;
+        for (const KeyEdit &key : section.keys) {
+            if (!section.found || isNew(key))
+                out.append(key.key).append("=").append(key.value).append(kLineEnd);
         }
     };
 
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line &line = lines[i];
-        if (replaced[i])
-            out.append(*replaced[i]);
-        else
-            out.append(content.substr(line.begin, line.end - line.begin));
-        std::string_view lineEnd = content.substr(line.end, line.next - line.end);
-        anyLine = true;
-        lastBlank = line.kind == LineKind::Blank;
-
-        auto section = std::find_if(existing.begin(), existing.end(),
-            [&](const SectionEdit &edit) { return edit.insertAfter == i && !edit.added.empty(); });
-        if (section != existing.end()) {
-            if (lineEnd.empty())
-                lineEnd = kLineEnd;
-            out.append(lineEnd);
-            addEntries(*section);
-            lineOpen = false;
+    std::size_t copied = bodyStart;
+    for (const Change &change : changes) {
+        out.append(content.substr(copied, change.at - copied));
+        if (change.replacement) {
+            out.append(change.replacement->key).append("=").append(change.replacement->value);
         } else {
-            out.append(lineEnd);
-            lineOpen = lineEnd.empty();
+            if (change.insertion->insertNeedsLineEnd)
+                out.append(kLineEnd);
+            addEntries(*change.insertion);
         }
+        copied = change.skipTo;
     }
+    out.append(content.substr(copied));
 
-    for (const SectionEdit &section : appended) {
+    // The state after the last line decides how appended sections join on.
+    bool lineOpen = anyLine && !insertedAtEnd && last.next == last.end;
+    bool lastBlank = !anyLine || (!insertedAtEnd && last.kind == LineKind::Blank);
+    for (const SectionEdit &section : sections) {
+        if (section.found)
+            continue;
         if (anyLine) {
             if (lineOpen)
                 out.append(kLineEnd);

@@ -223,16 +223,8 @@ OperationOutcome ControllerOperations::setDataInterval(std::string_view interval
         if (!send(makeIntervalFrame(intervalText)))
             return fail(false);
         pause(100);
-        if (!send(COMMIT_FRAME))
-            return fail(false);
-        pause(100);
     }
-    if (!send(END_FRAME))
-        return fail(false, true);
-    if (m_stopRequested)
-        return OperationOutcome::Stopped;
-    m_frontEnd.tell(message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置")));
-    return OperationOutcome::Completed;
+    return commitSetting();
 }
 
 OperationOutcome ControllerOperations::setBaudRates(const std::array<int, 4> &rateIndexes)
@@ -257,6 +249,14 @@ OperationOutcome ControllerOperations::setBaudRates(const std::array<int, 4> &ra
             return fail(false);
         pause(100);
     }
+    return commitSetting();
+}
+
+// The end of the data interval and the baud rates: the controller applies
+// what it got at COMMIT_FRAME (not sent when stopped), and END_FRAME takes
+// it out of its configuration state.
+OperationOutcome ControllerOperations::commitSetting()
+{
     if (!m_stopRequested) {
         if (!send(COMMIT_FRAME))
             return fail(false);

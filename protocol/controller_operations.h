@@ -106,6 +106,7 @@ private:
     bool send(std::string_view frame);
     void pause(int ms);
     OperationOutcome fail(bool usesProgress, bool endFailed = false);
+    OperationOutcome commitSetting();
 
     Transmission m_transmission;
     OperationFrontEnd &m_frontEnd;
