@@ -99,6 +99,8 @@ void FileCommands::loadAtStartup()
 void FileCommands::saveAtClose()
 {
     m_configPath = automaticConfigPath(m_runDirectory);
+    // The user's configuration folder may not exist yet on a first close.
+    QDir().mkpath(m_runDirectory);
     saveConfiguration();
 }
 

@@ -7,14 +7,15 @@
 #include "app/operation_front_end.h"
 #include "app/single_line_box.h"
 #include "app/tab_control.h"
-#include "model/text_to_int.h"
 #include "app/visual_style.h"
 #include "app/window_font.h"
 #include "app/window_geometry.h"
+#include "config/settings_folder.h"
 #include "link/quiet_timer.h"
 #include "link/serial_link.h"
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
+#include "model/text_to_int.h"
 #include "protocol/controller_operations.h"
 #include "protocol/reply_display.h"
 #include "resources/app_resources.h"
@@ -200,11 +201,22 @@ std::size_t slotIndex(const CommandSlot &slot)
     return std::size_t(&slot - SlotTable::all().data());
 }
 
+// Where "配置.qdx" and ports/ are: beside the program, or in the user's
+// configuration folder when the program's folder is not the user's to write.
+QString settingsFolder(const MainWindowOptions &options)
+{
+    return settingsDirectory(options.runDirectory.isEmpty() ? runDirectory() : options.runDirectory,
+        options.userConfigDirectory.isEmpty() ? userConfigDirectory() : options.userConfigDirectory);
+}
+
 } // namespace
 
 MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     : QMainWindow(parent)
-    , m_link(new SerialLink(options.portResolver ? options.portResolver : defaultPortResolver(), this))
+    , m_link(new SerialLink(options.portResolver
+              ? options.portResolver
+              : defaultPortResolver([folder = settingsFolder(options)] { return folder; }),
+          this))
     , m_timer(new QuietTimer(this))
 {
     m_link->setObjectName(QStringLiteral("端口1"));
@@ -216,9 +228,8 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
 
     buildControls();
 
-    const QString runDir = options.runDirectory.isEmpty() ? runDirectory() : options.runDirectory;
     m_files = std::make_unique<FileCommands>(
-        this, runDir,
+        this, settingsFolder(options),
         [this] {
             ConfigurationValues values;
             values[0] = toGbkString(m_ui.portNumber->text());

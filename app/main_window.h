@@ -29,6 +29,7 @@ struct CommandSlot;
 struct MainWindowOptions {
     QString runDirectory; // empty: the program's own directory
     PortResolver portResolver; // empty: the platform's port numbering
+    QString userConfigDirectory {}; // empty: the platform's per-user configuration folder
 };
 
 class MainWindow : public QMainWindow {

@@ -21,6 +21,9 @@ using PortResolver = std::function<QString(int portNumber)>;
 // QSerialPortInfo::availablePorts(), USB adapters (vendor id present; CH340 =
 // 1A86) first, then the others, each group in natural name order.
 PortResolver defaultPortResolver();
+// The same with ports/COM<n> looked up in `pinningDirectory` instead of the
+// program's directory (where the settings of an installed program live).
+PortResolver defaultPortResolver(std::function<QString()> pinningDirectory);
 
 // A serial port as the system lists it.
 struct ListedPort {

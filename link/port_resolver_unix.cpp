@@ -7,13 +7,17 @@ namespace velmora {
 
 PortResolver defaultPortResolver()
 {
-    return pinnedOrListedResolver([] { return QCoreApplication::applicationDirPath(); },
-        [] {
-            QList<ListedPort> ports;
-            for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-                ports.append({ info.systemLocation(), info.hasVendorIdentifier() });
-            return ports;
-        });
+    return defaultPortResolver([] { return QCoreApplication::applicationDirPath(); });
+}
+
+PortResolver defaultPortResolver(std::function<QString()> pinningDirectory)
+{
+    return pinnedOrListedResolver(std::move(pinningDirectory), [] {
+        QList<ListedPort> ports;
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+            ports.append({ info.systemLocation(), info.hasVendorIdentifier() });
+        return ports;
+    });
 }
 
 } // namespace velmora

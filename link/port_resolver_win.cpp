@@ -11,4 +11,10 @@ PortResolver defaultPortResolver()
     };
 }
 
+// Windows numbers its ports itself: there is nothing to pin.
+PortResolver defaultPortResolver(std::function<QString()>)
+{
+    return defaultPortResolver();
+}
+
 } // namespace velmora
