@@ -114,9 +114,11 @@ int main(int argc, char *argv[])
     std::size_t events = 0;
     std::size_t wrong = 0;
     Stream expected;
+    std::size_t peakBacklog = 0;
     QObject::connect(&link, &velmora::SerialLink::byteReceived, &loop, [&](int value) {
         if (events >= total || value != expected.next())
             ++wrong;
+        peakBacklog = std::max(peakBacklog, link.receiveBacklog());
         if (++events == total)
             loop.quit();
     });
@@ -169,6 +171,7 @@ int main(int argc, char *argv[])
     std::printf(
         "CPU per megabyte    %.4f s (process, writer thread included)\n", cpu / (double(total) / 1e6));
     std::printf("target 1000000 B/s  %s\n", rate >= 1e6 ? "met" : "NOT met");
+    std::printf("peak backlog        %.1f MB read and not yet raised\n", double(peakBacklog) / 1048576.0);
     std::printf("peak memory         %.1f MB (%.1f MB before the stream)\n", peakRssMegabytes(), rssBefore);
     const bool complete = !writeFailed && events == total && wrong == 0;
     if (!complete)
