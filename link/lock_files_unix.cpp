@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
-#include <signal.h>
+#include <csignal>
 
 namespace velmora {
 

@@ -85,7 +85,7 @@ public:
     // limit + kReadChunk.
     std::size_t receiveBacklog() const { return m_backlog.load(); }
     void setReceiveBacklogLimit(std::size_t bytes);
-    static constexpr std::size_t kReadChunk = 16 * 1024;
+    static constexpr std::size_t kReadChunk = std::size_t(16) << 10;
 
 signals:
     // One per received byte (0..255), in arrival order, on the link's thread.

@@ -19,13 +19,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <random>
-#include <signal.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -640,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(Locks, LockFileTest,
 // limit and leaves the rest in the line; every byte still arrives, in order.
 TEST_F(LinkTest, FloodStaysBoundedAndComplete)
 {
-    constexpr std::size_t limit = 16 * 1024;
+    constexpr std::size_t limit = std::size_t(16) << 10;
     constexpr std::size_t bound = limit + SerialLink::kReadChunk;
     link.setReceiveBacklogLimit(limit);
     std::size_t peak = 0;
