@@ -68,6 +68,9 @@ public:
     // an open link (nothing is written).
     bool send(const std::vector<std::uint8_t> &bytes);
 
+    // HungUp: the device went away (adapter unplugged, far end closed) and
+    // the link has closed itself; TimedOut: the line took the bytes too
+    // slowly (output stopped, far side not reading) and the link stays open.
     enum class SendFailure { None, NotOpen, WriteError, HungUp, TimedOut };
     // Why the latest send() failed; None after a success.
     SendFailure lastSendFailure() const { return m_sendFailure; }
@@ -84,7 +87,7 @@ public:
     // reads at most kReadChunk bytes at a time, so the count stays below
     // limit + kReadChunk.
     std::size_t receiveBacklog() const { return m_backlog.load(); }
-    void setReceiveBacklogLimit(std::size_t bytes);
+    void setReceiveBacklogLimit(std::size_t bytes); // 4 MB unless changed
     static constexpr std::size_t kReadChunk = std::size_t(16) << 10;
 
 signals:
