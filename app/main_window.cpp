@@ -256,7 +256,7 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     frontControls.closing = [this] { return m_closing; };
     m_frontEnd = std::make_unique<WindowFrontEnd>(std::move(frontControls));
     m_operations = std::make_unique<ControllerOperations>(linkTransmission(*m_link), *m_frontEnd);
-    m_operations->setLineAcceptsBytes([link = m_link] { return link->isOpen(); });
+    m_operations->setLineAcceptsBytes([link = m_link] { return link->acceptsBytes(); });
 
     wireHandlers();
 

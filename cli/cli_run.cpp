@@ -212,9 +212,7 @@ int runCommand(const CliOptions &options, const PortResolver &resolver)
     link.setPortNumber(port.number);
     link.setBaudRate(port.rate);
     if (!link.start()) {
-        const QString device
-            = options.device.isEmpty() ? QStringLiteral("端口 %1").arg(link.portNumber()) : options.device;
-        fail(QStringLiteral("无法以波特率 %1 打开 %2").arg(link.baudRate()).arg(device));
+        fail(QStringLiteral("串口打不开：") + link.lastStartReason());
         return kPortFailed;
     }
     if (options.command == Command::Listen)
@@ -228,7 +226,7 @@ int runCommand(const CliOptions &options, const PortResolver &resolver)
         return sent;
     };
     ControllerOperations operations(std::move(transmission), frontEnd);
-    operations.setLineAcceptsBytes([&link] { return link.isOpen(); });
+    operations.setLineAcceptsBytes([&link] { return link.acceptsBytes(); });
     QObject context;
     watchInterrupts(&context, [&operations] { operations.requestStop(); });
 

@@ -3,22 +3,29 @@
 namespace velmora {
 
 // The port is opened without sharing, so it is the process's alone already.
-bool claimDevice(qintptr)
+bool claimDevice(PortHandle)
 {
     return true;
 }
 
 // An unplugged adapter reports a resource error instead.
-bool deviceHungUp(qintptr)
+bool deviceHungUp(PortHandle)
 {
     return false;
 }
 
 // The write itself completes when the driver has taken the bytes on; there
 // is no further queue to wait for.
-bool waitUntilTransmitted(qintptr, const QDeadlineTimer &)
+Transmission waitUntilTransmitted(PortHandle, const QDeadlineTimer &)
 {
-    return true;
+    return Transmission::Done;
+}
+
+// A port opened without sharing reports a second holder as access denied:
+// that is a busy port, not a matter of permissions.
+QString deviceAccessProblem(const QString &)
+{
+    return {};
 }
 
 } // namespace velmora

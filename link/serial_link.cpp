@@ -1,12 +1,14 @@
 #include "link/serial_link.h"
 
 #include "link/device_access.h"
+#include "link/lock_files.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -44,20 +46,31 @@ public:
     }
 
     bool alive() const { return m_alive.load(); }
+    bool hungUp() const { return m_hungUp.load(); }
 
-    bool open(const QString &device, int baudRate, int stopBitsCode)
+    struct Opened {
+        StartFailure failure = StartFailure::None;
+        QString why; // the system's reason for OpenFailed
+    };
+
+    Opened open(const QString &device, int baudRate, int stopBitsCode)
     {
         auto port = std::make_unique<QSerialPort>();
         port->setPortName(device);
-        if (!port->setBaudRate(baudRate) || !port->setDataBits(QSerialPort::Data8)
-            || !port->setParity(QSerialPort::NoParity) || !port->setStopBits(stopBitsFromCode(stopBitsCode))
+        if (!port->setBaudRate(baudRate))
+            return { StartFailure::RateRefused, {} };
+        if (!port->setDataBits(QSerialPort::Data8) || !port->setParity(QSerialPort::NoParity)
+            || !port->setStopBits(stopBitsFromCode(stopBitsCode))
             || !port->setFlowControl(QSerialPort::NoFlowControl))
-            return false;
+            return { StartFailure::OpenFailed, port->errorString() };
+        // Unlimited by default: a flood would pile up there instead of in
+        // the line's own buffers while the window falls behind.
+        port->setReadBufferSize(qint64(kReadChunk));
         // open() applies the settings above and fails when the port refuses one.
         if (!port->open(QIODevice::ReadWrite))
-            return false;
+            return openFailure(*port, device);
         if (!claimDevice(port->handle()))
-            return false;
+            return { StartFailure::PortBusy, {} };
         // A pseudo-terminal has no modem lines; an RTS it cannot raise is no
         // reason to refuse the port. DTR stays as the driver has it.
         port->setRequestToSend(true);
@@ -67,30 +80,74 @@ public:
         connect(port.get(), &QSerialPort::errorOccurred, this, &Reader::handleError);
         m_port = std::move(port);
         m_alive = true;
-        return true;
+        return {};
     }
 
-    bool write(const QByteArray &bytes, qint64 timeoutMs)
+    SendFailure write(const QByteArray &bytes, qint64 timeoutMs)
     {
         if (!m_alive)
-            return false;
+            return m_hungUp ? SendFailure::HungUp : SendFailure::NotOpen;
         // A reply to an earlier frame that is still unread is lost here.
         m_port->clear(QSerialPort::AllDirections);
         m_port->clearError();
+        // Waiting for the write also reads; with the read buffer full (the
+        // window behind) that wait would give up at once. What arrives
+        // during one write is little; the limit returns after it.
+        m_port->setReadBufferSize(0);
         const QDeadlineTimer deadline(timeoutMs);
-        bool written = m_port->write(bytes) == bytes.size();
-        while (written && m_port->bytesToWrite() > 0) {
+        SendFailure failure = SendFailure::None;
+        if (m_port->write(bytes) != bytes.size())
+            failure = lineFailure(SendFailure::WriteError);
+        while (failure == SendFailure::None && m_port->bytesToWrite() > 0) {
             const qint64 left = deadline.remainingTime();
-            if (left <= 0 || !m_port->waitForBytesWritten(static_cast<int>(std::min<qint64>(left, INT_MAX))))
-                written = false;
+            if (left <= 0)
+                failure = SendFailure::TimedOut;
+            else if (!m_port->waitForBytesWritten(static_cast<int>(std::min<qint64>(left, INT_MAX)))
+                && m_port->error() != QSerialPort::TimeoutError)
+                failure = lineFailure(SendFailure::WriteError);
         }
-        if (written)
-            written = waitUntilTransmitted(m_port->handle(), deadline);
-        // A write that failed or timed out ends there: its rest must not
-        // trickle out later, in front of the next frame.
-        if (!written && m_port->isOpen())
-            m_port->clear(QSerialPort::Output);
-        return written;
+        if (failure == SendFailure::None) {
+            switch (waitUntilTransmitted(m_port->handle(), deadline)) {
+            case Transmission::Done: break;
+            case Transmission::Failed: failure = lineFailure(SendFailure::WriteError); break;
+            case Transmission::HungUp: failure = SendFailure::HungUp; break;
+            case Transmission::TimedOut: failure = SendFailure::TimedOut; break;
+            }
+        }
+        if (m_port->isOpen()) {
+            // A write that failed or timed out ends there: its rest must not
+            // trickle out later, in front of the next frame.
+            if (failure != SendFailure::None)
+                m_port->clear(QSerialPort::Output);
+            m_port->setReadBufferSize(qint64(kReadChunk));
+        }
+        if (failure == SendFailure::HungUp)
+            lose();
+        // Bytes that came during the write wait in the port's buffer.
+        QMetaObject::invokeMethod(this, &Reader::readAvailable, Qt::QueuedConnection);
+        return failure;
+    }
+
+    // Reads what the window has room for, one chunk at a time. When the
+    // backlog is full the port's buffer fills and stops reading from the
+    // line; the link's thread calls again once the window has caught up.
+    void readAvailable()
+    {
+        while (m_port && m_port->isOpen()) {
+            if (m_link.backlogFull()) {
+                m_link.m_readerWaits = true;
+                // Checked again: the window may have caught up in between
+                // and seen no one waiting.
+                if (m_link.backlogFull())
+                    return;
+                m_link.m_readerWaits = false;
+            }
+            // Reading past the buffered bytes re-arms the port's reading.
+            const QByteArray data = m_port->read(qint64(kReadChunk));
+            if (data.isEmpty())
+                return;
+            m_link.enqueue(data.constData(), static_cast<std::size_t>(data.size()));
+        }
     }
 
     void shutdown()
@@ -102,11 +159,32 @@ public:
     }
 
 private:
-    void readAvailable()
+    static Opened openFailure(const QSerialPort &port, const QString &device)
     {
-        const QByteArray data = m_port->readAll();
-        if (!data.isEmpty())
-            m_link.enqueue(data.constData(), static_cast<std::size_t>(data.size()));
+        switch (port.error()) {
+        case QSerialPort::DeviceNotFoundError: return { StartFailure::NoSuchPort, {} };
+        case QSerialPort::PermissionError: {
+            // The same error for a lock, a second holder and missing rights.
+            const QString problem = deviceAccessProblem(device);
+            if (problem.isEmpty())
+                return { StartFailure::PortBusy, {} };
+            return { StartFailure::OpenFailed, problem };
+        }
+        case QSerialPort::UnsupportedOperationError:
+            // Also what a device that is no serial port gives; a rate
+            // that every port knows is not the reason then.
+            if (!QSerialPortInfo::standardBaudRates().contains(port.baudRate()))
+                return { StartFailure::RateRefused, {} };
+            return { StartFailure::OpenFailed, port.errorString() };
+        default: return { StartFailure::OpenFailed, port.errorString() };
+        }
+    }
+
+    SendFailure lineFailure(SendFailure otherwise) const
+    {
+        return m_hungUp || (m_port && m_port->isOpen() && deviceHungUp(m_port->handle()))
+            ? SendFailure::HungUp
+            : otherwise;
     }
 
     void handleError(QSerialPort::SerialPortError error)
@@ -117,8 +195,15 @@ private:
             return;
         const bool lost = error == QSerialPort::ResourceError
             || (error == QSerialPort::ReadError && deviceHungUp(m_port->handle()));
-        if (!lost)
+        if (lost)
+            lose();
+    }
+
+    void lose()
+    {
+        if (!m_alive)
             return;
+        m_hungUp = true;
         m_alive = false;
         // Not inside the port's own signal: closing there would pull its
         // notifier from under it.
@@ -134,11 +219,13 @@ private:
     SerialLink &m_link;
     std::unique_ptr<QSerialPort> m_port;
     std::atomic<bool> m_alive { false };
+    std::atomic<bool> m_hungUp { false };
 };
 
 SerialLink::SerialLink(PortResolver resolver, QObject *parent)
     : QObject(parent)
     , m_resolver(std::move(resolver))
+    , m_lockFolders(systemLockFolders())
     , m_resume(new QTimer(this))
 {
     m_resume->setSingleShot(true);
@@ -172,16 +259,47 @@ bool SerialLink::isOpen() const
     return m_reader && m_reader->alive();
 }
 
+bool SerialLink::acceptsBytes() const
+{
+    return isOpen() && m_sendFailure != SendFailure::TimedOut;
+}
+
+void SerialLink::setReceiveBacklogLimit(std::size_t bytes)
+{
+    m_backlogLimit = std::max<std::size_t>(bytes, 1);
+}
+
+bool SerialLink::backlogFull() const
+{
+    return m_backlog.load() >= m_backlogLimit.load();
+}
+
 bool SerialLink::start()
 {
     close();
+    m_startFailure = StartFailure::None;
+    m_startReason.clear();
+    m_sendFailure = SendFailure::None;
     // Some USB-serial drivers bring the machine down on a rate of 0: it never
     // reaches the driver.
-    if (m_baudRate <= 0)
+    if (m_baudRate <= 0) {
+        failStart(StartFailure::RateRefused,
+            QStringLiteral("端口 %1 不支持波特率 %2").arg(m_portNumber).arg(m_baudRate));
         return false;
+    }
     const QString device = m_resolver ? m_resolver(m_portNumber) : QString();
-    if (device.isEmpty())
+    if (device.isEmpty()) {
+        failStart(StartFailure::NoSuchPort, QStringLiteral("端口 %1 不存在").arg(m_portNumber));
         return false;
+    }
+    const QString port = QStringLiteral("端口 %1（%2）").arg(m_portNumber).arg(device);
+    // Checked here, not left to QSerialPort: its own lock takes a lock older
+    // than 30 s, or one it cannot parse, as stale and replaces it.
+    if (const qint64 holder = lockFileHolder(device, m_lockFolders); holder > 0) {
+        failStart(
+            StartFailure::PortBusy, QStringLiteral("%1被其他程序占用（进程 %2）").arg(port).arg(holder));
+        return false;
+    }
 
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("serial reader"));
@@ -189,16 +307,35 @@ bool SerialLink::start()
     m_reader->moveToThread(m_thread);
     m_thread->start();
 
-    bool opened = false;
+    Reader::Opened opened;
     QMetaObject::invokeMethod(
         m_reader,
         [reader = m_reader, device, rate = m_baudRate, code = stopBits()] {
             return reader->open(device, rate, code);
         },
         Qt::BlockingQueuedConnection, &opened);
-    if (!opened)
-        close();
-    return opened;
+    switch (opened.failure) {
+    case StartFailure::None: return true;
+    case StartFailure::NoSuchPort: failStart(opened.failure, QStringLiteral("%1不存在").arg(port)); break;
+    case StartFailure::PortBusy:
+        failStart(opened.failure, QStringLiteral("%1被其他程序占用").arg(port));
+        break;
+    case StartFailure::RateRefused:
+        failStart(opened.failure, QStringLiteral("%1不支持波特率 %2").arg(port).arg(m_baudRate));
+        break;
+    case StartFailure::OpenFailed:
+        failStart(opened.failure,
+            QStringLiteral("无法打开端口 %1（%2）：%3").arg(m_portNumber).arg(device, opened.why));
+        break;
+    }
+    close();
+    return false;
+}
+
+void SerialLink::failStart(StartFailure failure, const QString &reason)
+{
+    m_startFailure = failure;
+    m_startReason = reason;
 }
 
 void SerialLink::close()
@@ -219,24 +356,28 @@ void SerialLink::close()
         m_queue.clear();
         m_wakePending = false;
     }
+    m_backlog = 0;
+    m_readerWaits = false;
     m_delivering.clear();
     m_deliverPos = 0;
 }
 
 bool SerialLink::send(const std::vector<std::uint8_t> &bytes)
 {
-    if (!isOpen())
+    if (!isOpen()) {
+        m_sendFailure = m_reader && m_reader->hungUp() ? SendFailure::HungUp : SendFailure::NotOpen;
         return false;
+    }
+    m_sendFailure = SendFailure::None;
     if (bytes.empty())
         return true;
     const QByteArray data(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     const qint64 timeoutMs
         = qint64(m_timeoutPerByteMs) * static_cast<qint64>(bytes.size()) + qint64(m_timeoutConstantMs);
-    bool written = false;
     QMetaObject::invokeMethod(
         m_reader, [reader = m_reader, data, timeoutMs] { return reader->write(data, timeoutMs); },
-        Qt::BlockingQueuedConnection, &written);
-    return written;
+        Qt::BlockingQueuedConnection, &m_sendFailure);
+    return m_sendFailure == SendFailure::None;
 }
 
 void SerialLink::enqueue(const char *data, std::size_t size)
@@ -245,6 +386,7 @@ void SerialLink::enqueue(const char *data, std::size_t size)
     {
         std::lock_guard lock(m_queueMutex);
         m_queue.insert(m_queue.end(), bytes, bytes + size);
+        m_backlog += size;
         if (m_wakePending)
             return;
         m_wakePending = true;
@@ -257,6 +399,12 @@ void SerialLink::enqueue(const char *data, std::size_t size)
 
 void SerialLink::deliver()
 {
+    // Under a steady flood the list never runs empty: without dropping the
+    // bytes already raised it would keep the whole stream.
+    if (m_deliverPos > m_delivering.size() / 2) {
+        m_delivering.erase(m_delivering.begin(), m_delivering.begin() + std::ptrdiff_t(m_deliverPos));
+        m_deliverPos = 0;
+    }
     {
         std::lock_guard lock(m_queueMutex);
         if (m_delivering.empty())
@@ -274,7 +422,9 @@ void SerialLink::deliver()
     QElapsedTimer slice;
     slice.start();
     while (m_deliverPos < m_delivering.size()) {
-        emit byteReceived(m_delivering[m_deliverPos++]);
+        const std::uint8_t value = m_delivering[m_deliverPos++];
+        releaseBacklog();
+        emit byteReceived(value);
         // A handler may destroy the link; one that restarts it empties the
         // list through close().
         if (!self)
@@ -289,6 +439,15 @@ void SerialLink::deliver()
     }
     m_delivering.clear();
     m_deliverPos = 0;
+}
+
+void SerialLink::releaseBacklog()
+{
+    const std::size_t left = --m_backlog;
+    if (left >= m_backlogLimit.load() || !m_readerWaits.load() || !m_readerWaits.exchange(false))
+        return;
+    // Its port has stopped reading from the line: read on.
+    QMetaObject::invokeMethod(m_reader, &Reader::readAvailable, Qt::QueuedConnection);
 }
 
 } // namespace velmora

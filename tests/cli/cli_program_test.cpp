@@ -161,7 +161,8 @@ TEST_F(CliProgramTest, MissingFileAndMissingPort)
     Program second { QStringLiteral(VELMORA_CLI_PROGRAM) };
     second.start({ QStringLiteral("erase"), QStringLiteral("--device"), path("no-such-device") });
     EXPECT_EQ(second.finish(), 2);
-    EXPECT_TRUE(second.err().contains(QStringLiteral("无法"))) << second.err().toStdString();
+    EXPECT_TRUE(second.err().contains(QStringLiteral("串口打不开：端口 1（"))) << second.err().toStdString();
+    EXPECT_TRUE(second.err().contains(QStringLiteral("不存在"))) << second.err().toStdString();
 }
 
 struct SettingCase {

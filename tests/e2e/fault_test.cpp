@@ -180,6 +180,84 @@ TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
     EXPECT_LT(cpu, 0.25 * wall) << "the link spins while the line is gone";
 }
 
+// A line whose output stops (flow stopped, far side gone quiet) in the
+// middle of a write: the frame that cannot leave fails after its own
+// time-out, and the operation ends there with the failure, instead of
+// waiting out every remaining frame and then claiming success.
+struct StallCase {
+    const char *name;
+    bool closeWhileBlocked; // a close request arrives while the write is held up
+};
+
+class StalledLineTest : public ::testing::TestWithParam<StallCase> { };
+
+TEST_P(StalledLineTest, EndsAfterOneTimeOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ConnectedWindow connected;
+    ASSERT_EQ(connected.open(dir.path()), "");
+    MainWindow &window = *connected.window;
+    window.show();
+    // Scaled down from 1000 per byte and 1000: a stalled frame fails after 0.6 s.
+    constexpr int kTimeOutMs = 600;
+    window.link().setWriteTimeout(0, kTimeOutMs);
+    for (int n = 1; n <= 20; ++n)
+        window.commandBox(*slotByNumber(n))->setText(QStringLiteral("01 02 03"));
+
+    auto *progress = window.controls().progress;
+    bool stopped = false;
+    Clock::time_point stoppedAt;
+    std::thread closer;
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
+        if (stopped || value < 2)
+            return;
+        ASSERT_TRUE(connected.controller.stopOutput());
+        stopped = true;
+        stoppedAt = Clock::now();
+        if (GetParam().closeWhileBlocked) {
+            // Posted from another thread while the window's thread waits
+            // for the write, as the window system's close would be.
+            closer = std::thread([&window] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kTimeOutMs / 2));
+                QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
+            });
+        }
+    });
+    Clock::time_point endedAt;
+    test::MessageBoxAnswerer boxes([&](const test::SeenBox &) {
+        endedAt = Clock::now();
+        return true;
+    });
+    QTest::mouseClick(connected.ui().writeData, Qt::LeftButton);
+    if (closer.joinable())
+        closer.join();
+    if (endedAt < stoppedAt)
+        endedAt = Clock::now();
+
+    ASSERT_TRUE(stopped);
+    const double held = seconds(endedAt - stoppedAt);
+    std::printf("from the stop to the end of the write: %.2f s\n", held);
+    // One frame's time-out, not one per remaining frame (19 slots, the
+    // binding, the commit and END would be 13 s), and END is not tried on
+    // the stalled line.
+    EXPECT_LT(held, 2.0 * kTimeOutMs / 1000);
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_FALSE(window.link().acceptsBytes());
+    if (GetParam().closeWhileBlocked) {
+        ASSERT_EQ(boxes.seen().size(), 1u) << "no box after the window was closed";
+        EXPECT_FALSE(window.isVisible());
+    } else {
+        ASSERT_EQ(boxes.seen().size(), 2u);
+        EXPECT_EQ(boxes.seen()[1].text, failureText());
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StalledLineTest,
+    ::testing::Values(StallCase { "failure_shown", false }, StallCase { "close_honoured", true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // As root, folder permissions stop nothing; the check then runs as
 // "nobody" in a fresh run of this test program, given the folder through
 // this variable. A fork of this process would do: Qt's pooled threads may

@@ -4,14 +4,22 @@
 #include "support/pty.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -21,6 +29,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -77,6 +86,16 @@ bool waitWithoutEvents(const std::function<bool()> &condition, std::chrono::mill
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+std::string text(const QString &s)
+{
+    return s.toStdString();
+}
+
+bool contains(const QString &text, const std::string &part)
+{
+    return text.contains(QString::fromStdString(part));
 }
 
 // CPU time of the whole process, every thread included.
@@ -235,6 +254,9 @@ TEST_P(HeldPortTest, StartFailsAndLeavesTheLinkClosed)
     link.setPortNumber(2);
     EXPECT_FALSE(link.start());
     EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(link.lastStartFailure(), SerialLink::StartFailure::PortBusy) << text(link.lastStartReason());
+    EXPECT_TRUE(contains(link.lastStartReason(), "端口 2（" + busy.slavePath() + "）被其他程序占用"))
+        << text(link.lastStartReason());
     EXPECT_FALSE(link.send({ 0x01 }));
 
     SerialLink probe(ports.resolver());
@@ -245,6 +267,8 @@ TEST_P(HeldPortTest, StartFailsAndLeavesTheLinkClosed)
     if (lockedFd >= 0)
         ::close(lockedFd);
     EXPECT_TRUE(link.start());
+    EXPECT_EQ(link.lastStartFailure(), SerialLink::StartFailure::None);
+    EXPECT_TRUE(link.lastStartReason().isEmpty()) << text(link.lastStartReason());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, HeldPortTest,
@@ -259,6 +283,8 @@ TEST_F(LinkTest, RateZeroIsRefusedWithoutTouchingTheDevice)
     EXPECT_EQ(link.baudRate(), 0);
     EXPECT_FALSE(link.start());
     EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(link.lastStartFailure(), SerialLink::StartFailure::RateRefused);
+    EXPECT_EQ(text(link.lastStartReason()), "端口 1 不支持波特率 0");
     EXPECT_EQ(ports.asked().size(), askedBefore) << "the device was looked up for rate 0";
     SerialLink probe(ports.resolver());
     EXPECT_TRUE(probe.start()) << "the earlier open must have been closed";
@@ -275,6 +301,8 @@ TEST_F(LinkTest, PortNumberBelowOneOpensPortOne)
 struct MissingCase {
     const char *name;
     std::string device; // "" = the resolver knows no such port
+    SerialLink::StartFailure failure;
+    const char *reason; // with $ standing for the device
 };
 
 class MissingDeviceTest : public ::testing::TestWithParam<MissingCase> { };
@@ -291,17 +319,30 @@ TEST_P(MissingDeviceTest, StartFails)
         plainFile = device = path;
     }
     SerialLink link([&](int) { return QString::fromStdString(device); });
+    link.setPortNumber(3);
     EXPECT_FALSE(link.start());
     EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(link.lastStartFailure(), GetParam().failure) << text(link.lastStartReason());
+    std::string reason = GetParam().reason;
+    if (const auto at = reason.find('$'); at != std::string::npos)
+        reason.replace(at, 1, device);
+    EXPECT_TRUE(link.lastStartReason().startsWith(QString::fromStdString(reason)))
+        << text(link.lastStartReason());
+    if (GetParam().failure == SerialLink::StartFailure::OpenFailed) {
+        EXPECT_GT(link.lastStartReason().size(), QString::fromStdString(reason).size()) << "no system reason";
+    }
     EXPECT_FALSE(link.send({ 0x01 }));
     if (!plainFile.empty())
         std::remove(plainFile.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MissingDeviceTest,
-    ::testing::Values(MissingCase { "no_such_port", "" },
-        MissingCase { "no_such_device", "/dev/velmora-no-such-tty" },
-        MissingCase { "not_a_serial_device", "plain file" }),
+    ::testing::Values(
+        MissingCase { "no_such_port", "", SerialLink::StartFailure::NoSuchPort, "端口 3 不存在" },
+        MissingCase { "no_such_device", "/dev/velmora-no-such-tty", SerialLink::StartFailure::NoSuchPort,
+            "端口 3（$）不存在" },
+        MissingCase { "not_a_serial_device", "plain file", SerialLink::StartFailure::OpenFailed,
+            "无法打开端口 3（$）：" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, HangUpStopsTheLinkWithoutBusyLoop)
@@ -341,6 +382,8 @@ TEST_F(LinkTest, StuckWriteTimesOutAndTheLinkStaysUsable)
     const Bytes big(1 << 20, 0x00);
     EXPECT_FALSE(link.send(big));
     EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(link.lastSendFailure(), SerialLink::SendFailure::TimedOut);
+    EXPECT_FALSE(link.acceptsBytes()) << "a stalled line";
 
     // The line is still full: the next send can only finish while the other
     // end reads.
@@ -357,6 +400,8 @@ TEST_F(LinkTest, StuckWriteTimesOutAndTheLinkStaysUsable)
     const bool sent = link.send({ 0x42 });
     drain.join();
     EXPECT_TRUE(sent);
+    EXPECT_EQ(link.lastSendFailure(), SerialLink::SendFailure::None);
+    EXPECT_TRUE(link.acceptsBytes()) << "the line flows again";
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.back(), 0x42);
     EXPECT_LT(line.size(), big.size()) << "the rest of the timed-out write went out later";
@@ -414,6 +459,232 @@ TEST_F(LinkTest, DestroyedWithAWakeUpQueued)
     owned.reset(); // its reader has read the bytes and asked for delivery
     dispatchEventsFor(50ms);
     EXPECT_TRUE(received.bytes.empty());
+}
+
+enum class LineFault { NotStarted, None, OutputStopped, FarSideNotReading, HungUp };
+
+struct SendFailureCase {
+    const char *name;
+    LineFault fault;
+    std::size_t size; // bytes sent
+    bool result;
+    SerialLink::SendFailure failure;
+    bool acceptsBytes; // afterwards
+};
+
+class SendFailureTest : public LinkTest, public ::testing::WithParamInterface<SendFailureCase> { };
+
+TEST_P(SendFailureTest, SaysWhyASendFailed)
+{
+    const SendFailureCase &c = GetParam();
+    if (c.fault != LineFault::NotStarted) {
+        ASSERT_TRUE(link.start());
+    }
+    // Scaled down from 1000 per byte and 1000: a stalled line fails after it.
+    link.setWriteTimeout(0, 300);
+    switch (c.fault) {
+    case LineFault::OutputStopped: ASSERT_TRUE(pty.stopSlaveOutput()); break;
+    case LineFault::HungUp:
+        pty.closeMaster();
+        ASSERT_TRUE(waitUntil([&] { return !link.isOpen(); }, kDeadline));
+        break;
+    default: break;
+    }
+    EXPECT_EQ(link.send(Bytes(c.size, 0xA5)), c.result);
+    EXPECT_EQ(link.lastSendFailure(), c.failure);
+    EXPECT_EQ(link.acceptsBytes(), c.acceptsBytes);
+    if (c.fault == LineFault::OutputStopped || c.fault == LineFault::FarSideNotReading) {
+        EXPECT_TRUE(link.isOpen()) << "a failed write leaves the link open";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SendFailureTest,
+    ::testing::Values(SendFailureCase { "not_started", LineFault::NotStarted, 3, false,
+                          SerialLink::SendFailure::NotOpen, false },
+        SendFailureCase { "no_bytes", LineFault::None, 0, true, SerialLink::SendFailure::None, true },
+        SendFailureCase { "written", LineFault::None, 3, true, SerialLink::SendFailure::None, true },
+        SendFailureCase {
+            "output_stopped", LineFault::OutputStopped, 3, false, SerialLink::SendFailure::TimedOut, false },
+        SendFailureCase { "far_side_not_reading", LineFault::FarSideNotReading, 1 << 20, false,
+            SerialLink::SendFailure::TimedOut, false },
+        SendFailureCase { "hung_up", LineFault::HungUp, 3, false, SerialLink::SendFailure::HungUp, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LinkTest, HangUpEndsABlockedWriteEarly)
+{
+    ASSERT_TRUE(link.start());
+    constexpr auto timeout = 8s;
+    link.setWriteTimeout(0, static_cast<int>(std::chrono::milliseconds(timeout).count()));
+    // Far more than the line holds while the far side does not read: the
+    // write blocks until the hang-up.
+    const Bytes big(1 << 20, 0x00);
+    std::thread unplug([&] {
+        (void)pty.readSome(kDeadline); // the write is under way
+        pty.closeMaster();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    const bool sent = link.send(big);
+    const auto took = std::chrono::steady_clock::now() - before;
+    unplug.join();
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(link.lastSendFailure(), SerialLink::SendFailure::HungUp);
+    EXPECT_FALSE(link.acceptsBytes());
+    EXPECT_LT(took, timeout / 2) << "the write waited for its time-out: "
+                                 << std::chrono::duration<double>(took).count() << " s";
+}
+
+// Another program's lock file in the lock folder, as terminal programs write
+// them: a living holder keeps the port closed and its file untouched.
+struct LockFileCase {
+    const char *name;
+    bool alive; // the named process
+    bool qtName; // LCK..pts_N instead of LCK..N
+    bool old; // written an hour ago
+    int format; // 0: "%10d\n", 1: "%d\n", 2: Qt's lines, 3: 4-byte binary, 4: no id
+};
+
+class LockFileTest : public LinkTest, public ::testing::WithParamInterface<LockFileCase> {
+protected:
+    void TearDown() override
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+        LinkTest::TearDown();
+    }
+
+    // A process that lives until the test ends, or one that has ended.
+    pid_t otherProcess(bool alive)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (alive)
+                for (;;)
+                    ::pause();
+            ::_exit(0);
+        }
+        if (alive)
+            m_child = child;
+        else
+            ::waitpid(child, nullptr, 0);
+        return child;
+    }
+
+    pid_t m_child = -1;
+};
+
+TEST_P(LockFileTest, OnlyALivingHolderKeepsThePort)
+{
+    const LockFileCase &c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    link.setLockFolders({ folder.path() });
+
+    const pid_t pid = otherProcess(c.alive);
+    ASSERT_GT(pid, 0);
+    QByteArray content;
+    switch (c.format) {
+    case 0: content = QByteArray::number(pid).rightJustified(10, ' ') + '\n'; break;
+    case 1: content = QByteArray::number(pid) + '\n'; break;
+    case 2:
+        content = QByteArray::number(pid) + "\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+        break;
+    case 3: {
+        const std::int32_t id = pid;
+        content = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
+        break;
+    }
+    default: content = "locked by hand\n"; break;
+    }
+    const std::string device = pty.slavePath();
+    const std::string base
+        = c.qtName ? "pts_" + device.substr(device.rfind('/') + 1) : device.substr(device.rfind('/') + 1);
+    const QString lockPath = QDir(folder.path()).filePath(QString::fromStdString("LCK.." + base));
+    {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        ASSERT_EQ(lock.write(content), content.size());
+        if (c.old) {
+            ASSERT_TRUE(lock.setFileTime(
+                QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+    }
+
+    const bool honoured = c.alive && c.format != 4;
+    EXPECT_EQ(link.start(), !honoured);
+    if (honoured) {
+        EXPECT_EQ(link.lastStartFailure(), SerialLink::StartFailure::PortBusy);
+        EXPECT_TRUE(contains(link.lastStartReason(), "端口 1（" + device + "）被其他程序占用"))
+            << text(link.lastStartReason());
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly)) << "the holder's lock file was removed";
+        EXPECT_EQ(lock.readAll(), content) << "the holder's lock file was overwritten";
+    } else if (c.format != 4) {
+        EXPECT_FALSE(QFile::exists(lockPath)) << "a dead process's lock stays";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, LockFileTest,
+    ::testing::Values(LockFileCase { "padded_live", true, false, false, 0 },
+        LockFileCase { "padded_live_an_hour_old", true, false, true, 0 },
+        LockFileCase { "line_live", true, false, false, 1 },
+        LockFileCase { "qt_lines_live", true, true, false, 2 },
+        LockFileCase { "binary_live", true, false, true, 3 },
+        LockFileCase { "padded_dead", false, false, false, 0 },
+        LockFileCase { "binary_dead", false, true, false, 3 },
+        LockFileCase { "no_id", true, false, false, 4 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A reply flood while the window is busy: the reader stops at the backlog
+// limit and leaves the rest in the line; every byte still arrives, in order.
+TEST_F(LinkTest, FloodStaysBoundedAndComplete)
+{
+    constexpr std::size_t limit = std::size_t(16) << 10;
+    constexpr std::size_t bound = limit + SerialLink::kReadChunk;
+    link.setReceiveBacklogLimit(limit);
+    std::size_t peak = 0;
+    QObject::connect(&link, &SerialLink::byteReceived, &link, [&](int value) {
+        peak = std::max(peak, link.receiveBacklog());
+        received.bytes.push_back(static_cast<std::uint8_t>(value));
+    });
+    ASSERT_TRUE(link.start());
+
+    std::mt19937 random(99);
+    Bytes flood(2 << 20);
+    for (auto &byte : flood)
+        byte = static_cast<std::uint8_t>(random());
+    std::atomic<std::size_t> written { 0 };
+    std::atomic<bool> stalled { false };
+    std::atomic<bool> failed { false };
+    std::thread writer([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        while (written < flood.size() && std::chrono::steady_clock::now() < giveUp) {
+            const long n = pty.writeSome(flood.data() + written, flood.size() - written, 200ms);
+            if (n < 0) {
+                failed = true;
+                return;
+            }
+            if (n == 0)
+                stalled = true; // the line is full: nobody reads it
+            written += static_cast<std::size_t>(n);
+        }
+    });
+
+    // The window's thread stays busy: nothing is raised meanwhile.
+    const bool settled
+        = waitWithoutEvents([&] { return stalled.load() || written.load() == flood.size(); }, kDeadline);
+    const std::size_t backlog = link.receiveBacklog();
+    EXPECT_TRUE(settled);
+    EXPECT_LE(backlog, bound) << "read ahead of the window";
+    EXPECT_TRUE(stalled) << "the whole flood was read while the window was busy";
+
+    const bool complete = waitUntil([&] { return received.bytes.size() >= flood.size(); }, 60s);
+    writer.join();
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(complete) << received.bytes.size() << " of " << flood.size() << " bytes arrived";
+    EXPECT_TRUE(received.bytes == flood) << "bytes lost, changed or out of order";
+    EXPECT_LE(peak, bound);
 }
 
 } // namespace

@@ -38,6 +38,9 @@ public:
     bool reply(const Bytes &bytes) { return m_pty.write(bytes); }
     // Closes the master side, as an unplugged adapter would; recording stops.
     void hangUp();
+    // Stops the line's output towards the controller (flow stopped): what
+    // the tool writes waits and its writes time out.
+    bool stopOutput() { return m_pty.stopSlaveOutput(); }
     void clear();
 
 private:

@@ -157,4 +157,41 @@ long PtyPair::pendingInput() const
     return pending;
 }
 
+long PtyPair::writeSome(const std::uint8_t *data, std::size_t size, std::chrono::milliseconds timeout)
+{
+    pollfd entry { m_master, POLLOUT, 0 };
+    int ready = 0;
+    do {
+        ready = ::poll(&entry, 1, static_cast<int>(timeout.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        ADD_FAILURE() << failure("poll on the master side");
+        return -1;
+    }
+    if (ready == 0)
+        return 0;
+    // Room for one byte is no room for all: this write must not block.
+    const int flags = ::fcntl(m_master, F_GETFL);
+    ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+    ssize_t n = 0;
+    do {
+        n = ::write(m_master, data, size);
+    } while (n < 0 && errno == EINTR);
+    const int error = errno;
+    ::fcntl(m_master, F_SETFL, flags);
+    if (n < 0 && error == EAGAIN)
+        return 0;
+    if (n < 0) {
+        errno = error;
+        ADD_FAILURE() << failure("write to the master side");
+        return -1;
+    }
+    return static_cast<long>(n);
+}
+
+bool PtyPair::stopSlaveOutput()
+{
+    return ::tcflow(m_slave, TCOOFF) == 0;
+}
+
 } // namespace velmora::test

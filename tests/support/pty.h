@@ -41,6 +41,14 @@ public:
     // side yet; -1 when that cannot be asked.
     long pendingInput() const;
 
+    // Writes what the line takes of size bytes to the master side, waiting up
+    // to the timeout for room; 0 when the line took nothing in that time, -1
+    // on an error.
+    long writeSome(const std::uint8_t *data, std::size_t size, std::chrono::milliseconds timeout);
+    // Suspends the output of the slave side (tcflow TCOOFF), as a line whose
+    // flow was stopped: whatever is written there waits.
+    bool stopSlaveOutput();
+
 private:
     int m_master = -1;
     int m_slave = -1; // kept open: the line and its unread input outlive every open by a link

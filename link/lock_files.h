@@ -1,0 +1,31 @@
+#pragma once
+
+// Serial lock files of other programs (LCK..ttyUSB0 in /var/lock and the
+// like): a port that a living process has locked is not opened, whatever the
+// age or format of its lock.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+// The folders where serial programs of this system put their lock files.
+QStringList systemLockFolders();
+
+// The process id that a lock file names: ASCII digits, padded with blanks
+// ("%10d\n") or followed by more lines, or a 4-byte binary id in the
+// machine's byte order. 0 when the content names none.
+qint64 lockFilePid(const QByteArray &content);
+
+// The names under which a lock file for the device is looked for: LCK.. with
+// the device's base name, and with its path below /dev, slashes as
+// underscores (LCK..pts_5), the form QSerialPort writes.
+QStringList lockFileNames(const QString &device);
+
+// A living process holding the device through a lock file in one of the
+// folders, or 0 when there is none. Lock files that name an ended process
+// are stale and are removed on the way.
+qint64 lockFileHolder(const QString &device, const QStringList &folders);
+
+} // namespace velmora

@@ -1,0 +1,16 @@
+#include "link/lock_files.h"
+
+namespace velmora {
+
+// Ports are opened without sharing: the system itself refuses a held port.
+QStringList systemLockFolders()
+{
+    return {};
+}
+
+qint64 lockFileHolder(const QString &, const QStringList &)
+{
+    return 0;
+}
+
+} // namespace velmora
