@@ -220,7 +220,8 @@ TEST_P(StalledLineTest, EndsAfterOneTimeOut)
             // for the write, as the window system's close would be.
             closer = std::thread([&window] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kTimeOutMs / 2));
-                QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &window, [&window] { window.close(); }, Qt::QueuedConnection);
             });
         }
     });
@@ -265,18 +266,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, StalledLineTest,
 constexpr const char *kNobodyFolderVariable = "VELMORA_FAULT_TEST_NOBODY_FOLDER";
 constexpr int kNoOrdinaryUser = 99;
 
-// Starts and closes the window on the folder; 0 when the automatic file was
-// loaded as expected, 1 when not.
+// Starts and closes the window on the folder; 0 when the file beside the
+// program was left unread, 1 when it was read: the folder is not this
+// user's to write, so the automatic file is the one in the user's
+// configuration folder.
 int startAndClose(const QString &folder, bool withFile)
 {
-    bool loaded = false;
+    bool readBeside = false;
     {
-        // Start-up loads the automatic file; the window's end saves into it.
         MainWindow window(MainWindowOptions { folder, {} });
-        loaded = window.commandText(*slotByNumber(1)) == QByteArray(withFile ? "0A 0B" : "");
+        readBeside = withFile && window.commandText(*slotByNumber(1)) == QByteArray("0A 0B");
         window.commandBox(*slotByNumber(1))->setText(QStringLiteral("0C"));
     }
-    return loaded ? 0 : 1;
+    return readBeside ? 1 : 0;
 }
 
 // The result of startAndClose without root rights: here when this process
@@ -347,7 +349,7 @@ TEST_P(ReadOnlyProgramFolder, StartAndCloseLeaveTheFolderAsItWas)
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     if (result == kNoOrdinaryUser)
         GTEST_SKIP() << "cannot drop root rights here";
-    EXPECT_EQ(result, 0) << "1: the automatic file was not loaded; -1: crashed or hung\n"
+    EXPECT_EQ(result, 0) << "1: the file beside the program was loaded; -1: crashed or hung\n"
                          << childOutput.toStdString();
     // No partial file and no temporary file: the folder is as it was.
     EXPECT_EQ(namesIn(folder), namesBefore);
