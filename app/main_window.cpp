@@ -224,6 +224,9 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint);
     setWindowTitle(programTitleText());
+    // The flat style is on before the controls are made, so each is
+    // polished once, not once more when the style changes.
+    applyVisualStyle(2);
     setFont(windowGuiFont());
 
     buildControls();
@@ -365,7 +368,6 @@ void MainWindow::wireHandlers()
 void MainWindow::onMainWindowCreated()
 {
     m_files->setProgramTitle(programTitleText());
-    applyVisualStyle(2);
     setStatusText(kClosedStatus);
     m_ui.feedback->clearText();
     m_files->loadAtStartup();
