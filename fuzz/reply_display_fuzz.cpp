@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QString>
-#include <QStringEncoder>
+#include "model/gbk_text.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -71,7 +71,7 @@ public:
             const bool lineBreak = piece[i] == QLatin1Char('\r');
             const qsizetype width = lineBreak ? 2 : 1;
             const QString part = piece.mid(i, width);
-            const int bytes = int(QByteArray(m_gbk.encode(part)).size());
+            const int bytes = int(velmora::toGbk(part).size());
             if (m_length + bytes > kFeedbackLimit) {
                 return;
             }
@@ -91,7 +91,6 @@ public:
 private:
     QString m_text;
     int m_length = 0;
-    QStringEncoder m_gbk { "GBK" };
 };
 
 // The mode lines and the selection each known key-mode code leads to; the

@@ -1,38 +1,24 @@
 #include "model/gbk_text.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "model/gbk.h"
 
 namespace velmora {
 
 QByteArray toGbk(const QString &text)
 {
-    // The encoder has no replacement option, so unencodable characters are
-    // replaced by hand, one character (or surrogate pair) at a time.
-    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
-    QByteArray out = encoder.encode(text);
-    if (!encoder.hasError())
-        return out;
-    out.clear();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QStringEncoder single("GBK", QStringConverter::Flag::Stateless);
-        const QByteArray bytes = single.encode(QStringView(text).mid(i, length));
-        out += single.hasError() || bytes.isEmpty() ? QByteArray("?") : bytes;
-        i += length - 1;
-    }
-    return out;
+    const std::string bytes = gbk::encode(std::u16string_view(QStringView(text).utf16(), std::size_t(text.size())));
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 std::string toGbkString(const QString &text)
 {
-    return toGbk(text).toStdString();
+    return gbk::encode(std::u16string_view(QStringView(text).utf16(), std::size_t(text.size())));
 }
 
 QString fromGbk(std::string_view gbk)
 {
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    return decoder.decode(QByteArrayView(gbk.data(), qsizetype(gbk.size())));
+    const std::u16string text = gbk::decode(gbk);
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
 QString fromGbk(const QByteArray &gbk)

@@ -1,21 +1,15 @@
 #include "gbk.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "model/gbk.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace velmora::test {
 
 std::string gbk(const char *utf8)
 {
-    QStringEncoder encoder("GBK");
-    if (!encoder.isValid())
-        throw std::runtime_error("this Qt build has no GBK codec");
-    const QByteArray bytes = encoder.encode(QString::fromUtf8(utf8));
-    return bytes.toStdString();
+    const QString text = QString::fromUtf8(utf8);
+    return velmora::gbk::encode(std::u16string_view(QStringView(text).utf16(), std::size_t(text.size())));
 }
 
 std::string gbk(const std::string &utf8)
@@ -25,9 +19,8 @@ std::string gbk(const std::string &utf8)
 
 std::string utf8FromGbk(const std::string &gbkBytes)
 {
-    QStringDecoder decoder("GBK");
-    const QString text = decoder.decode(QByteArray::fromStdString(gbkBytes));
-    return text.toStdString();
+    const std::u16string text = velmora::gbk::decode(gbkBytes);
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size())).toStdString();
 }
 
 } // namespace velmora::test
