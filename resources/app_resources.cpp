@@ -2,9 +2,10 @@
 
 #include "png_image.h"
 
+#include "model/gbk_text.h"
+
 #include <QFile>
 #include <QString>
-#include <QStringEncoder>
 
 namespace velmora {
 
@@ -23,12 +24,10 @@ QByteArray resourceBytes(const char *name)
 QByteArray instructionsTextGbk()
 {
     static const QByteArray text = [] {
-        QStringEncoder toGbk("GBK");
-        if (!toGbk.isValid())
-            return QByteArray();
-        QByteArray gbk = toGbk.encode(QString::fromUtf8(resourceBytes("instructions.txt")));
+        const QString text = QString::fromUtf8(resourceBytes("instructions.txt"));
+        QByteArray gbk = toGbk(text);
         // A text that GBK cannot hold exactly is a broken build, not something to show.
-        return toGbk.hasError() ? QByteArray() : gbk;
+        return fromGbk(gbk) == text ? gbk : QByteArray();
     }();
     return text;
 }

@@ -47,7 +47,7 @@ protected:
 
     MainWindow &open(PortResolver resolver = [](int) { return QString(); })
     {
-        m_window = std::make_unique<MainWindow>(MainWindowOptions { m_dir.path(), std::move(resolver) });
+        m_window = std::make_unique<MainWindow>(MainWindowOptions { QDir::toNativeSeparators(m_dir.path()), std::move(resolver) });
         return *m_window;
     }
     void close() { m_window.reset(); }

@@ -104,7 +104,7 @@ TEST(ReadProfileValue, CutKeepsCharactersWhole)
     EXPECT_EQ(readProfileValue(file, "s", "k"), repeated(channel, 5119));
 
     writeBytes(file, "[s]\r\nk=A" + repeated(channel, 6000) + "\r\n");
-    EXPECT_EQ(readProfileValue(file, "s", "k"), "A" + repeated(channel, 5119));
+    EXPECT_EQ(readProfileValue(file, "s", "k"), std::string("A").append(repeated(channel, 5119)));
 }
 
 TEST(ReadProfileValue, MissingOrUnreadableFileGivesEmpty)
