@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (no display needed), twice: a normal
-# build and one with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build and one with AddressSanitizer and UndefinedBehaviorSanitizer; then,
+# where the Windows kit is at hand (../shared/win64-kit), the Windows leg:
+# the cross-built program and tests under Wine and the zip (scripts/win64.sh).
 #   VELMORA_PRESETS="default" bash scripts/test.sh   runs only the first.
+#   VELMORA_WINDOWS=0 bash scripts/test.sh            skips the Windows leg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,3 +15,7 @@ for preset in ${VELMORA_PRESETS:-default sanitize}; do
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
+if [ "${VELMORA_WINDOWS:-1}" != 0 ] && [ -e ../shared/win64-kit/win64-kit.tar.xz ]; then
+    echo "== Windows leg =="
+    bash scripts/win64.sh
+fi
