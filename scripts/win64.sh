@@ -12,6 +12,40 @@ archive=${VELMORA_WIN64_KIT_ARCHIVE:-../shared/win64-kit/win64-kit.tar.xz}
 VELMORA_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix wine64 unzip x11-utils imagemagick ${VELMORA_EXTRA_PACKAGES:-}" \
     bash scripts/deps.sh
 
+dir=build/win64
+# The tests run under one display: Wine's desktop belongs to the display of
+# the first program of the prefix, so everything from then on must share it.
+run_tests() {
+    local wineserver
+    wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    stop_wine() { "$wineserver" -k 2>/dev/null || true; }
+
+    # One prefix for the tests, made before they start in parallel. Wine's
+    # own processes (services, devices, the desktop) start with the first
+    # program and inherit its output; so that they hold no test's output pipe
+    # open, an idle program that writes nowhere keeps them running from
+    # before the first test to the end. (cmd.exe waits for input on a pipe
+    # this shell holds: it ends with it.)
+    export WINEPREFIX="$root/$dir/wine-prefix"
+    stop_wine
+    [ -e "$WINEPREFIX/system.reg" ] || scripts/wine-run.sh wineboot --init >/dev/null 2>&1
+    local anchor="$root/$dir/wine-anchor"
+    rm -f "$anchor" && mkfifo "$anchor"
+    scripts/wine-run.sh cmd.exe <"$anchor" >/dev/null 2>&1 &
+    exec 9>"$anchor"
+    trap stop_wine EXIT
+    local status=0
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j 2 || status=$?
+    exec 9>&-
+    stop_wine
+    return $status
+}
+if [ "${1:-}" = --tests ]; then
+    run_tests
+    exit
+fi
+
 # shared/ is read-only: the kit is unpacked into build/ once per archive.
 kit=build/win64-kit
 if [ ! -e "$kit/.unpacked" ] || [ "$archive" -nt "$kit/.unpacked" ]; then
@@ -25,7 +59,6 @@ fi
 cmake --preset default >/dev/null
 cmake --build --preset default --target velmora-sim
 
-dir=build/win64
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -35,22 +68,13 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}" >/dev/null
 cmake --build "$dir"
 
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { "$wineserver" -k 2>/dev/null || true; }
-
-# One prefix for the tests, made before they start in parallel; its server
-# runs on its own, so that no test's output pipe is held open by it.
-export WINEPREFIX="$root/$dir/wine-prefix"
-mkdir -p "$WINEPREFIX"
-"$wineserver" -k 2>/dev/null || true
-"$wineserver" -p </dev/null >/dev/null 2>&1
-[ -e "$WINEPREFIX/system.reg" ] || scripts/wine-run.sh wineboot --init >/dev/null 2>&1
-trap stop_wine EXIT
 echo "== Windows tests (Wine) =="
-xvfb-run -a -s "-screen 0 1280x800x24" \
-    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j 2
-stop_wine
+if [ -n "${DISPLAY:-}" ]; then
+    run_tests
+else
+    xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --tests
+fi
+
 
 echo "== Windows zip =="
 (cd "$dir" && cpack -G ZIP >/dev/null)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows velmora-cli.exe writes a saved configuration into the simulated
-# controller through a Wine COM port: COM7 of the Wine prefix is a link to the
-# simulator's pseudo-terminal, and the file names port 7 itself. The
+# controller through a Wine COM port: COM12 of the Wine prefix is a link to the
+# simulator's pseudo-terminal, and the file names port 12 itself. The
 # simulator's verdict (--expect) says whether every command arrived as its
 # own frame, byte for byte.
 #   wine_com_port_test.sh WINE-RUN VELMORA-CLI.EXE VELMORA-SIM
@@ -13,15 +13,15 @@ work=$(mktemp -d)
 sim_pid=
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -f "$WINEPREFIX/dosdevices/com7"
+    rm -f "$WINEPREFIX/dosdevices/com12"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A file with a Chinese name, GBK with CR LF as the window writes it: port 7
+# A file with a Chinese name, GBK with CR LF as the window writes it: port 12
 # at 9600, slots across every section, the handshake, an empty slot.
 file="$work/影院 一号厅.mbqdx"
-printf '%s\r\n' '[串口配置]' '端口号=7' '波特率=9600' \
+printf '%s\r\n' '[串口配置]' '端口号=12' '波特率=9600' \
     '[时序器]' '通道1开=A1 B2 C3' '通道1关=' '通道8关=01 02 03 04 05 06 07 08 09 0A 0B 0C' \
     '[投影机]' 'HDMI1=AA 55' \
     '[播放器]' '音量+=FF' \
@@ -29,7 +29,7 @@ printf '%s\r\n' '[串口配置]' '端口号=7' '波特率=9600' \
     '[扩展]' '扩展12=7E 7E' '握手指令=AD BD' |
     iconv -f UTF-8 -t GBK >"$file"
 
-"$sim" --program-dir "$work" --port 7 --expect "$file" --exit-after-end >"$work/sim.log" 2>&1 &
+"$sim" --program-dir "$work" --port 12 --expect "$file" --exit-after-end >"$work/sim.log" 2>&1 &
 sim_pid=$!
 device=
 for _ in $(seq 100); do
@@ -38,7 +38,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$device" ] || { echo "the simulator did not start:"; cat "$work/sim.log"; exit 1; }
-ln -sfn "$device" "$WINEPREFIX/dosdevices/com7"
+ln -sfn "$device" "$WINEPREFIX/dosdevices/com12"
 
 start=$(date +%s%N)
 status=0
