@@ -55,24 +55,23 @@ void decodeRun(std::string_view run, std::u16string &out)
     }
 }
 
-} // namespace
-
-std::string encode(std::u16string_view text)
+// Walks `in`, handing runs of whole characters to `run` and every other unit
+// to `single`; `measure` gives the length of the character at a position, 0
+// for a unit that is not for the converter.
+template <typename In, typename Out, typename Measure, typename Single, typename Run>
+void convertInRuns(In in, Out &out, Measure measure, Single single, Run run)
 {
-    std::string out;
-    out.reserve(text.size());
     std::size_t runStart = 0;
     std::size_t i = 0;
     const auto flush = [&] {
         if (i > runStart)
-            encodeRun(text.substr(runStart, i - runStart), out);
+            run(in.substr(runStart, i - runStart), out);
     };
-    while (i < text.size()) {
-        const char16_t unit = text[i];
-        const std::size_t length = characterLength(text, i);
-        if (unit < 0x80 || length == 0) {
+    while (i < in.size()) {
+        const std::size_t length = measure(in, i);
+        if (length == 0) {
             flush();
-            out += unit < 0x80 ? static_cast<char>(unit) : '?';
+            single(in[i], out);
             runStart = ++i;
             continue;
         }
@@ -83,6 +82,19 @@ std::string encode(std::u16string_view text)
         i += length;
     }
     flush();
+}
+
+} // namespace
+
+std::string encode(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    convertInRuns(
+        text, out,
+        [](std::u16string_view in, std::size_t i) { return in[i] < 0x80 ? 0 : characterLength(in, i); },
+        [](char16_t unit, std::string &to) { to += unit < 0x80 ? static_cast<char>(unit) : '?'; },
+        encodeRun);
     return out;
 }
 
@@ -90,32 +102,19 @@ std::u16string decode(std::string_view bytes)
 {
     std::u16string out;
     out.reserve(bytes.size());
-    std::size_t runStart = 0;
-    std::size_t i = 0;
-    const auto flush = [&] {
-        if (i > runStart)
-            decodeRun(bytes.substr(runStart, i - runStart), out);
-    };
-    while (i < bytes.size()) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        if (byte == 0x80)
-            length = 1;
-        else if (isLead(byte) && i + 1 < bytes.size() && isTrail(static_cast<unsigned char>(bytes[i + 1])))
-            length = 2;
-        if (length == 0) {
-            flush();
-            out += byte < 0x80 ? static_cast<char16_t>(byte) : u'\uFFFD';
-            runStart = ++i;
-            continue;
-        }
-        if (i + length - runStart > kMaxRun) {
-            flush();
-            runStart = i;
-        }
-        i += length;
-    }
-    flush();
+    convertInRuns(
+        bytes, out,
+        [](std::string_view in, std::size_t i) -> std::size_t {
+            const auto byte = static_cast<unsigned char>(in[i]);
+            if (byte == 0x80)
+                return 1;
+            return isLead(byte) && i + 1 < in.size() && isTrail(static_cast<unsigned char>(in[i + 1])) ? 2 : 0;
+        },
+        [](char byte, std::u16string &to) {
+            const auto value = static_cast<unsigned char>(byte);
+            to += value < 0x80 ? static_cast<char16_t>(value) : u'\uFFFD';
+        },
+        decodeRun);
     return out;
 }
 
