@@ -15,9 +15,8 @@ VELMORA_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix wine64 unzip x11-utils imagem
 dir=build/win64
 # The tests run under one display: Wine's desktop belongs to the display of
 # the first program of the prefix, so everything from then on must share it.
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 run_tests() {
-    local wineserver
-    wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     stop_wine() { "$wineserver" -k 2>/dev/null || true; }
 
