@@ -33,6 +33,9 @@ run_tests() {
     rm -f "$anchor" && mkfifo "$anchor"
     scripts/wine-run.sh cmd.exe <"$anchor" >/dev/null 2>&1 &
     exec 9>"$anchor"
+    # A program run to its end: Wine's own processes are up (started by it
+    # or by the idle one, both writing nowhere) before the first test starts.
+    scripts/wine-run.sh cmd.exe /c exit </dev/null >/dev/null 2>&1
     trap stop_wine EXIT
     local status=0
     ctest --test-dir "$dir" --output-on-failure --timeout 600 -j 2 || status=$?
