@@ -34,6 +34,19 @@ endif()
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README-windows.txt DESTINATION . RENAME README.txt)
 
+# The DLLs come with their debugging information (libstdc++ alone is 23 MB):
+# the zip carries only what runs.
+if(CMAKE_STRIP)
+    install(CODE "
+        file(GLOB_RECURSE _dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+        foreach(_dll IN LISTS _dlls)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${_dll}\" RESULT_VARIABLE _failed)
+            if(_failed)
+                message(FATAL_ERROR \"could not strip \${_dll}\")
+            endif()
+        endforeach()")
+endif()
+
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "Velmora developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")

@@ -3,7 +3,7 @@
 # own, in a Wine prefix made for the occasion, with nothing from the build on
 # any search path. Passes when the window shows, takes a screenshot of it
 # (build/win64/zip-window.png) and, closed as its close button would, leaves
-# "配置.qdx" beside velmora.exe.
+# "配置.qdx" beside velmora.exe; and when velmora-cli.exe starts from it too.
 #   scripts/win64-zip-check.sh build/win64/velmora-1.02-win64.zip
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
@@ -52,3 +52,9 @@ check() {
     echo "closed; 配置.qdx saved beside velmora.exe"
 }
 check
+version=$(cd "$folder" && "$wine" velmora-cli.exe --version 2>&1 | tr -d '\r')
+expected=$(basename "$zip" | sed -n 's/^velmora-\(.*\)-win64\.zip$/\1/p')
+case "$version" in
+*" $expected") echo "velmora-cli.exe --version: $version" ;;
+*) echo "velmora-cli.exe did not start from the zip: $version"; exit 1 ;;
+esac
