@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <bit>
-#include <cerrno>
 
 namespace velmora::gbk::platform {
 namespace {
@@ -26,6 +25,7 @@ public:
     Converter(const Converter &) = delete;
     Converter &operator=(const Converter &) = delete;
 
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's failure value
     bool valid() const { return m_descriptor != reinterpret_cast<iconv_t>(-1); }
 
     // Converts all of `in` into `out` (sized large enough by the caller);

@@ -16,14 +16,12 @@ endif()
 
 # The MinGW runtime (a Visual Studio build has its own redistributable).
 if(MINGW)
-    get_filename_component(_compiler_dir ${CMAKE_CXX_COMPILER} DIRECTORY)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
         OUTPUT_VARIABLE _libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
     get_filename_component(_runtime_dir "${_libstdcxx}" DIRECTORY)
     foreach(_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         find_file(VELMORA_RUNTIME_${_dll} ${_dll}
-            HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" ${_runtime_dir} ${_compiler_dir}
-                /usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32
+            HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" ${_runtime_dir} /usr/x86_64-w64-mingw32/lib
             NO_CMAKE_FIND_ROOT_PATH)
         if(NOT VELMORA_RUNTIME_${_dll})
             message(FATAL_ERROR "The MinGW runtime ${_dll} was not found for the Windows zip")

@@ -17,7 +17,6 @@ dir=build/win64
 # the first program of the prefix, so everything from then on must share it.
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 run_tests() {
-    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     stop_wine() { "$wineserver" -k 2>/dev/null || true; }
 
     # One prefix for the tests, made before they start in parallel. Wine's
@@ -76,7 +75,6 @@ if [ -n "${DISPLAY:-}" ]; then
 else
     xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --tests
 fi
-
 
 echo "== Windows zip =="
 (cd "$dir" && cpack -G ZIP >/dev/null)
