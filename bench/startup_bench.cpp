@@ -4,6 +4,12 @@
 // alternating, and prints the median time from launch to the window being
 // exposed for both, and their ratio.
 //
+// Each launch first waits a quarter of a second, so that the display server
+// and the system have settled from the previous program's exit. Launched
+// straight after the minimal program (which exits the moment its window
+// shows), either program took about 7 ms longer here than after a pause, and
+// the tool, always launched after it, was charged for that.
+//
 //   startup_bench [runs]      (default 15; QT_QPA_PLATFORM picks the display)
 //   xvfb-run -a build/default/bench/startup_bench 21
 
@@ -16,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +46,7 @@ int child(int argc, char *argv[])
 // Milliseconds from starting `program` to its "shown"; negative on failure.
 double timeToShown(const QString &program, const QStringList &arguments)
 {
+    QThread::msleep(250);
     QProcess process;
     QElapsedTimer clock;
     clock.start();
