@@ -12,12 +12,12 @@
 
 #include "link/quiet_timer.h"
 #include "app/feedback_box.h"
+#include "model/gbk_text.h"
 #include "protocol/reply_display.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QString>
-#include "model/gbk_text.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
