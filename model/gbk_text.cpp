@@ -4,15 +4,15 @@
 
 namespace velmora {
 
-QByteArray toGbk(const QString &text)
-{
-    const std::string bytes = gbk::encode(std::u16string_view(QStringView(text).utf16(), std::size_t(text.size())));
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
 std::string toGbkString(const QString &text)
 {
     return gbk::encode(std::u16string_view(QStringView(text).utf16(), std::size_t(text.size())));
+}
+
+QByteArray toGbk(const QString &text)
+{
+    const std::string bytes = toGbkString(text);
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 QString fromGbk(std::string_view gbk)

@@ -1,6 +1,6 @@
 #include "gbk.h"
 
-#include "model/gbk.h"
+#include "model/gbk_text.h"
 
 #include <QString>
 
@@ -8,8 +8,7 @@ namespace velmora::test {
 
 std::string gbk(const char *utf8)
 {
-    const QString text = QString::fromUtf8(utf8);
-    return velmora::gbk::encode(std::u16string_view(QStringView(text).utf16(), std::size_t(text.size())));
+    return toGbkString(QString::fromUtf8(utf8));
 }
 
 std::string gbk(const std::string &utf8)
@@ -19,8 +18,7 @@ std::string gbk(const std::string &utf8)
 
 std::string utf8FromGbk(const std::string &gbkBytes)
 {
-    const std::u16string text = velmora::gbk::decode(gbkBytes);
-    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size())).toStdString();
+    return fromGbk(gbkBytes).toStdString();
 }
 
 } // namespace velmora::test
