@@ -10,8 +10,10 @@
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
+#include "protocol/controller_session.h"
 #include "protocol/frames.h"
 #include "support/fake_controller.h"
+#include "support/loaded.h"
 #include "support/modal.h"
 
 #include <QComboBox>
@@ -54,7 +56,7 @@ protected:
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("9600"));
         QTest::mouseClick(ui().start, Qt::LeftButton);
-        ASSERT_TRUE(window->link().isOpen());
+        ASSERT_TRUE(window->session().link().isOpen());
         ASSERT_TRUE(ui().writeData->isEnabled());
     }
     void TearDown() override
@@ -202,7 +204,7 @@ TEST_F(OperationsTest, WriteSendsTheTextsItChecked)
             return;
         setSlot(2, QStringLiteral("GG HH 7"));
         resting = !ui().start->isEnabled() && !ui().openFile->isEnabled() && ui().saveFileAs->isEnabled()
-            && ui().commandBoxes[1]->isEnabled();
+            && ui().commandBoxes[*slotByNumber(2)]->isEnabled();
     });
     test::MessageBoxAnswerer boxes;
     QTest::mouseClick(ui().writeData, Qt::LeftButton);
@@ -211,7 +213,7 @@ TEST_F(OperationsTest, WriteSendsTheTextsItChecked)
     EXPECT_TRUE(resting);
     EXPECT_TRUE(ui().start->isEnabled());
     EXPECT_TRUE(ui().openFile->isEnabled());
-    EXPECT_EQ(ui().commandBoxes[1]->text(), QStringLiteral("GG HH 7"));
+    EXPECT_EQ(ui().commandBoxes[*slotByNumber(2)]->text(), QStringLiteral("GG HH 7"));
 }
 
 TEST_F(OperationsTest, EmptyWriteSendsTheFrameOfEveryStep)
@@ -377,7 +379,7 @@ TEST_F(OperationsTest, WriteAgainstAClosedLinkReportsTheFailure)
     EXPECT_EQ(boxes.seen()[1].text, failureText());
     EXPECT_TRUE(deviceButtonsEnabled());
     EXPECT_EQ(progress()->value(), 0);
-    EXPECT_FALSE(window->link().send({ 0x01 }));
+    EXPECT_FALSE(window->session().link().send({ 0x01 }));
 }
 
 TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)
@@ -405,7 +407,9 @@ TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)
     const QString automatic = automaticConfigPath(QDir::toNativeSeparators(dir.path()));
     window.reset();
     ASSERT_TRUE(QFile::exists(automatic));
-    EXPECT_EQ(loadConfiguration(std::filesystem::path(automatic.toStdU16String()))[2], "0102");
+    EXPECT_EQ(
+        test::loadedValues(std::filesystem::path(automatic.toStdU16String())).commands[*slotByNumber(1)],
+        "0102");
 }
 
 } // namespace
