@@ -240,6 +240,8 @@ int runCommand(const CliOptions &options, const CliContext &context)
     setup.resolver = std::move(resolver);
     setup.pause = context.pause;
     ControllerSession session(frontEnd, std::move(setup));
+    if (context.watch)
+        context.watch(session);
     if (const auto started = session.start(port.number, port.rate); !started) {
         frontEnd.error(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming));
         return kPortFailed;
