@@ -1,7 +1,10 @@
 #pragma once
 
 // The command line of velmora-cli: which operation, which port, and the
-// values the operation needs. Parsing only; nothing is opened here.
+// values the operation needs. Parsing only; nothing is opened here. The
+// commands and options are the rows of cli_table.h.
+
+#include "cli/cli_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,10 +14,9 @@
 
 namespace velmora::cli {
 
-enum class Command { Write, Erase, Interval, Rates, Listen, Help, Version };
-
 struct CliOptions {
     Command command = Command::Help;
+    std::optional<Command> helpTopic; // help: the command asked about; none: the overview
     QString file; // write: the configuration file
     std::optional<int> port; // --port N
     QString device; // --device PATH
@@ -28,14 +30,10 @@ struct CliOptions {
 struct ParsedCommandLine {
     CliOptions options;
     QString error; // empty when the command line is valid
+    QString hint; // with an error: where the usage is explained
 };
 
 // The arguments after the program name.
 ParsedCommandLine parseCommandLine(const QStringList &arguments);
-
-QString usageText();
-
-// The port rates a controller port can be given, in item order.
-const std::array<int, 4> &portRateItems();
 
 } // namespace velmora::cli

@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include "cli/cli_help.h"
 #include "cli/console.h"
 #include "config/configuration.h"
 #include "link/quiet_timer.h"
@@ -165,7 +166,7 @@ int listen(SerialLink &link, std::optional<int> seconds)
 int runCommand(const CliOptions &options, const PortResolver &resolver)
 {
     switch (options.command) {
-    case Command::Help: writeOut(usageText()); return kSuccess;
+    case Command::Help: writeOut(helpText(options.helpTopic)); return kSuccess;
     case Command::Version:
         writeOut(QStringLiteral("velmora-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return kSuccess;
@@ -248,7 +249,7 @@ int runCli(const QStringList &arguments)
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (!parsed.error.isEmpty()) {
         fail(parsed.error);
-        writeErr(QStringLiteral("用法见 velmora-cli --help\n"));
+        writeErr(parsed.hint + QLatin1Char('\n'));
         return kBadInput;
     }
     return runCommand(parsed.options);
