@@ -167,6 +167,7 @@ void appendSynopsis(QString &out, const QString &lead, const CommandRow &command
 void appendOptions(QString &out, const std::vector<const OptionRow *> &rows)
 {
     std::vector<std::pair<QString, QString>> table;
+    table.reserve(rows.size());
     for (const OptionRow *row : rows)
         table.emplace_back(optionLabel(*row), text(row->help));
     appendTable(out, table, 2);
