@@ -51,8 +51,8 @@ const OptionRow *optionNamed(const QString &name)
     return nullptr;
 }
 
-// The parser hands the options over in the order given, each value with
-// the name it was given under.
+// The parser lists the names in the order given, and each option's values
+// in the same order: the k-th time an option is named, its k-th value.
 std::vector<Occurrence> occurrences(const QCommandLineParser &parser)
 {
     std::vector<Occurrence> list;
