@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include "cli/cli_help.h"
 #include "cli/console.h"
 #include "config/configuration.h"
 #include "link/quiet_timer.h"
@@ -185,7 +186,7 @@ int runCommand(const CliOptions &options, const CliContext &context)
 {
     Console &console = context.console ? *context.console : systemConsole();
     switch (options.command) {
-    case Command::Help: console.out(usageText()); return kSuccess;
+    case Command::Help: console.out(helpText(options.helpTopic)); return kSuccess;
     case Command::Version:
         console.out(QStringLiteral("velmora-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return kSuccess;
@@ -269,14 +270,14 @@ int runCommand(const CliOptions &options, const CliContext &context)
 
 int runCli(const QStringList &arguments, const CliContext &context)
 {
-    const ParsedCommandLine parsed = parseCommandLine(arguments);
-    if (!parsed.error.isEmpty()) {
+    const auto parsed = parseCommandLine(arguments);
+    if (!parsed) {
         Console &console = context.console ? *context.console : systemConsole();
-        console.err(QStringLiteral("velmora-cli: ") + lines(parsed.error) + QLatin1Char('\n'));
-        console.err(QStringLiteral("用法见 velmora-cli --help\n"));
+        console.err(QStringLiteral("velmora-cli: ") + lines(parsed.reason().message) + QLatin1Char('\n'));
+        console.err(parsed.reason().hint + QLatin1Char('\n'));
         return kBadInput;
     }
-    return runCommand(parsed.options, context);
+    return runCommand(parsed.value(), context);
 }
 
 } // namespace velmora::cli
