@@ -164,6 +164,7 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
     case OptionId::Device: o.device = *occurrence.value; return {};
     case OptionId::Rate: return number(occurrence, 1, kNoMaximum, o.rate);
     case OptionId::Binding: return item(occurrence, "可选的设备端口", o.binding);
+    case OptionId::AllowEmpty: o.allowEmpty = true; return {};
     case OptionId::Sequencer:
     case OptionId::Projector:
     case OptionId::Player:

@@ -23,6 +23,7 @@ struct CliOptions {
     QString device; // --device PATH
     std::optional<int> rate; // --rate R
     int binding = 0; // write: --binding, index into the binding list
+    bool allowEmpty = false; // write: --allow-empty, a table without any command may be written
     QString interval; // interval: "00" to "FE"
     std::array<int, 4> rates { -1, -1, -1, -1 }; // rates: item indexes of the four ports
     std::optional<int> seconds; // listen: --seconds S

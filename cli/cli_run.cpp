@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace velmora::cli {
@@ -215,6 +216,14 @@ int runCommand(const CliOptions &options, const CliContext &context)
         }
         const Configuration &values = loaded.value().values;
         request.texts = values.commands;
+        // Written, a table without a single command erases the controller's.
+        const bool empty = std::all_of(
+            request.texts.begin(), request.texts.end(), [](const std::string &text) { return text.empty(); });
+        if (empty && !options.allowEmpty) {
+            frontEnd.error(QStringLiteral("%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
+                               .arg(options.file));
+            return kBadInput;
+        }
         if (const auto checked = checkSlotTexts(request.texts); !checked) {
             frontEnd.error(rejectionMessage(options.file, checked.reason()));
             return kBadInput;

@@ -59,7 +59,7 @@ constexpr std::array<CommandRow, 6> kCommands { {
                        "与“velmora-cli 命令 --help”相同。\n" },
 } };
 
-constexpr std::array<OptionRow, 11> kOptions { {
+constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
     { .id = OptionId::Port,
         .longName = "port",
         .shortName = 'p',
@@ -88,6 +88,10 @@ constexpr std::array<OptionRow, 11> kOptions { {
         .takenBy = commandBit(Command::Write),
         .completion = Completion::Words,
         .words = kBindingNames },
+    { .id = OptionId::AllowEmpty,
+        .longName = "allow-empty",
+        .help = "文件中的指令全为空时也写入（写入后控制器中不再有任何学习指令）",
+        .takenBy = commandBit(Command::Write) },
     { .id = OptionId::Sequencer,
         .longName = "sequencer",
         .valueName = "R",

@@ -70,6 +70,7 @@ enum class OptionId {
     Device,
     Rate,
     Binding,
+    AllowEmpty,
     Sequencer,
     Projector,
     Player,

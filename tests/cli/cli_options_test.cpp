@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
                               EXPECT_TRUE(o.device.isEmpty());
                               EXPECT_FALSE(o.rate);
                               EXPECT_EQ(o.binding, 0);
+                              EXPECT_FALSE(o.allowEmpty);
                           } },
+        LineCase { "write_an_empty_table", "write --allow-empty room.mbqdx", nullptr,
+            [](const CliOptions &o) { EXPECT_TRUE(o.allowEmpty); } },
         LineCase { "options_before_and_after_the_command",
             "--rate 115200 --binding 功放 write --port 3 room.mbqdx", nullptr,
             [](const CliOptions &o) {
@@ -150,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
         LineCase {
             "port_too_large", "erase --port 99999999999", "选项 --port 的取值“99999999999”不是正整数", {} },
         LineCase { "option_without_value", "erase --rate", "选项 --rate 缺少取值", {} },
+        LineCase { "switch_given_a_value", "write --allow-empty=1 a.mbqdx", "选项 --allow-empty 不接受取值", {} },
+        LineCase { "switch_of_another_command", "erase --allow-empty", "命令 erase 不接受选项 --allow-empty", {} },
         LineCase { "short_option_without_value", "erase -r", "选项 -r 缺少取值", {} },
         LineCase { "empty_value", "write --device= a.mbqdx", "选项 --device 缺少取值", {} },
         LineCase { "repeated_option", "write a.mbqdx --binding 功放 --binding 播放器",

@@ -175,8 +175,18 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedWriteTest,
         RefusedCase { "slot_not_hex", test::gbk("[时序器]\r\n通道1开=01 02\r\n通道2关=0G\r\n"), {}, 1,
             "$：时序器 通道2关 的指令不是十六进制：0G" },
         RefusedCase { "slot_too_long", test::gbk("[扩展]\r\n扩展3=") + std::string(41, '1') + "\r\n", {}, 1,
-            "$：扩展3 的指令超过 20 个字节" }),
+            "$：扩展3 的指令超过 20 个字节" },
+        RefusedCase { "no_command_at_all", test::gbk("[串口配置]\r\n端口号=1\r\n波特率=9600\r\n[扩展]\r\n扩展1=\r\n"),
+            {}, 1, "$ 中没有任何指令" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Asked for, an empty table is written: the controller's table is emptied.
+TEST_F(CliRunTest, EmptyTableOnlyWhenAskedFor)
+{
+    const QString file = saveFile("empty.mbqdx", Configuration {});
+    EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("--allow-empty") }), 0) << err();
+    expectLine(framesOf({ BEGIN_FRAME, makeBindingFrame(0), COMMIT_FRAME, END_FRAME }));
+}
 
 TEST_F(CliRunTest, DeviceThatIsNotThereIsNamedAsGiven)
 {
