@@ -6,6 +6,7 @@
 #include "app/file_commands.h"
 #include "app/operation_front_end.h"
 #include "app/reply_view.h"
+#include "app/session_records.h"
 #include "app/single_line_box.h"
 #include "app/tab_control.h"
 #include "app/visual_style.h"
@@ -238,6 +239,8 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
     m_session->link().setObjectName(QStringLiteral("端口1"));
     m_session->quietTimer().setObjectName(QStringLiteral("时钟1"));
+    m_records = std::make_unique<SessionRecords>(
+        *m_session, m_ui.feedback, folder, [this] { return m_closing; }, this);
 
     wireHandlers();
 
@@ -445,6 +448,7 @@ void MainWindow::writeLearnedData()
     WriteRequest request;
     request.texts = configuration().commands;
     request.bindingIndex = m_ui.binding->currentIndex();
+    m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->writeLearnedData(request));
 }
 
@@ -452,11 +456,13 @@ void MainWindow::writeLearnedData()
 // callers that have no boxes.
 void MainWindow::eraseData()
 {
+    m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->eraseData());
 }
 
 void MainWindow::setDataInterval()
 {
+    m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setDataInterval(m_ui.interval->currentText().toStdString()));
 }
 
@@ -465,6 +471,7 @@ void MainWindow::setBaudRates()
     std::array<int, 4> indexes {};
     for (std::size_t i = 0; i < indexes.size(); ++i)
         indexes[i] = m_ui.portRates[i]->currentIndex();
+    m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setBaudRates(indexes));
 }
 

@@ -141,7 +141,8 @@ Result<void, QString> number(const Occurrence &occurrence, int minimum, int maxi
         ? QStringLiteral(" %1 到 %2 之间的整数").arg(minimum).arg(maximum)
         : minimum > 0 ? QStringLiteral("正整数")
                       : QStringLiteral("非负整数");
-    return failure(QStringLiteral("选项 %1 的取值“%2”不是%3").arg(occurrence.spelled, *occurrence.value, expected));
+    return failure(
+        QStringLiteral("选项 %1 的取值“%2”不是%3").arg(occurrence.spelled, *occurrence.value, expected));
 }
 
 // The index of the value among the row's words.
@@ -157,11 +158,25 @@ Result<void, QString> item(const Occurrence &occurrence, const char *what, int &
                        .arg(occurrence.spelled, *occurrence.value, text(what), choices(words)));
 }
 
+// The same port twice would be opened twice: the second would find it taken.
+Result<void, QString> addPort(const Occurrence &occurrence, PortGiven port, CliOptions &o)
+{
+    if (std::find(o.ports.begin(), o.ports.end(), port) != o.ports.end())
+        return failure(QStringLiteral("%1 %2 给了两次").arg(occurrence.spelled, *occurrence.value));
+    o.ports.push_back(std::move(port));
+    return {};
+}
+
 Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
 {
     switch (occurrence.row->id) {
-    case OptionId::Port: return number(occurrence, 1, kNoMaximum, o.port);
-    case OptionId::Device: o.device = *occurrence.value; return {};
+    case OptionId::Port: {
+        PortGiven port;
+        if (auto given = number(occurrence, 1, kNoMaximum, port.number); !given)
+            return given;
+        return addPort(occurrence, std::move(port), o);
+    }
+    case OptionId::Device: return addPort(occurrence, PortGiven { std::nullopt, *occurrence.value }, o);
     case OptionId::Rate: return number(occurrence, 1, kNoMaximum, o.rate);
     case OptionId::Binding: return item(occurrence, "可选的设备端口", o.binding);
     case OptionId::AllowEmpty: o.allowEmpty = true; return {};
@@ -172,6 +187,9 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
         return item(occurrence, "可设置的波特率",
             o.rates[std::size_t(occurrence.row->id) - std::size_t(OptionId::Sequencer)]);
     case OptionId::Seconds: return number(occurrence, 0, kMostSeconds, o.seconds);
+    case OptionId::Record: o.record = *occurrence.value; return {};
+    case OptionId::NoRecord: o.noRecord = true; return {};
+    case OptionId::Log: o.log = *occurrence.value; return {};
     case OptionId::Help:
     case OptionId::Version: break;
     }
@@ -275,7 +293,11 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
     QStringList missing;
     for (const OptionRow &row : optionRows()) {
         const Occurrence *one = first[std::size_t(row.id)];
-        if (row.alternativeTo && one && row.id < *row.alternativeTo) {
+        // Options that may both be given repeatedly (--port and --device)
+        // are each one of a list, not alternatives.
+        const bool together = row.alternativeTo && contains(row.repeatableIn, o.command)
+            && contains(findOption(*row.alternativeTo).repeatableIn, o.command);
+        if (row.alternativeTo && one && row.id < *row.alternativeTo && !together) {
             if (const Occurrence *other = first[std::size_t(*row.alternativeTo)])
                 return refuse(QStringLiteral("%1 与 %2 只能选一个").arg(one->spelled, other->spelled));
         }

@@ -12,21 +12,34 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace velmora::cli {
+
+// A port as given: by its number (--port) or by its device (--device).
+struct PortGiven {
+    std::optional<int> number; // none: the device
+    QString device;
+
+    bool operator==(const PortGiven &) const = default;
+};
 
 struct CliOptions {
     Command command = Command::Help;
     std::optional<Command> helpTopic; // help: the command asked about; none: the overview
     QString file; // write: the configuration file
-    std::optional<int> port; // --port N
-    QString device; // --device PATH
+    // --port N and --device PATH, in the order given; several only for the
+    // operations, which then run on every port at once.
+    std::vector<PortGiven> ports;
     std::optional<int> rate; // --rate R
     int binding = 0; // write: --binding, index into the binding list
     bool allowEmpty = false; // write: --allow-empty, a table without any command may be written
     QString interval; // interval: "00" to "FE"
     std::array<int, 4> rates { -1, -1, -1, -1 }; // rates: item indexes of the four ports
     std::optional<int> seconds; // listen: --seconds S
+    QString record; // --record PATH: the record file instead of the settings folder's
+    bool noRecord = false; // --no-record
+    QString log; // --log PATH: the line log; empty: none
 };
 
 // Why a command line was refused.

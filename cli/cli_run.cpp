@@ -2,17 +2,23 @@
 
 #include "cli/cli_help.h"
 #include "cli/console.h"
+#include "cli/parallel_run.h"
+#include "cli/port_job.h"
 #include "config/configuration.h"
-#include "link/quiet_timer.h"
+#include "config/file_locations.h"
+#include "config/line_log.h"
+#include "config/operation_record.h"
+#include "config/settings_folder.h"
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
 #include "protocol/controller_session.h"
 #include "protocol/failure_texts.h"
-#include "protocol/reply_display.h"
 #include "protocol/termination_request.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,14 +31,6 @@ namespace {
 QString lines(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QString hexBytes(const std::vector<std::uint8_t> &bytes)
-{
-    QString text;
-    for (std::uint8_t b : bytes)
-        text += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return text.trimmed();
 }
 
 // The operations' messages and progress, on the terminal. No question is
@@ -79,7 +77,7 @@ public:
     // Every frame that goes out: a line of its own, or the bar's tail.
     void frame(const std::vector<std::uint8_t> &bytes, bool sent)
     {
-        m_lastFrame = hexBytes(bytes) + (sent ? QString() : QStringLiteral("（发送失败）"));
+        m_lastFrame = frameText(bytes, sent);
         if (m_bar)
             drawBar();
         else
@@ -90,6 +88,17 @@ public:
     {
         endBar();
         m_console.err(QStringLiteral("velmora-cli: ") + lines(message) + QLatin1Char('\n'));
+    }
+
+    // A reply line on stdout; a bar on the same terminal is taken away
+    // for it and drawn again below.
+    void reply(const QString &line)
+    {
+        if (m_drawn)
+            m_console.err(QStringLiteral("\r\x1b[K"));
+        m_console.out(line + QLatin1Char('\n'));
+        if (m_drawn)
+            drawBar();
     }
 
 private:
@@ -120,20 +129,6 @@ private:
     int m_position = 0;
     QString m_lastFrame;
 };
-
-int operationStatus(const OperationResult &result)
-{
-    if (result)
-        return kSuccess;
-    switch (result.reason().kind) {
-    case OperationStop::Kind::LineFailed: return kLineFailed;
-    case OperationStop::Kind::Stopped: return kInterrupted;
-    case OperationStop::Kind::Rejected:
-    case OperationStop::Kind::Declined:
-    case OperationStop::Kind::Busy: break;
-    }
-    return kBadInput;
-}
 
 // A slot that cannot be written, named as the window labels it.
 QString rejectionMessage(const QString &file, const SlotRejection &rejection)
@@ -168,18 +163,23 @@ int listen(
     });
     watch.start(200);
     loop.exec();
-    if (session.quietTimer().period() != 0)
-        session.replyDisplay().endReply(); // the reply under way still gets its line
+    session.endPendingReply(); // the reply under way still gets its line
     if (status == kLineFailed)
         frontEnd.error(lineFaultText(LineFault::HungUp));
     return status;
 }
 
-struct PortChoice {
-    int number = 1;
-    int rate = 9600;
-    PortNaming naming = PortNaming::ByNumber;
-};
+// Where the record goes unless the command line says otherwise: beside
+// the window's, in the settings folder.
+QString defaultRecordFile(const CliContext &context)
+{
+    const QString folder = context.settingsFolder.isEmpty()
+        ? settingsDirectory(runDirectory(), userConfigDirectory())
+        : context.settingsFolder;
+    // The user's folder may not exist before the first record.
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(recordFileName());
+}
 
 } // namespace
 
@@ -195,8 +195,9 @@ int runCommand(const CliOptions &options, const CliContext &context)
     }
 
     TerminalFrontEnd frontEnd(console);
-    PortChoice port;
-    WriteRequest request;
+    Job job;
+    job.command = options.command;
+    PortChoice fromFile;
     if (options.command == Command::Write) {
         const std::filesystem::path path(options.file.toStdU16String());
         const auto loaded = loadConfiguration(path);
@@ -215,45 +216,62 @@ int runCommand(const CliOptions &options, const CliContext &context)
             return kBadInput;
         }
         const Configuration &values = loaded.value().values;
-        request.texts = values.commands;
+        job.request.texts = values.commands;
         // Written, a table without a single command erases the controller's.
-        const bool empty = std::all_of(
-            request.texts.begin(), request.texts.end(), [](const std::string &text) { return text.empty(); });
+        const bool empty = std::all_of(job.request.texts.begin(), job.request.texts.end(),
+            [](const std::string &text) { return text.empty(); });
         if (empty && !options.allowEmpty) {
-            frontEnd.error(QStringLiteral("%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
+            frontEnd.error(QStringLiteral(
+                "%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
                                .arg(options.file));
             return kBadInput;
         }
-        if (const auto checked = checkSlotTexts(request.texts); !checked) {
+        if (const auto checked = checkSlotTexts(job.request.texts); !checked) {
             frontEnd.error(rejectionMessage(options.file, checked.reason()));
             return kBadInput;
         }
-        request.bindingIndex = options.binding;
+        job.request.bindingIndex = options.binding;
+        job.source = QFileInfo(options.file).absoluteFilePath();
         // The file's own port settings, read as the window reads its boxes.
-        if (!options.port && options.device.isEmpty()) {
-            port.number = textToInt(values.portNumber);
-            if (!options.rate && !values.baudRate.empty())
-                port.rate = textToInt(values.baudRate);
-        }
+        fromFile.number = textToInt(values.portNumber);
+        if (!values.baudRate.empty())
+            fromFile.rate = textToInt(values.baudRate);
     }
-    if (options.port)
-        port.number = *options.port;
-    PortResolver resolver = context.resolver;
-    if (!options.device.isEmpty()) {
-        resolver = [device = options.device](int) { return device; };
-        port.naming = PortNaming::ByDevice;
-    }
-    if (options.rate)
-        port.rate = *options.rate;
+    job.interval = options.interval.toStdString();
+    job.rates = options.rates;
+    if (options.command != Command::Listen && !options.noRecord)
+        job.recordFile = options.record.isEmpty() ? defaultRecordFile(context) : options.record;
+    if (!options.log.isEmpty())
+        job.log = std::make_shared<LineLog>(options.log);
 
-    SessionSetup setup;
-    setup.resolver = std::move(resolver);
-    setup.pause = context.pause;
-    ControllerSession session(frontEnd, std::move(setup));
+    // The ports given, each at the rate given; without one, write takes
+    // the file's port and rate, the others port 1 at 9600.
+    std::vector<PortChoice> ports;
+    for (const PortGiven &given : options.ports)
+        ports.push_back({ given.number.value_or(1), given.device, options.rate.value_or(9600) });
+    if (ports.empty()) {
+        ports.push_back(fromFile);
+        if (options.rate)
+            ports.back().rate = *options.rate;
+    }
+    if (ports.size() > 1)
+        return runOnPorts(job, ports, console, context);
+    const PortChoice &port = ports.front();
+
+    const std::unique_ptr<ControllerSession> made = makeSession(frontEnd, job, port, context);
+    ControllerSession &session = *made;
+    QObject::connect(&session, &ControllerSession::recordNotWritten, &session,
+        [&frontEnd](const QString &file, const FileError &error) {
+            frontEnd.error(QStringLiteral("无法写入操作记录 %1：%2").arg(file, fileErrorText(error)));
+        });
+    QObject::connect(&session, &ControllerSession::logNotWritten, &session,
+        [&frontEnd](const QString &file, const FileError &error) {
+            frontEnd.error(QStringLiteral("无法写入线路日志 %1：%2").arg(file, fileErrorText(error)));
+        });
     if (context.watch)
         context.watch(session);
-    if (const auto started = session.start(port.number, port.rate); !started) {
-        frontEnd.error(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming));
+    if (const auto why = openPort(session, job, port)) {
+        frontEnd.error(*why);
         return kPortFailed;
     }
     if (options.command == Command::Listen)
@@ -261,17 +279,15 @@ int runCommand(const CliOptions &options, const CliContext &context)
 
     QObject::connect(&session, &ControllerSession::frameSent, &session,
         [&frontEnd](const std::vector<std::uint8_t> &bytes, bool sent) { frontEnd.frame(bytes, sent); });
+    // What the controller says meanwhile, as listen shows it.
+    ReplyLines replies([&frontEnd](const QString &line) { frontEnd.reply(line); });
+    QObject::connect(&session, &ControllerSession::replyText, &session,
+        [&replies](const QString &text) { replies.add(text); });
     onTerminationRequest(&session, [&session] { session.requestStop(); });
 
-    const OperationResult result = [&]() -> OperationResult {
-        switch (options.command) {
-        case Command::Write: return session.writeLearnedData(request);
-        case Command::Erase: return session.eraseData();
-        case Command::Interval: return session.setDataInterval(options.interval.toStdString());
-        case Command::Rates: return session.setBaudRates(options.rates);
-        default: return failure(OperationStop {});
-        }
-    }();
+    const OperationResult result = runOperation(session, job);
+    session.endPendingReply();
+    replies.finish();
     if (!result && result.reason().kind == OperationStop::Kind::Stopped)
         frontEnd.error(QStringLiteral("已中断：控制器已退出配置状态，未提交任何更改"));
     return operationStatus(result);

@@ -12,8 +12,12 @@ namespace {
 constexpr std::array<const char *, 4> kBindingNames { "时序器", "投影机", "播放器", "功放" };
 constexpr std::array<const char *, 4> kPortRateWords { "9600", "19200", "38400", "115200" };
 
+// The commands that reach the controller: the four operations, and listen.
 constexpr CommandSet kOperations
     = commandSet({ Command::Write, Command::Erase, Command::Interval, Command::Rates, Command::Listen });
+// The four operations: they are recorded, and may run on several ports at once.
+constexpr CommandSet kRecorded
+    = commandSet({ Command::Write, Command::Erase, Command::Interval, Command::Rates });
 
 constexpr std::array<CommandRow, 6> kCommands { {
     { .command = Command::Write,
@@ -64,15 +68,18 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .longName = "port",
         .shortName = 'p',
         .valueName = "N",
-        .help = "串口号 N，与窗口程序的端口号相同；默认 1，write 默认用文件中的端口号",
+        .help = "串口号 N，与窗口程序的端口号相同；默认 1，write 默认用文件中的端口号。"
+                "可给多个（也可与 --device 混用），各端口同时操作",
         .takenBy = kOperations,
+        .repeatableIn = kRecorded,
         .alternativeTo = OptionId::Device },
     { .id = OptionId::Device,
         .longName = "device",
         .shortName = 'd',
         .valueName = "设备",
-        .help = "直接打开此串口设备，如 /dev/ttyUSB0 或 COM3",
+        .help = "直接打开此串口设备，如 /dev/ttyUSB0 或 COM3；可给多个",
         .takenBy = kOperations,
+        .repeatableIn = kRecorded,
         .alternativeTo = OptionId::Port,
         .completion = Completion::Devices },
     { .id = OptionId::Rate,
@@ -129,6 +136,24 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .valueName = "S",
         .help = "S 秒后结束；默认一直显示到 Ctrl+C",
         .takenBy = commandBit(Command::Listen) },
+    { .id = OptionId::Record,
+        .longName = "record",
+        .valueName = "文件",
+        .help = "把操作记录追加到此文件，而不是设置文件夹中的 记录.csv",
+        .takenBy = kRecorded,
+        .alternativeTo = OptionId::NoRecord,
+        .completion = Completion::Files },
+    { .id = OptionId::NoRecord,
+        .longName = "no-record",
+        .help = "不记录这次操作",
+        .takenBy = kRecorded,
+        .alternativeTo = OptionId::Record },
+    { .id = OptionId::Log,
+        .longName = "log",
+        .valueName = "文件",
+        .help = "把线路上发送和收到的每一帧（毫秒时间、十六进制与 ASCII）追加到此文件",
+        .takenBy = kOperations,
+        .completion = Completion::Files },
     { .id = OptionId::Help,
         .longName = "help",
         .shortName = 'h',

@@ -5,6 +5,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/console.h"
+#include "cli_test_support.h"
 #include "config/configuration.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
@@ -14,6 +15,8 @@
 #include "support/gbk.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,22 +31,7 @@ using test::Bytes;
 
 namespace {
 
-class RecordingConsole : public cli::Console {
-public:
-    explicit RecordingConsole(bool terminal)
-        : m_terminal(terminal)
-    {
-    }
-    void out(const QString &text) override { outText += text; }
-    void err(const QString &text) override { errText += text; }
-    bool errIsTerminal() const override { return m_terminal; }
-
-    QString outText;
-    QString errText;
-
-private:
-    bool m_terminal;
-};
+using test::RecordingConsole;
 
 class CliRunTest : public ::testing::Test {
 protected:
@@ -62,9 +50,13 @@ protected:
         cli::CliContext context;
         context.console = console.get();
         context.resolver = [this](int) { return device; };
+        context.settingsFolder = dir.path();
         context.watch = [this](ControllerSession &session) {
+            this->session = &session;
             QObject::connect(&session, &ControllerSession::frameSent, &session,
-                [this](const std::vector<std::uint8_t> &bytes, bool sent) { bytesSent += sent ? bytes.size() : 0; });
+                [this](const std::vector<std::uint8_t> &bytes, bool sent) {
+                    bytesSent += sent ? bytes.size() : 0;
+                });
         };
         context.pause = [this](int ms) {
             pauses.push_back(ms);
@@ -118,6 +110,18 @@ protected:
     std::vector<int> pauses;
     std::size_t bytesSent = 0;
     std::function<void()> onPause;
+    ControllerSession *session = nullptr; // of the last run
+
+    // Sends a panel report and waits until the command has shown it whole
+    // (the quiet timer has ended it).
+    void panelReport()
+    {
+        controller.reply({ 0x01, 0x77, 0x88, 0x02 });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!console->outText.contains(QStringLiteral("面板按键模式"))
+            && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 };
 
 TEST_F(CliRunTest, WriteSendsTheFileWithItsPauses)
@@ -138,8 +142,8 @@ TEST_F(CliRunTest, WriteSendsTheFileWithItsPauses)
         COMMIT_FRAME, END_FRAME }));
     // Each frame's own pause (one per character) and the operation's pauses,
     // as the window owes them.
-    EXPECT_EQ(pauses,
-        (std::vector<int> { 50, 18, 200, 12, 200, 10, 200, 50, 10, 200, 18, 200, 18, 200, 100, 18 }));
+    EXPECT_EQ(
+        pauses, (std::vector<int> { 50, 18, 200, 12, 200, 10, 200, 50, 10, 200, 18, 200, 18, 200, 100, 18 }));
     EXPECT_EQ(out(), "写入完成\n");
 }
 
@@ -157,8 +161,8 @@ class RefusedWriteTest : public CliRunTest, public ::testing::WithParamInterface
 TEST_P(RefusedWriteTest, SendsNothing)
 {
     const RefusedCase &c = GetParam();
-    const QString file
-        = std::string(c.name) == "missing_file" ? dir.filePath(QStringLiteral("nowhere.mbqdx")) : writeFile("x.mbqdx", c.fileBytes);
+    const QString file = std::string(c.name) == "missing_file" ? dir.filePath(QStringLiteral("nowhere.mbqdx"))
+                                                               : writeFile("x.mbqdx", c.fileBytes);
     EXPECT_EQ(run(QStringList { QStringLiteral("write"), file } + c.extra), c.status) << err();
     std::string message = c.message;
     if (const auto at = message.find('$'); at != std::string::npos)
@@ -170,14 +174,17 @@ TEST_P(RefusedWriteTest, SendsNothing)
 INSTANTIATE_TEST_SUITE_P(Files, RefusedWriteTest,
     ::testing::Values(RefusedCase { "missing_file", "", {}, 1, "找不到配置文件 $" },
         RefusedCase { "empty_file", "", {}, 1, "$ 不是配置文件" },
-        RefusedCase { "passwd_like", "root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/bin:\n", {}, 1, "$ 不是配置文件" },
-        RefusedCase { "random_bytes", std::string("\x89PNG\r\n\x1A\n\0\xFF\xFE", 11), {}, 1, "$ 不是配置文件" },
+        RefusedCase {
+            "passwd_like", "root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/bin:\n", {}, 1, "$ 不是配置文件" },
+        RefusedCase {
+            "random_bytes", std::string("\x89PNG\r\n\x1A\n\0\xFF\xFE", 11), {}, 1, "$ 不是配置文件" },
         RefusedCase { "slot_not_hex", test::gbk("[时序器]\r\n通道1开=01 02\r\n通道2关=0G\r\n"), {}, 1,
             "$：时序器 通道2关 的指令不是十六进制：0G" },
         RefusedCase { "slot_too_long", test::gbk("[扩展]\r\n扩展3=") + std::string(41, '1') + "\r\n", {}, 1,
             "$：扩展3 的指令超过 20 个字节" },
-        RefusedCase { "no_command_at_all", test::gbk("[串口配置]\r\n端口号=1\r\n波特率=9600\r\n[扩展]\r\n扩展1=\r\n"),
-            {}, 1, "$ 中没有任何指令" }),
+        RefusedCase { "no_command_at_all",
+            test::gbk("[串口配置]\r\n端口号=1\r\n波特率=9600\r\n[扩展]\r\n扩展1=\r\n"), {}, 1,
+            "$ 中没有任何指令" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Asked for, an empty table is written: the controller's table is emptied.
@@ -192,7 +199,8 @@ TEST_F(CliRunTest, DeviceThatIsNotThereIsNamedAsGiven)
 {
     const QString missing = dir.filePath(QStringLiteral("no-such-device"));
     EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), missing }), 2);
-    EXPECT_NE(err().find(("串口打不开：设备 " + missing + " 不存在").toStdString()), std::string::npos) << err();
+    EXPECT_NE(err().find(("串口打不开：设备 " + missing + " 不存在").toStdString()), std::string::npos)
+        << err();
 }
 
 struct SettingCase {
@@ -217,20 +225,21 @@ TEST_P(SettingTest, SendsTheFramesOfTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SettingTest,
-    ::testing::Values(
-        SettingCase { "interval", { QStringLiteral("interval"), QStringLiteral("2A") },
-            { std::string(BEGIN_FRAME), "AD66887788DDCC2ABD", std::string(COMMIT_FRAME), std::string(END_FRAME) },
-            "完成设置\n" },
+    ::testing::Values(SettingCase { "interval", { QStringLiteral("interval"), QStringLiteral("2A") },
+                          { std::string(BEGIN_FRAME), "AD66887788DDCC2ABD", std::string(COMMIT_FRAME),
+                              std::string(END_FRAME) },
+                          "完成设置\n" },
         SettingCase { "rates",
             { QStringLiteral("rates"), QStringLiteral("--sequencer"), QStringLiteral("19200"),
                 QStringLiteral("--projector"), QStringLiteral("38400"), QStringLiteral("--player"),
                 QStringLiteral("115200"), QStringLiteral("--amplifier"), QStringLiteral("9600") },
-            { std::string(BEGIN_FRAME), makeBaudFrame(1, kSequencerPortId), makeBaudFrame(2, kProjectorPortId),
-                makeBaudFrame(3, kPlayerPortId), makeBaudFrame(0, kAmplifierPortId), std::string(COMMIT_FRAME),
-                std::string(END_FRAME) },
+            { std::string(BEGIN_FRAME), makeBaudFrame(1, kSequencerPortId),
+                makeBaudFrame(2, kProjectorPortId), makeBaudFrame(3, kPlayerPortId),
+                makeBaudFrame(0, kAmplifierPortId), std::string(COMMIT_FRAME), std::string(END_FRAME) },
             "完成设置\n" },
         SettingCase { "erase", { QStringLiteral("erase") },
-            { std::string(BEGIN_FRAME), std::string(ERASE_FRAME), std::string(END_FRAME) }, "完成设置\n完成擦除\n" }),
+            { std::string(BEGIN_FRAME), std::string(ERASE_FRAME), std::string(END_FRAME) },
+            "完成设置\n完成擦除\n" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a terminal the bar is redrawn in place and ends on its own line: the
@@ -246,7 +255,8 @@ TEST_F(CliRunTest, ProgressBarEndsOnItsOwnLine)
     EXPECT_EQ(bar.back(), '\n');
     const auto lastDraw = bar.rfind('\r');
     ASSERT_NE(lastDraw, std::string::npos);
-    EXPECT_NE(bar.find("100%", lastDraw), std::string::npos) << "the bar was drawn again after the end: " << bar;
+    EXPECT_NE(bar.find("100%", lastDraw), std::string::npos)
+        << "the bar was drawn again after the end: " << bar;
     EXPECT_EQ(out(), "写入完成\n");
 }
 
@@ -288,6 +298,139 @@ TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
     EXPECT_EQ(run({ QStringLiteral("write"), file }), 3) << err();
     EXPECT_NE(err().find("数据未能送达控制器"), std::string::npos) << err();
     EXPECT_EQ(out(), "");
+}
+
+// What the controller says while an operation runs is printed as listen
+// prints it, between the operation's own output.
+TEST_F(CliRunTest, RepliesDuringAWriteGoToStdout)
+{
+    Configuration values;
+    values.commands[*slotByNumber(1)] = "01";
+    values.commands[*slotByNumber(2)] = "02";
+    const QString file = saveFile("replies.mbqdx", values);
+    for (const bool terminal : { false, true }) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        controller.clear();
+        bytesSent = 0;
+        int seen = 0;
+        onPause = [&] {
+            if (++seen == 3)
+                panelReport();
+        };
+        EXPECT_EQ(run({ QStringLiteral("write"), file }, terminal), 0) << err();
+        EXPECT_EQ(out(), "01 77 88 02 \n面板地址为：01\n面板按键模式为：固定A码\n写入完成\n");
+    }
+}
+
+struct RecordCase {
+    const char *name;
+    QStringList extra; // "%" stands for the test's folder
+    const char *recordAt; // relative to the folder; nullptr: no record anywhere
+    const char *complaint; // part of stderr; nullptr: none
+};
+
+class RecordTest : public CliRunTest, public ::testing::WithParamInterface<RecordCase> { };
+
+// Every operation that reaches the line leaves one line, where it is asked
+// for; a record that cannot be written is said and changes nothing else.
+TEST_P(RecordTest, OneLinePerOperation)
+{
+    const RecordCase &c = GetParam();
+    QStringList arguments { QStringLiteral("erase") };
+    for (const QString &word : c.extra)
+        arguments << QString(word).replace(QLatin1Char('%'), dir.path());
+    EXPECT_EQ(run(arguments), 0) << err();
+    expectLine(framesOf({ BEGIN_FRAME, ERASE_FRAME, END_FRAME }));
+    if (c.complaint)
+        EXPECT_NE(err().find(c.complaint), std::string::npos) << err();
+    else
+        EXPECT_EQ(err().find("velmora-cli:"), std::string::npos) << err();
+    if (!c.recordAt) {
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("记录.csv"))));
+        return;
+    }
+    QByteArray head;
+    const auto lines = test::recordLines(dir.filePath(QString::fromUtf8(c.recordAt)), &head);
+    EXPECT_TRUE(head.startsWith("\xEF\xBB\xBF"));
+    ASSERT_EQ(lines.size(), 1u);
+    const QStringList &line = lines.front();
+    ASSERT_EQ(line.size(), 10) << line.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QRegularExpression(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"))
+                    .match(line[test::kTime])
+                    .hasMatch())
+        << line[test::kTime].toStdString();
+    EXPECT_EQ(line[test::kProgram], QStringLiteral("velmora-cli"));
+    EXPECT_EQ(line[test::kOperation], QStringLiteral("擦除数据"));
+    EXPECT_EQ(line[test::kPort], QStringLiteral("1"));
+    EXPECT_EQ(line[test::kDevice], device);
+    EXPECT_EQ(line[test::kFile], QString());
+    EXPECT_EQ(line[test::kHash], QString());
+    EXPECT_EQ(line[test::kSlots], QStringLiteral("0"));
+    EXPECT_EQ(line[test::kResult], QStringLiteral("完成"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RecordTest,
+    ::testing::Values(RecordCase { "settings_folder", {}, "记录.csv", nullptr },
+        RecordCase { "elsewhere", { QStringLiteral("--record"), QStringLiteral("%/bench.csv") }, "bench.csv",
+            nullptr },
+        RecordCase { "none", { QStringLiteral("--no-record") }, nullptr, nullptr },
+        RecordCase { "unwritable", { QStringLiteral("--record"), QStringLiteral("%/missing/bench.csv") },
+            nullptr, "无法写入操作记录" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The log: every frame and every reply with its time since the operation
+// started, in hex and as ASCII.
+TEST_F(CliRunTest, LogHoldsEveryFrameAndReply)
+{
+    Configuration values;
+    values.commands[*slotByNumber(1)] = "41 42";
+    const QString file = saveFile("logged.mbqdx", values);
+    const QString log = dir.filePath(QStringLiteral("line.log"));
+    int seen = 0;
+    onPause = [&] {
+        if (++seen == 3)
+            panelReport();
+    };
+    EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("--log"), log }), 0) << err();
+    QFile in(log);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines
+        = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QRegularExpression entry(
+        QStringLiteral("^端口 1 +(\\d+) ms (\\S+) ((?:[0-9A-F]{2} )+)\\|(.*)\\|$"));
+    QStringList seenLines;
+    long lastMs = -1;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const auto match = entry.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        EXPECT_GE(match.captured(1).toLong(), lastMs) << line.toStdString();
+        lastMs = match.captured(1).toLong();
+        seenLines << match.captured(2) + QLatin1Char(' ') + match.captured(3).trimmed() + QLatin1Char(' ')
+                + match.captured(4);
+    }
+    // The panel's report came in the pause after BEGIN.
+    EXPECT_EQ(seenLines.join(QLatin1Char('\n')).toStdString(),
+        (QStringList { QStringLiteral("发送 AD 66 66 66 66 AA AA AA BD .ffff...."),
+             QStringLiteral("收到 01 77 88 02 .w.."), QStringLiteral("发送 AD BD 3D 01 41 42 ..=.AB"),
+             QStringLiteral("发送 AD 66 88 77 88 CC DD 00 BD .f.w....."),
+             QStringLiteral("发送 AD 66 66 66 66 AA AB B1 BD .ffff...."),
+             QStringLiteral("发送 AD 66 66 66 66 AA AA BB BD .ffff....") })
+            .join(QLatin1Char('\n'))
+            .toStdString());
+    EXPECT_TRUE(lines
+                    .filter(QRegularExpression(
+                        QStringLiteral("^# .* 端口 1 \\(.*\\) 写入数据 开始，配置文件 .*logged.mbqdx$")))
+                    .size()
+        == 1)
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        lines.filter(QRegularExpression(QStringLiteral("^# .* 端口 1 写入数据 完成，用时 \\d+ ms$"))).size(),
+        1);
 }
 
 } // namespace
