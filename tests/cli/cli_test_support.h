@@ -1,16 +1,14 @@
 #pragma once
 
 // What the in-process tests of velmora-cli share: a console that records
-// the output streams, and the record file read back.
+// the output streams.
 
 #include "cli/console.h"
+#include "support/record_file.h"
 
-#include <QFile>
 #include <QString>
-#include <QStringList>
 
 #include <mutex>
-#include <vector>
 
 namespace velmora::test {
 
@@ -39,33 +37,5 @@ private:
     bool m_terminal;
     std::mutex m_mutex;
 };
-
-// The record's lines after its head, each split into its columns (the
-// tests' values hold no comma); empty when there is no record. `head` gets
-// the first line, byte-order mark included.
-inline std::vector<QStringList> recordLines(const QString &file, QByteArray *head = nullptr)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = in.readAll().split('\n');
-    std::vector<QStringList> out;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (i == 0) {
-            if (head)
-                *head = line;
-            continue;
-        }
-        if (!line.isEmpty())
-            out.push_back(QString::fromUtf8(line).split(QLatin1Char(',')));
-    }
-    return out;
-}
-
-// The record's columns.
-enum RecordColumn { kTime, kProgram, kOperation, kPort, kDevice, kFile, kHash, kSlots, kResult, kDuration };
 
 } // namespace velmora::test
