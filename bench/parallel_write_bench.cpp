@@ -3,8 +3,8 @@
 // for each number of controllers, the wall time of the whole command and
 // its ratio to the single write; every simulator checks with --expect that
 // its table arrived complete. Nothing is asserted about time.
-// Usage: parallel_write_bench [slots] [controllers...]
-//   slots: commands in the table (default 78, the whole table)
+// Usage: parallel_write_bench [commands] [controllers...]
+//   commands: how many slots of the table hold a command (default 78, the whole table)
 //   controllers: the bench sizes (default 1 3 8)
 
 #include "config/configuration.h"
@@ -60,7 +60,7 @@ struct Run {
 Run writeOnce(int controllers, const QString &file, const QString &folder)
 {
     Run run;
-    std::vector<Simulator> sims(std::size_t(controllers));
+    std::vector<Simulator> sims(static_cast<std::size_t>(controllers));
     QStringList arguments { QStringLiteral("write"), file, QStringLiteral("--no-record") };
     for (int i = 0; i < controllers; ++i) {
         if (startSimulator(sims[std::size_t(i)], i + 1, folder, file).isEmpty()) {
@@ -70,7 +70,9 @@ Run writeOnce(int controllers, const QString &file, const QString &folder)
         arguments << QStringLiteral("--device") << sims[std::size_t(i)].device;
     }
     QProcess cli;
-    cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its progress, one line per frame, would drown the figures.
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    cli.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
     cli.start(QStringLiteral(VELMORA_CLI_PROGRAM), arguments);
@@ -94,7 +96,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    const int slots = args.isEmpty() ? 78 : args.first().toInt();
+    const int commandCount = args.isEmpty() ? 78 : args.first().toInt();
     std::vector<int> sizes;
     for (const QString &arg : args.mid(1))
         sizes.push_back(arg.toInt());
@@ -104,7 +106,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     Configuration values;
     for (const CommandSlot &slot : SlotTable::numbered()) {
-        if (slot.number <= slots)
+        if (slot.number <= commandCount)
             values.commands[slot] = "01 02 03 04 05 06 07 08";
     }
     const QString file = dir.filePath(QStringLiteral("bench.mbqdx"));
@@ -113,7 +115,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::printf("one table of %d commands; wall time of velmora-cli from start to exit\n", slots);
+    std::printf("one table of %d commands; wall time of velmora-cli from start to exit\n", commandCount);
     const Run single = writeOnce(1, file, dir.path());
     std::printf("single write (one port): %lld ms, status %d, %d of 1 tables complete\n",
         static_cast<long long>(single.wallMs), single.status, single.tablesMatched);

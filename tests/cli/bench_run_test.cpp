@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -258,18 +259,25 @@ TEST_F(BenchRunTest, InterruptEndsEveryPortWithoutCommit)
     const std::vector<Expected> frames = fiveSlotWrite(values);
     const QString file = dir.filePath(QStringLiteral("bench.mbqdx"));
     ASSERT_TRUE(saveConfiguration(std::filesystem::path(file.toStdU16String()), values));
-    // Every port stops at its third pause until port 1 has asked for the
-    // interrupt, and leaves the main thread the time to pass it on: each
-    // port then takes it at its next pause, as a single port does.
+    // Every port stops at its third pause (after BEGIN) until all are
+    // there and port 1 has asked for the interrupt, and leaves the main
+    // thread the time to pass it on: each port then takes it at its next
+    // pause, as a single port does.
+    std::atomic<int> arrived { 0 };
     std::atomic<bool> raised { false };
+    const auto waitUntil = [](const std::function<bool()> &condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    };
     onPause = [&](int port, int count) {
         if (count != 3)
             return;
+        ++arrived;
+        waitUntil([&] { return arrived == kControllers; });
         if (port == 1 && !raised.exchange(true))
             std::raise(SIGINT);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!raised && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        waitUntil([&] { return raised.load(); });
         std::this_thread::sleep_for(100ms);
     };
     EXPECT_EQ(run(QStringList { QStringLiteral("write"), file, QStringLiteral("--record"), record }
