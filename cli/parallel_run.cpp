@@ -69,7 +69,9 @@ public:
     }
     void progress(std::size_t port, int position)
     {
-        m_rows[port].position = position;
+        // An operation sets its bar back to 0 when it ends: the row keeps
+        // how far it got.
+        m_rows[port].position = std::max(m_rows[port].position, position);
         if (m_terminal)
             changed();
     }
@@ -87,6 +89,8 @@ public:
     {
         m_rows[port].summary = summary;
         m_rows[port].done = true;
+        if (status == kSuccess)
+            m_rows[port].position = 100;
         if (m_terminal)
             draw();
         else
