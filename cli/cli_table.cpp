@@ -69,7 +69,7 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .shortName = 'p',
         .valueName = "N",
         .help = "串口号 N，与窗口程序的端口号相同；默认 1，write 默认用文件中的端口号。"
-                "可给多个（也可与 --device 混用），各端口同时操作",
+                "write、erase、interval、rates 可给多个（也可与 --device 混用），各端口同时操作",
         .takenBy = kOperations,
         .repeatableIn = kRecorded,
         .alternativeTo = OptionId::Device },
@@ -77,7 +77,7 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .longName = "device",
         .shortName = 'd',
         .valueName = "设备",
-        .help = "直接打开此串口设备，如 /dev/ttyUSB0 或 COM3；可给多个",
+        .help = "直接打开此串口设备，如 /dev/ttyUSB0 或 COM3；write、erase、interval、rates 可给多个",
         .takenBy = kOperations,
         .repeatableIn = kRecorded,
         .alternativeTo = OptionId::Port,
