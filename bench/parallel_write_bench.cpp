@@ -1,8 +1,8 @@
 // velmora-cli writing one table into several simulated controllers at
 // once (velmora-sim on pseudo-terminals), against one write alone. Prints,
 // for each number of controllers, the wall time of the whole command and
-// its ratio to the single write; every simulator checks with --expect that
-// its table arrived complete. Nothing is asserted about time.
+// its ratio to the single write, and how many simulators applied the whole
+// table at COMMIT. Nothing is asserted about time.
 // Usage: parallel_write_bench [commands] [controllers...]
 //   commands: how many slots of the table hold a command (default 78, the whole table)
 //   controllers: the bench sizes (default 1 3 8)
@@ -31,14 +31,14 @@ struct Simulator {
     QString device;
 };
 
-// Starts a simulator on port n with --expect; its device once it waits for
-// the tool, empty when it did not start.
-QString startSimulator(Simulator &sim, int n, const QString &folder, const QString &file)
+// Starts a simulator on port n; its device once it waits for the tool,
+// empty when it did not start. It stays on after END (one that exits at
+// once may close its line before the tool has seen END leave).
+QString startSimulator(Simulator &sim, int n, const QString &folder)
 {
     sim.process->setProcessChannelMode(QProcess::MergedChannels);
     sim.process->start(QStringLiteral(VELMORA_SIM_PROGRAM),
-        { QStringLiteral("--port"), QString::number(n), QStringLiteral("--program-dir"), folder,
-            QStringLiteral("--expect"), file });
+        { QStringLiteral("--port"), QString::number(n), QStringLiteral("--program-dir"), folder });
     QByteArray said;
     const QDeadlineTimer deadline(10000);
     while (!said.contains("waiting for the tool") && !deadline.hasExpired()) {
@@ -57,13 +57,13 @@ struct Run {
     int tablesMatched = 0;
 };
 
-Run writeOnce(int controllers, const QString &file, const QString &folder)
+Run writeOnce(int controllers, int commands, const QString &file, const QString &folder)
 {
     Run run;
     std::vector<Simulator> sims(static_cast<std::size_t>(controllers));
     QStringList arguments { QStringLiteral("write"), file, QStringLiteral("--no-record") };
     for (int i = 0; i < controllers; ++i) {
-        if (startSimulator(sims[std::size_t(i)], i + 1, folder, file).isEmpty()) {
+        if (startSimulator(sims[std::size_t(i)], i + 1, folder).isEmpty()) {
             std::fprintf(stderr, "simulator %d did not start\n", i + 1);
             return run;
         }
@@ -79,13 +79,20 @@ Run writeOnce(int controllers, const QString &file, const QString &folder)
     cli.waitForFinished(-1);
     run.wallMs = clock.elapsed();
     run.status = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    const QByteArray applied = QStringLiteral("COMMIT  -- applied: command table (%1 slots hold a command)")
+                                   .arg(commands)
+                                   .toUtf8();
     for (Simulator &sim : sims) {
-        if (!sim.process->waitForFinished(10000))
-            sim.process->kill();
-        sim.process->waitForFinished(5000);
-        // --expect: 0 when the learned table equals the file's.
-        if (sim.process->exitStatus() == QProcess::NormalExit && sim.process->exitCode() == 0)
+        QByteArray said;
+        const QDeadlineTimer deadline(5000);
+        while (!said.contains("END  -- session closed") && !deadline.hasExpired()) {
+            sim.process->waitForReadyRead(100);
+            said += sim.process->readAll();
+        }
+        if (said.contains(applied))
             ++run.tablesMatched;
+        sim.process->kill();
+        sim.process->waitForFinished(5000);
     }
     return run;
 }
@@ -116,12 +123,12 @@ int main(int argc, char *argv[])
     }
 
     std::printf("one table of %d commands; wall time of velmora-cli from start to exit\n", commandCount);
-    const Run single = writeOnce(1, file, dir.path());
-    std::printf("single write (one port): %lld ms, status %d, %d of 1 tables complete\n",
+    const Run single = writeOnce(1, commandCount, file, dir.path());
+    std::printf("single write (one port): %lld ms, status %d, %d of 1 tables applied\n",
         static_cast<long long>(single.wallMs), single.status, single.tablesMatched);
-    std::printf("%-12s %10s %8s %8s %s\n", "controllers", "wall ms", "ratio", "status", "tables complete");
+    std::printf("%-12s %10s %8s %8s %s\n", "controllers", "wall ms", "ratio", "status", "tables applied");
     for (int size : sizes) {
-        const Run run = writeOnce(size, file, dir.path());
+        const Run run = writeOnce(size, commandCount, file, dir.path());
         std::printf("%-12d %10lld %8.3f %8d %d of %d\n", size, static_cast<long long>(run.wallMs),
             double(run.wallMs) / double(single.wallMs), run.status, run.tablesMatched, size);
     }

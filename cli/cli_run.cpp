@@ -247,8 +247,14 @@ int runCommand(const CliOptions &options, const CliContext &context)
     // The ports given, each at the rate given; without one, write takes
     // the file's port and rate, the others port 1 at 9600.
     std::vector<PortChoice> ports;
-    for (const PortGiven &given : options.ports)
-        ports.push_back({ given.number.value_or(1), given.device, options.rate.value_or(9600) });
+    for (const PortGiven &given : options.ports) {
+        // The serial-port library reads a name without a folder as one in
+        // /dev: a device given relative to here (ports/COM3) is made whole.
+        QString device = given.device;
+        if (!device.isEmpty() && QFileInfo(device).isRelative() && QFileInfo::exists(device))
+            device = QFileInfo(device).absoluteFilePath();
+        ports.push_back({ given.number.value_or(1), device, options.rate.value_or(9600) });
+    }
     if (ports.empty()) {
         ports.push_back(fromFile);
         if (options.rate)

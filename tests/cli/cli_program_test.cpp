@@ -206,8 +206,10 @@ TEST_F(CliProgramTest, UnpluggedMidWriteExitsThreeAtOnce)
     EXPECT_TRUE(cli.err().contains(QStringLiteral("数据未能送达控制器"))) << cli.err().toStdString();
 }
 
-// Three simulated controllers on one bench: each learns the whole table
-// (its own --expect), and the record holds one line per controller.
+// Three simulated controllers on one bench: each applies the whole table
+// at COMMIT, and the record holds one line per controller. (The simulators
+// stay on after END: one that exits at once may close its line before the
+// tool has seen END leave.)
 TEST_F(CliProgramTest, ThreeControllersAtOnce)
 {
     Configuration values;
@@ -218,8 +220,8 @@ TEST_F(CliProgramTest, ThreeControllersAtOnce)
     QStringList arguments { QStringLiteral("write"), file, QStringLiteral("--record"), path("bench.csv") };
     for (int n = 1; n <= 3; ++n) {
         auto &sim = *sims.emplace_back(std::make_unique<Program>(QStringLiteral(VELMORA_SIM_PROGRAM)));
-        sim.start({ QStringLiteral("--program-dir"), dir.path(), QStringLiteral("--port"), QString::number(n),
-            QStringLiteral("--expect"), file });
+        sim.start(
+            { QStringLiteral("--program-dir"), dir.path(), QStringLiteral("--port"), QString::number(n) });
         ASSERT_TRUE(sim.waitForOutput(QStringLiteral("waiting for the tool")));
         const auto match
             = QRegularExpression(QStringLiteral("controller on (\\S+),")).match(sim.out() + sim.err());
@@ -227,13 +229,19 @@ TEST_F(CliProgramTest, ThreeControllersAtOnce)
         arguments << QStringLiteral("--device") << match.captured(1);
     }
     EXPECT_EQ(runCli(arguments), 0) << cli.err().toStdString();
-    for (auto &sim : sims)
-        EXPECT_EQ(sim->finish(10000), 0) << sim->out().toStdString();
+    for (auto &sim : sims) {
+        EXPECT_TRUE(sim->waitForOutput(QStringLiteral("END  -- session closed"))) << sim->out().toStdString();
+        EXPECT_EQ(sim->out().count(QStringLiteral("SLOT ")), 9) << sim->out().toStdString();
+        EXPECT_TRUE(
+            sim->out().contains(QStringLiteral("COMMIT  -- applied: command table (9 slots hold a command)")))
+            << sim->out().toStdString();
+    }
     EXPECT_EQ(cli.out().count(QStringLiteral("写入完成")), 3) << cli.out().toStdString();
     const auto record = test::recordLines(path("bench.csv"));
     ASSERT_EQ(record.size(), 3u);
     for (const QStringList &line : record) {
         EXPECT_EQ(line.value(test::kResult), QStringLiteral("完成"));
+        EXPECT_EQ(line.value(test::kSlots), QStringLiteral("9"));
         EXPECT_EQ(line.value(test::kHash), record[0].value(test::kHash));
     }
 }
