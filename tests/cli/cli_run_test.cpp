@@ -15,6 +15,7 @@
 #include "support/gbk.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -201,6 +202,21 @@ TEST_F(CliRunTest, DeviceThatIsNotThereIsNamedAsGiven)
     EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), missing }), 2);
     EXPECT_NE(err().find(("串口打不开：设备 " + missing + " 不存在").toStdString()), std::string::npos)
         << err();
+}
+
+// A device named relative to the current folder, as a pinned link often
+// is: the serial library alone would look for it in /dev.
+TEST_F(CliRunTest, DeviceRelativeToTheCurrentFolder)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ports")));
+    ASSERT_TRUE(QFile::link(device, dir.filePath(QStringLiteral("ports/COM3"))));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const int status
+        = run({ QStringLiteral("erase"), QStringLiteral("--device"), QStringLiteral("ports/COM3") });
+    QDir::setCurrent(before);
+    EXPECT_EQ(status, 0) << err();
+    expectLine(framesOf({ BEGIN_FRAME, ERASE_FRAME, END_FRAME }));
 }
 
 struct SettingCase {
