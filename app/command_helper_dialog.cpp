@@ -63,6 +63,18 @@ bool bytesAreRead(const CommandBuild &build)
 
 CommandHelperDialog::CommandHelperDialog(const QString &boxText, const QString &caption, QWidget *parent)
     : QDialog(parent)
+    , m_mode(new QButtonGroup(this))
+    , m_notationHelp(new QLabel)
+    , m_input(new QLineEdit)
+    , m_problems(new QLabel)
+    , m_hex(resultLabel(QStringLiteral("十六进制结果")))
+    , m_checksumHex(resultLabel(QStringLiteral("校验结果")))
+    , m_count(resultLabel(QStringLiteral("字节数")))
+    , m_ascii(resultLabel(QStringLiteral("ASCII结果")))
+    , m_checksum(new QComboBox)
+    , m_from(new QSpinBox)
+    , m_to(new QSpinBox)
+    , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel))
 {
     setObjectName(QStringLiteral("命令助手"));
     setWindowTitle(caption.isEmpty() ? QStringLiteral("命令助手") : QStringLiteral("命令助手 - ") + caption);
@@ -71,7 +83,6 @@ CommandHelperDialog::CommandHelperDialog(const QString &boxText, const QString &
     mixed->setObjectName(QStringLiteral("混合输入"));
     auto *hex = new QRadioButton(QStringLiteral("十六进制"));
     hex->setObjectName(QStringLiteral("十六进制输入"));
-    m_mode = new QButtonGroup(this);
     m_mode->addButton(mixed, kMixedMode);
     m_mode->addButton(hex, kHexMode);
     auto *modeRow = new QHBoxLayout;
@@ -80,22 +91,17 @@ CommandHelperDialog::CommandHelperDialog(const QString &boxText, const QString &
     modeRow->addWidget(hex);
     modeRow->addStretch();
 
-    m_input = new QLineEdit;
     m_input->setObjectName(QStringLiteral("输入"));
     m_input->setFont(fixedFont());
     m_input->setMinimumWidth(QFontMetrics(fixedFont()).horizontalAdvance(QString(64, QLatin1Char('0'))));
 
-    m_notationHelp = new QLabel;
     m_notationHelp->setTextFormat(Qt::PlainText);
     m_notationHelp->setEnabled(false); // greyed: a hint, not a result
 
-    m_problems = new QLabel;
     m_problems->setObjectName(QStringLiteral("错误"));
     m_problems->setTextFormat(Qt::RichText);
     m_problems->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_hex = resultLabel(QStringLiteral("十六进制结果"));
-    m_checksumHex = resultLabel(QStringLiteral("校验结果"));
     // The appended bytes stand apart from the typed ones until accepted.
     QPalette apart = m_checksumHex->palette();
     apart.setColor(QPalette::WindowText, QColor(0, 80, 200));
@@ -104,18 +110,13 @@ CommandHelperDialog::CommandHelperDialog(const QString &boxText, const QString &
     hexRow->addWidget(m_hex);
     hexRow->addWidget(m_checksumHex);
     hexRow->addStretch();
-    m_count = resultLabel(QStringLiteral("字节数"));
-    m_ascii = resultLabel(QStringLiteral("ASCII结果"));
 
-    m_checksum = new QComboBox;
     m_checksum->setObjectName(QStringLiteral("校验算法"));
     m_checksum->addItem(QStringLiteral("不追加"));
     for (ChecksumKind kind : kChecksumKinds)
         m_checksum->addItem(checksumTitle(kind), int(kind));
-    m_from = new QSpinBox;
     m_from->setObjectName(QStringLiteral("校验起始"));
     m_from->setRange(1, int(kMaxCommandBytes));
-    m_to = new QSpinBox;
     m_to->setObjectName(QStringLiteral("校验结束"));
     m_to->setRange(0, int(kMaxCommandBytes));
     m_to->setSpecialValueText(QStringLiteral("最后"));
@@ -135,7 +136,6 @@ CommandHelperDialog::CommandHelperDialog(const QString &boxText, const QString &
     form->addRow(QStringLiteral("ASCII："), m_ascii);
     form->addRow(QStringLiteral("追加校验："), checksumRow);
 
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -129,9 +129,14 @@ QString commandTextWarning(const CommandTextInspection &inspection)
         .arg(fromAscii(formatHexText(std::span(inspection.bytes).last(1))));
 }
 
+QString slotLabel(const CommandSlot &slot)
+{
+    return fromGbk(slot.label) + fromGbk(slot.subLabel);
+}
+
 QString slotCaption(const CommandSlot &slot)
 {
-    return fromGbk(slot.section()) + QLatin1Char(' ') + fromGbk(slot.label) + fromGbk(slot.subLabel);
+    return fromGbk(slot.section()) + QLatin1Char(' ') + slotLabel(slot);
 }
 
 } // namespace velmora

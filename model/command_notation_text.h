@@ -43,8 +43,10 @@ QString byteCountText(std::size_t count);
 // than it reads (an odd number of digits); empty for a text that is fine.
 QString commandTextWarning(const CommandTextInspection &inspection);
 
-// A slot as the window labels it, with its group: "投影机 电源开",
-// "时序器 通道1开".
+// A slot's name as the window labels it: "电源开", "通道1开".
+QString slotLabel(const CommandSlot &slot);
+
+// The same with its group: "投影机 电源开", "时序器 通道1开".
 QString slotCaption(const CommandSlot &slot);
 
 } // namespace velmora

@@ -88,7 +88,7 @@ void chooseChecksum(QWidget *dialog, ChecksumKind kind, int from = 1, int to = 0
 
 // Picks the entry starting with `prefix` from the next context menu, by
 // keyboard, as a user would.
-void chooseFromNextMenu(const QString &prefix, std::shared_ptr<QStringList> seen)
+void chooseFromNextMenu(const QString &prefix, const std::shared_ptr<QStringList> &seen)
 {
     auto *poll = new QTimer(qApp);
     auto deadline = std::make_shared<QDeadlineTimer>(5000);
@@ -233,6 +233,26 @@ TEST_F(CommandHelperTest, CancelLeavesTheBox)
     ASSERT_TRUE(acted);
     EXPECT_EQ(box->text(), QStringLiteral("AB C"));
     EXPECT_FALSE(box->isUndoAvailable());
+}
+
+// Ending the program closes every window, the dialog with the rest; the
+// box is left as it was.
+TEST_F(CommandHelperTest, ClosingEveryWindowUnderTheDialog)
+{
+    CommandBox *box = projectorOn();
+    box->setText(QStringLiteral("01 02"));
+    bool acted = false;
+    test::onNextModal([&](QWidget *dialog) {
+        acted = true;
+        if (!activated(dialog))
+            return;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("PWR ON<CR>"));
+        QApplication::closeAllWindows();
+    });
+    QTest::keyClick(box, Qt::Key_F2);
+    ASSERT_TRUE(acted);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("01 02"));
 }
 
 // A dialog per row of the shared table: it offers exactly what the core
