@@ -5,7 +5,10 @@
 //
 //  - mixed: printable ASCII stands for itself; \r \n \t \\ and \xHH are
 //    escapes; a control character may be named in angle brackets as manuals
-//    print it (<CR>, <STX>, <ESC>, ..., any case);
+//    print it (<CR>, <STX>, <ESC>, ..., any case). Any other letters and
+//    digits in angle brackets are refused, as a mistyped name is far likelier
+//    than such text in a command (\x3C writes a "<"); a "<" that opens no
+//    such word stands for itself;
 //  - hex: hex digits two per byte, spaces (ASCII or full-width) anywhere, as
 //    a command box takes them, lower-case digits allowed.
 //
