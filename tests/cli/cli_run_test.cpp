@@ -12,8 +12,10 @@
 #include "protocol/frames.h"
 #include "support/fake_controller.h"
 #include "support/gbk.h"
+#include "support/recording_console.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,29 +23,14 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 using namespace velmora;
 using namespace std::chrono_literals;
 using test::Bytes;
+using test::RecordingConsole;
 
 namespace {
-
-class RecordingConsole : public cli::Console {
-public:
-    explicit RecordingConsole(bool terminal)
-        : m_terminal(terminal)
-    {
-    }
-    void out(const QString &text) override { outText += text; }
-    void err(const QString &text) override { errText += text; }
-    bool errIsTerminal() const override { return m_terminal; }
-
-    QString outText;
-    QString errText;
-
-private:
-    bool m_terminal;
-};
 
 class CliRunTest : public ::testing::Test {
 protected:
@@ -64,7 +51,9 @@ protected:
         context.resolver = [this](int) { return device; };
         context.watch = [this](ControllerSession &session) {
             QObject::connect(&session, &ControllerSession::frameSent, &session,
-                [this](const std::vector<std::uint8_t> &bytes, bool sent) { bytesSent += sent ? bytes.size() : 0; });
+                [this](const std::vector<std::uint8_t> &bytes, bool sent) {
+                    bytesSent += sent ? bytes.size() : 0;
+                });
         };
         context.pause = [this](int ms) {
             pauses.push_back(ms);
@@ -138,8 +127,8 @@ TEST_F(CliRunTest, WriteSendsTheFileWithItsPauses)
         COMMIT_FRAME, END_FRAME }));
     // Each frame's own pause (one per character) and the operation's pauses,
     // as the window owes them.
-    EXPECT_EQ(pauses,
-        (std::vector<int> { 50, 18, 200, 12, 200, 10, 200, 50, 10, 200, 18, 200, 18, 200, 100, 18 }));
+    EXPECT_EQ(
+        pauses, (std::vector<int> { 50, 18, 200, 12, 200, 10, 200, 50, 10, 200, 18, 200, 18, 200, 100, 18 }));
     EXPECT_EQ(out(), "写入完成\n");
 }
 
@@ -157,8 +146,8 @@ class RefusedWriteTest : public CliRunTest, public ::testing::WithParamInterface
 TEST_P(RefusedWriteTest, SendsNothing)
 {
     const RefusedCase &c = GetParam();
-    const QString file
-        = std::string(c.name) == "missing_file" ? dir.filePath(QStringLiteral("nowhere.mbqdx")) : writeFile("x.mbqdx", c.fileBytes);
+    const QString file = std::string(c.name) == "missing_file" ? dir.filePath(QStringLiteral("nowhere.mbqdx"))
+                                                               : writeFile("x.mbqdx", c.fileBytes);
     EXPECT_EQ(run(QStringList { QStringLiteral("write"), file } + c.extra), c.status) << err();
     std::string message = c.message;
     if (const auto at = message.find('$'); at != std::string::npos)
@@ -170,14 +159,17 @@ TEST_P(RefusedWriteTest, SendsNothing)
 INSTANTIATE_TEST_SUITE_P(Files, RefusedWriteTest,
     ::testing::Values(RefusedCase { "missing_file", "", {}, 1, "找不到配置文件 $" },
         RefusedCase { "empty_file", "", {}, 1, "$ 不是配置文件" },
-        RefusedCase { "passwd_like", "root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/bin:\n", {}, 1, "$ 不是配置文件" },
-        RefusedCase { "random_bytes", std::string("\x89PNG\r\n\x1A\n\0\xFF\xFE", 11), {}, 1, "$ 不是配置文件" },
+        RefusedCase {
+            "passwd_like", "root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/bin:\n", {}, 1, "$ 不是配置文件" },
+        RefusedCase {
+            "random_bytes", std::string("\x89PNG\r\n\x1A\n\0\xFF\xFE", 11), {}, 1, "$ 不是配置文件" },
         RefusedCase { "slot_not_hex", test::gbk("[时序器]\r\n通道1开=01 02\r\n通道2关=0G\r\n"), {}, 1,
             "$：时序器 通道2关 的指令不是十六进制：0G" },
         RefusedCase { "slot_too_long", test::gbk("[扩展]\r\n扩展3=") + std::string(41, '1') + "\r\n", {}, 1,
             "$：扩展3 的指令超过 20 个字节" },
-        RefusedCase { "no_command_at_all", test::gbk("[串口配置]\r\n端口号=1\r\n波特率=9600\r\n[扩展]\r\n扩展1=\r\n"),
-            {}, 1, "$ 中没有任何指令" }),
+        RefusedCase { "no_command_at_all",
+            test::gbk("[串口配置]\r\n端口号=1\r\n波特率=9600\r\n[扩展]\r\n扩展1=\r\n"), {}, 1,
+            "$ 中没有任何指令" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Asked for, an empty table is written: the controller's table is emptied.
@@ -192,7 +184,8 @@ TEST_F(CliRunTest, DeviceThatIsNotThereIsNamedAsGiven)
 {
     const QString missing = dir.filePath(QStringLiteral("no-such-device"));
     EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), missing }), 2);
-    EXPECT_NE(err().find(("串口打不开：设备 " + missing + " 不存在").toStdString()), std::string::npos) << err();
+    EXPECT_NE(err().find(("串口打不开：设备 " + missing + " 不存在").toStdString()), std::string::npos)
+        << err();
 }
 
 struct SettingCase {
@@ -217,20 +210,21 @@ TEST_P(SettingTest, SendsTheFramesOfTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SettingTest,
-    ::testing::Values(
-        SettingCase { "interval", { QStringLiteral("interval"), QStringLiteral("2A") },
-            { std::string(BEGIN_FRAME), "AD66887788DDCC2ABD", std::string(COMMIT_FRAME), std::string(END_FRAME) },
-            "完成设置\n" },
+    ::testing::Values(SettingCase { "interval", { QStringLiteral("interval"), QStringLiteral("2A") },
+                          { std::string(BEGIN_FRAME), "AD66887788DDCC2ABD", std::string(COMMIT_FRAME),
+                              std::string(END_FRAME) },
+                          "完成设置\n" },
         SettingCase { "rates",
             { QStringLiteral("rates"), QStringLiteral("--sequencer"), QStringLiteral("19200"),
                 QStringLiteral("--projector"), QStringLiteral("38400"), QStringLiteral("--player"),
                 QStringLiteral("115200"), QStringLiteral("--amplifier"), QStringLiteral("9600") },
-            { std::string(BEGIN_FRAME), makeBaudFrame(1, kSequencerPortId), makeBaudFrame(2, kProjectorPortId),
-                makeBaudFrame(3, kPlayerPortId), makeBaudFrame(0, kAmplifierPortId), std::string(COMMIT_FRAME),
-                std::string(END_FRAME) },
+            { std::string(BEGIN_FRAME), makeBaudFrame(1, kSequencerPortId),
+                makeBaudFrame(2, kProjectorPortId), makeBaudFrame(3, kPlayerPortId),
+                makeBaudFrame(0, kAmplifierPortId), std::string(COMMIT_FRAME), std::string(END_FRAME) },
             "完成设置\n" },
         SettingCase { "erase", { QStringLiteral("erase") },
-            { std::string(BEGIN_FRAME), std::string(ERASE_FRAME), std::string(END_FRAME) }, "完成设置\n完成擦除\n" }),
+            { std::string(BEGIN_FRAME), std::string(ERASE_FRAME), std::string(END_FRAME) },
+            "完成设置\n完成擦除\n" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // On a terminal the bar is redrawn in place and ends on its own line: the
@@ -246,7 +240,8 @@ TEST_F(CliRunTest, ProgressBarEndsOnItsOwnLine)
     EXPECT_EQ(bar.back(), '\n');
     const auto lastDraw = bar.rfind('\r');
     ASSERT_NE(lastDraw, std::string::npos);
-    EXPECT_NE(bar.find("100%", lastDraw), std::string::npos) << "the bar was drawn again after the end: " << bar;
+    EXPECT_NE(bar.find("100%", lastDraw), std::string::npos)
+        << "the bar was drawn again after the end: " << bar;
     EXPECT_EQ(out(), "写入完成\n");
 }
 
@@ -288,6 +283,89 @@ TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
     EXPECT_EQ(run({ QStringLiteral("write"), file }), 3) << err();
     EXPECT_NE(err().find("数据未能送达控制器"), std::string::npos) << err();
     EXPECT_EQ(out(), "");
+}
+
+// send: the device on the line receives exactly the bytes, its answer is
+// printed as the time since sending, hex and ASCII reading.
+TEST_F(CliRunTest, SendPrintsTheDevicesAnswer)
+{
+    controller.answer({ 'P', 'W', 'R', ' ', 'O', 'N', '\r' }, { 'P', 'W', 'R', '=', 'O', 'N', '\r' });
+    EXPECT_EQ(run({ QStringLiteral("send"), QStringLiteral("50 57 52 20 4f 4e 0d"), QStringLiteral("--port"),
+                  QStringLiteral("3"), QStringLiteral("--rate"), QStringLiteral("19200"),
+                  QStringLiteral("--seconds"), QStringLiteral("1") }),
+        0)
+        << err();
+    EXPECT_EQ(controller.receivedBytes(), (Bytes { 'P', 'W', 'R', ' ', 'O', 'N', '\r' }));
+    const QString printed = console->outText;
+    const QRegularExpression line(QStringLiteral("^\\+(\\d+)  50 57 52 3D 4F 4E 0D  PWR=ON<CR>\n$"));
+    EXPECT_TRUE(line.match(printed).hasMatch()) << out();
+    EXPECT_NE(err().find("已发送 7 字节：50 57 52 20 4F 4E 0D"), std::string::npos) << err();
+}
+
+struct RefusedSendCase {
+    const char *name;
+    QStringList arguments;
+    int status;
+    const char *message; // part of the error output
+};
+
+class RefusedSendTest : public CliRunTest, public ::testing::WithParamInterface<RefusedSendCase> { };
+
+// Nothing reaches the line, nothing is said to have been sent.
+TEST_P(RefusedSendTest, SendsNothing)
+{
+    EXPECT_EQ(run(GetParam().arguments), GetParam().status) << err();
+    EXPECT_NE(err().find(GetParam().message), std::string::npos) << err();
+    EXPECT_EQ(err().find("已发送"), std::string::npos) << err();
+    EXPECT_EQ(out(), "");
+    EXPECT_TRUE(lineSilent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RefusedSendTest,
+    ::testing::Values(RefusedSendCase { "odd_digits",
+                          { QStringLiteral("send"), QStringLiteral("AB C"), QStringLiteral("-p1") }, 1,
+                          "第 4 个字符“C”：十六进制数字的个数是奇数" },
+        RefusedSendCase { "mixed_notation",
+            { QStringLiteral("send"), QStringLiteral("PWR ON<CR>"), QStringLiteral("-p1") }, 1,
+            "第 1 个字符“PWR”：不是十六进制数字" },
+        RefusedSendCase { "more_than_a_box",
+            { QStringLiteral("send"), QString(42, QLatin1Char('1')), QStringLiteral("-p1") }, 1,
+            "超过 20 字节的上限" },
+        RefusedSendCase { "nothing", { QStringLiteral("send"), QStringLiteral(" "), QStringLiteral("-p1") },
+            1, "没有要发送的字节" },
+        RefusedSendCase { "device_missing",
+            { QStringLiteral("send"), QStringLiteral("0D"), QStringLiteral("--device"),
+                QStringLiteral("/dev/velmora-no-such-device") },
+            2, "串口打不开：设备 /dev/velmora-no-such-device 不存在" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The device unplugged while send listens: the line's failure, exit 3.
+TEST_F(CliRunTest, SendEndsWhenTheDeviceGoes)
+{
+    std::thread unplug([this] {
+        if (controller.waitForBytes(1, 5s))
+            controller.hangUp();
+    });
+    const int status = run({ QStringLiteral("send"), QStringLiteral("01"), QStringLiteral("-p2"),
+        QStringLiteral("--seconds=60") });
+    unplug.join();
+    EXPECT_EQ(status, 3) << err();
+    EXPECT_NE(err().find("已发送 1 字节"), std::string::npos) << err();
+    EXPECT_NE(err().find("串口连接已中断"), std::string::npos) << err();
+}
+
+// Ctrl+C ends the listening as its time would: the bytes were sent.
+TEST_F(CliRunTest, InterruptEndsSendsListening)
+{
+    std::thread interrupt([this] {
+        if (controller.waitForBytes(1, 5s))
+            std::raise(SIGINT);
+    });
+    const int status = run({ QStringLiteral("send"), QStringLiteral("01"), QStringLiteral("-p2"),
+        QStringLiteral("--seconds=60") });
+    interrupt.join();
+    EXPECT_EQ(status, 0) << err();
+    EXPECT_NE(err().find("没有收到回复"), std::string::npos) << err();
 }
 
 } // namespace
