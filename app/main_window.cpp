@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -235,9 +236,23 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     setup.resolver
         = options.portResolver ? options.portResolver : defaultPortResolver([folder] { return folder; });
     setup.pause = options.pause;
+    // The command helpers' test sends number ports as 端口号 does, and keep
+    // off the port the window has open.
+    TestSendPorts testSendPorts;
+    testSendPorts.resolver = setup.resolver;
+    testSendPorts.choice = std::make_shared<TestSendChoice>();
     m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
     m_session->link().setObjectName(QStringLiteral("端口1"));
     m_session->quietTimer().setObjectName(QStringLiteral("时钟1"));
+    testSendPorts.controllerDevice
+        = [link = QPointer<SerialLink>(&m_session->link())] { return link ? link->device() : QString(); };
+    testSendPorts.controllerPort = [box = QPointer<QLineEdit>(m_ui.portNumber)] {
+        return box ? textToInt(toGbkString(box->text())) : 0;
+    };
+    for (QLineEdit *box : m_ui.commandBoxes) {
+        if (auto *commandBox = qobject_cast<CommandBox *>(box))
+            commandBox->setTestSendPorts(testSendPorts);
+    }
 
     wireHandlers();
 

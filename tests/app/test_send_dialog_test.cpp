@@ -1,0 +1,242 @@
+// The command helper's test send in the real window: the device on its own
+// pseudo-terminal gets exactly the bytes shown at the chosen rate, its
+// answer is listed with its reading, the window's own open port is refused,
+// and closing the helper or the window while it listens lets the port go.
+
+#include "app/main_window.h"
+#include "app/single_line_box.h"
+#include "app/tab_control.h"
+#include "app/translations.h"
+#include "link/serial_link.h"
+#include "model/checksum.h"
+#include "model/slot_table.h"
+#include "protocol/controller_session.h"
+#include "support/fake_controller.h"
+#include "support/modal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using test::Bytes;
+
+namespace {
+
+constexpr int kControllerPort = 1;
+constexpr int kDevicePort = 3;
+
+template <typename T> T *part(QWidget *dialog, const char *name)
+{
+    auto *widget = dialog->findChild<T *>(QString::fromUtf8(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+QStringList row(QTreeWidgetItem *item)
+{
+    return { item->text(0), item->text(1), item->text(2) };
+}
+
+class TestSendDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(installQtTranslations()); }
+
+    void SetUp() override
+    {
+        if (const std::string why = controller.open(); !why.empty())
+            GTEST_SKIP() << "no pseudo-terminal: " << why;
+        if (const std::string why = device.open(); !why.empty())
+            GTEST_SKIP() << "no pseudo-terminal: " << why;
+        ASSERT_TRUE(dir.isValid());
+        const QString controllerPath = QString::fromStdString(controller.path());
+        const QString devicePath = QString::fromStdString(device.path());
+        window = std::make_unique<MainWindow>(MainWindowOptions { dir.path(), [=](int n) {
+                                                                     if (n == kControllerPort)
+                                                                         return controllerPath;
+                                                                     return n == kDevicePort ? devicePath
+                                                                                             : QString();
+                                                                 } });
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // Opens the helper on the projector's power-on box with F2 and hands it
+    // to `act`; true when it was acted on.
+    bool withHelper(const std::function<void(QWidget *)> &act)
+    {
+        auto *box = qobject_cast<CommandBox *>(window->commandBox(*slotByNumber(17)));
+        EXPECT_NE(box, nullptr);
+        window->controls().tabs->setCurrentIndex(0);
+        box->setFocus();
+        bool acted = false;
+        test::onNextModal([&](QWidget *dialog) {
+            acted = true;
+            act(dialog);
+            if (dialog->isVisible())
+                dialog->close();
+        });
+        QTest::keyClick(box, Qt::Key_F2);
+        return acted;
+    }
+
+    void choose(QWidget *dialog, int port, int rate)
+    {
+        part<QSpinBox>(dialog, "试发端口")->setValue(port);
+        auto *rates = part<QComboBox>(dialog, "试发波特率");
+        rates->setCurrentIndex(rates->findData(rate));
+        ASSERT_EQ(rates->currentData().toInt(), rate);
+    }
+
+    // Whether the device's port can be opened now: only once the helper has
+    // let it go.
+    bool deviceFree() const
+    {
+        SerialLink probe([path = QString::fromStdString(device.path())](int) { return path; });
+        return probe.start().ok();
+    }
+
+    test::FakeController controller;
+    test::FakeController device;
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(TestSendDialogTest, SendsTheBytesShownAndListsTheAnswer)
+{
+    // <STX>PON<ETX> with its XOR appended, answered <ACK>PON<CR>.
+    const Bytes sent { 0x02, 0x50, 0x4F, 0x4E, 0x03, 0x50 };
+    device.answer(sent, { 0x06, 0x50, 0x4F, 0x4E, 0x0D });
+    ASSERT_TRUE(withHelper([&](QWidget *dialog) {
+        part<QLineEdit>(dialog, "输入")->setText(QStringLiteral("<STX>PON<ETX>"));
+        auto *checksum = part<QComboBox>(dialog, "校验算法");
+        checksum->setCurrentIndex(checksum->findData(int(ChecksumKind::Xor8)));
+        choose(dialog, kDevicePort, 19200);
+        EXPECT_EQ(part<QLabel>(dialog, "试发设备")->text(), QString::fromStdString(device.path()));
+        auto *send = part<QPushButton>(dialog, "试发按钮");
+        send->click();
+        // Listening, the helper stays usable: the button stops it.
+        EXPECT_EQ(send->text(), QStringLiteral("停止"));
+        EXPECT_EQ(device.lineSpeed(), 19200);
+        auto *replies = part<QTreeWidget>(dialog, "回复列表");
+        ASSERT_TRUE(test::waitFor([&] { return replies->topLevelItemCount() == 1; }));
+        EXPECT_EQ(device.receivedBytes(), sent);
+        const QStringList shown = row(replies->topLevelItem(0));
+        EXPECT_TRUE(shown[0].startsWith(QLatin1Char('+'))) << shown[0].toStdString();
+        EXPECT_EQ(
+            shown.mid(1), (QStringList { QStringLiteral("06 50 4F 4E 0D"), QStringLiteral("<ACK>PON<CR>") }));
+        EXPECT_TRUE(
+            part<QLabel>(dialog, "试发状态")->text().startsWith(QStringLiteral("已发送 6 字节到端口 3")));
+        send->click();
+        EXPECT_EQ(send->text(), QStringLiteral("发送"));
+        EXPECT_TRUE(part<QLabel>(dialog, "试发状态")->text().contains(QStringLiteral("收到 1 条回复")));
+        EXPECT_TRUE(deviceFree());
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    }));
+    // The controller heard nothing of it; the box holds what was proven.
+    EXPECT_TRUE(controller.receivedBytes().empty());
+    EXPECT_EQ(window->commandBox(*slotByNumber(17))->text(), QStringLiteral("02 50 4F 4E 03 50"));
+}
+
+// The window's port is open on the controller: device bytes must not go
+// there, whichever number reaches it.
+TEST_F(TestSendDialogTest, TheWindowsOwnPortIsRefused)
+{
+    window->controls().portNumber->setText(QString::number(kControllerPort));
+    window->controls().baudRate->setText(QStringLiteral("9600"));
+    window->controls().start->click();
+    ASSERT_TRUE(window->session().isOpen()) << window->statusText().toStdString();
+    ASSERT_TRUE(withHelper([&](QWidget *dialog) {
+        // Offered first is the device, not the controller.
+        EXPECT_EQ(part<QSpinBox>(dialog, "试发端口")->value(), kDevicePort);
+        part<QLineEdit>(dialog, "输入")->setText(QStringLiteral("PWR ON<CR>"));
+        choose(dialog, kControllerPort, 9600);
+        EXPECT_TRUE(
+            part<QLabel>(dialog, "试发设备")->text().endsWith(QStringLiteral("（窗口的控制器端口）")));
+        auto *send = part<QPushButton>(dialog, "试发按钮");
+        send->click();
+        EXPECT_EQ(send->text(), QStringLiteral("发送"));
+        EXPECT_EQ(part<QLabel>(dialog, "试发状态")->text(),
+            QStringLiteral(
+                "端口 1（%1）是窗口连接控制器的串口：试发不把设备指令发给控制器，请选择直接连接设备的串口")
+                .arg(QString::fromStdString(controller.path())));
+        EXPECT_EQ(part<QTreeWidget>(dialog, "回复列表")->topLevelItemCount(), 0);
+    }));
+    EXPECT_FALSE(controller.waitForBytes(1, 50ms));
+    EXPECT_TRUE(window->session().isOpen());
+}
+
+// A port that does not open says why; nothing reads as sent.
+TEST_F(TestSendDialogTest, APortThatDoesNotOpenSaysWhy)
+{
+    ASSERT_TRUE(withHelper([&](QWidget *dialog) {
+        part<QLineEdit>(dialog, "输入")->setText(QStringLiteral("PWR ON<CR>"));
+        choose(dialog, 7, 9600);
+        EXPECT_EQ(part<QLabel>(dialog, "试发设备")->text(), QStringLiteral("（没有这个端口）"));
+        part<QPushButton>(dialog, "试发按钮")->click();
+        EXPECT_EQ(part<QLabel>(dialog, "试发状态")->text(), QStringLiteral("串口打不开：端口 7 不存在"));
+    }));
+}
+
+// Nothing that does not become bytes can be sent.
+TEST_F(TestSendDialogTest, OnlySoundBytesCanBeSent)
+{
+    ASSERT_TRUE(withHelper([&](QWidget *dialog) {
+        auto *input = part<QLineEdit>(dialog, "输入");
+        auto *send = part<QPushButton>(dialog, "试发按钮");
+        input->setText(QStringLiteral("PWR<CE>"));
+        EXPECT_FALSE(send->isEnabled());
+        input->clear();
+        EXPECT_FALSE(send->isEnabled());
+        input->setText(QStringLiteral("PWR ON<CR>"));
+        EXPECT_TRUE(send->isEnabled());
+    }));
+}
+
+struct CloseCase {
+    const char *name;
+    bool wholeWindow; // else only the helper
+};
+
+class ClosingWhileListening : public TestSendDialogTest, public ::testing::WithParamInterface<CloseCase> { };
+
+TEST_P(ClosingWhileListening, LetsThePortGo)
+{
+    ASSERT_TRUE(withHelper([&](QWidget *dialog) {
+        part<QLineEdit>(dialog, "输入")->setText(QStringLiteral("PWR ON<CR>"));
+        choose(dialog, kDevicePort, 9600);
+        part<QPushButton>(dialog, "试发按钮")->click();
+        ASSERT_TRUE(device.waitForBytes(7, 5s));
+        ASSERT_EQ(part<QPushButton>(dialog, "试发按钮")->text(), QStringLiteral("停止"));
+        // A reply on its way as the helper goes.
+        ASSERT_TRUE(device.reply({ 0x06 }));
+        if (GetParam().wholeWindow)
+            QApplication::closeAllWindows();
+        else
+            dialog->close();
+    }));
+    EXPECT_TRUE(deviceFree());
+    // Whatever was still queued finds nobody.
+    test::waitFor([] { return false; }, 50);
+    EXPECT_EQ(window->commandBox(*slotByNumber(17))->text(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosingWhileListening,
+    ::testing::Values(CloseCase { "helper", false }, CloseCase { "window", true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
