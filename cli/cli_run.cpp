@@ -14,7 +14,9 @@
 #include "protocol/test_send.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -141,6 +143,16 @@ QString rejectionMessage(const QString &file, const SlotRejection &rejection)
                                                                             : QStringLiteral("不是十六进制");
     return QStringLiteral("%1：%2 的指令%3：%4")
         .arg(file, slotCaption(*rejection.slot), reason, fromGbk(rejection.text));
+}
+
+// The device as --device gives it. The serial-port library takes a name
+// without a folder for one in /dev (ttyUSB0) and any other name as a path
+// from the root: a path relative to the working folder must be made whole.
+QString devicePath(const QString &given)
+{
+    if (!given.contains(QLatin1Char('/')) || !QDir::isRelativePath(given))
+        return given;
+    return QFileInfo(given).absoluteFilePath();
 }
 
 // The file's configuration, or the reason it has none, told on the error
@@ -300,7 +312,7 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
     PortResolver resolver = context.resolver ? context.resolver : defaultPortResolver();
     PortNaming naming = PortNaming::ByNumber;
     if (!options.device.isEmpty()) {
-        resolver = [device = options.device](int) { return device; };
+        resolver = [device = devicePath(options.device)](int) { return device; };
         naming = PortNaming::ByDevice;
     }
     TestSendRequest request;
@@ -399,7 +411,7 @@ int runCommand(const CliOptions &options, const CliContext &context)
         port.number = *options.port;
     PortResolver resolver = context.resolver;
     if (!options.device.isEmpty()) {
-        resolver = [device = options.device](int) { return device; };
+        resolver = [device = devicePath(options.device)](int) { return device; };
         port.naming = PortNaming::ByDevice;
     }
     if (options.rate)

@@ -15,6 +15,7 @@
 #include "support/recording_console.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -186,6 +187,16 @@ TEST_F(CliRunTest, DeviceThatIsNotThereIsNamedAsGiven)
     EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), missing }), 2);
     EXPECT_NE(err().find(("串口打不开：设备 " + missing + " 不存在").toStdString()), std::string::npos)
         << err();
+}
+
+// A device path relative to the working folder is the file there, not a
+// name under /dev.
+TEST_F(CliRunTest, DeviceRelativeToTheWorkingFolder)
+{
+    const QString relative = QDir::current().relativeFilePath(device);
+    ASSERT_TRUE(QDir::isRelativePath(relative)) << relative.toStdString();
+    EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), relative }), 0) << err();
+    expectLine(framesOf({ BEGIN_FRAME, ERASE_FRAME, END_FRAME }));
 }
 
 struct SettingCase {
