@@ -55,6 +55,9 @@ TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
     m_device->setObjectName(QStringLiteral("试发设备"));
     m_device->setTextFormat(Qt::PlainText);
     m_device->setEnabled(false); // greyed: what the number names, not a setting
+    // It takes the room the row has: a long path must not widen the helper
+    // each time the number changes. The whole of it is in the tooltip.
+    m_device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_rate->setObjectName(QStringLiteral("试发波特率"));
     for (int rate : kRates)
         m_rate->addItem(QString::number(rate), rate);
@@ -196,6 +199,7 @@ void TestSendPanel::showPortDevice()
         m_device->setText(device + QStringLiteral("（窗口的控制器端口）"));
     else
         m_device->setText(device);
+    m_device->setToolTip(m_device->text());
 }
 
 void TestSendPanel::showStatus(const QString &text, bool failed)
