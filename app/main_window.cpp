@@ -4,6 +4,7 @@
 #include "app/drop_down_list.h"
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
+#include "app/loaded_bytes.h"
 #include "app/operation_front_end.h"
 #include "app/single_line_box.h"
 #include "app/tab_control.h"
@@ -218,6 +219,7 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
               : defaultPortResolver([folder = settingsFolder(options)] { return folder; }),
           this))
     , m_timer(new QuietTimer(this))
+    , m_loaded(std::make_unique<LoadedBytes>())
 {
     m_link->setObjectName(QStringLiteral("端口1"));
     m_timer->setObjectName(QStringLiteral("时钟1"));
@@ -235,19 +237,19 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
         this, settingsFolder(options),
         [this] {
             ConfigurationValues values;
-            values[0] = toGbkString(m_ui.portNumber->text());
-            values[1] = toGbkString(m_ui.baudRate->text());
+            values[0] = m_loaded->bytesToSave(m_ui.portNumber);
+            values[1] = m_loaded->bytesToSave(m_ui.baudRate);
             std::size_t i = 2;
             for (const CommandSlot &slot : SlotTable::all())
-                values[i++] = commandText(slot).toStdString();
+                values[i++] = m_loaded->bytesToSave(commandBox(slot));
             return values;
         },
         [this](const ConfigurationValues &values) {
-            m_ui.portNumber->setText(fromGbk(values[0]));
-            m_ui.baudRate->setText(fromGbk(values[1]));
+            m_loaded->show(m_ui.portNumber, values[0]);
+            m_loaded->show(m_ui.baudRate, values[1]);
             std::size_t i = 2;
             for (const CommandSlot &slot : SlotTable::all())
-                setCommandText(slot, QByteArray::fromStdString(values[i++]));
+                m_loaded->show(commandBox(slot), values[i++]);
         });
 
     m_reply = new ReplyDisplay(*m_timer, this);

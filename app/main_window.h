@@ -20,6 +20,7 @@ namespace velmora {
 
 class ControllerOperations;
 class FileCommands;
+class LoadedBytes;
 class QuietTimer;
 class ReplyDisplay;
 class SerialLink;
@@ -81,6 +82,8 @@ private:
     SerialLink *m_link = nullptr;
     QuietTimer *m_timer = nullptr;
     ReplyDisplay *m_reply = nullptr;
+    // What the saved boxes were loaded with, for the saves.
+    std::unique_ptr<LoadedBytes> m_loaded;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<WindowFrontEnd> m_frontEnd;
     std::unique_ptr<ControllerOperations> m_operations;
