@@ -97,13 +97,9 @@ bool isPermissionError(const std::error_code &error)
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
-// The save where no temporary file can be made: over the file itself,
-// then cut to the new length.
-bool overwriteFileContent(const fs::path &file, std::string_view content, const ContentWriter &writer)
+// Writes over an open file from its start, then cuts it to the new length.
+bool overwriteOpenFile(std::FILE *stream, std::string_view content, const ContentWriter &writer)
 {
-    std::FILE *stream = openForOverwrite(file);
-    if (!stream)
-        return false;
     bool ok = false;
     try {
         ok = writer(stream, content) && truncateAndSyncFile(stream, content.size());
@@ -111,6 +107,13 @@ bool overwriteFileContent(const fs::path &file, std::string_view content, const 
         ok = false;
     }
     return (std::fclose(stream) == 0) && ok;
+}
+
+// The save where no temporary file can be made: over the file itself.
+bool overwriteFileContent(const fs::path &file, std::string_view content, const ContentWriter &writer)
+{
+    std::FILE *stream = openForOverwrite(file);
+    return stream && overwriteOpenFile(stream, content, writer);
 }
 
 } // namespace
@@ -197,6 +200,15 @@ int removeStaleTemporaryFiles(const fs::path &file)
 
 bool replaceFileContent(const fs::path &file, std::string_view content, const ContentWriter &writer)
 {
+    // A rename would give this name a new file and leave the file's other
+    // names (hard links) on the old content: such a file is written in
+    // place, as careful editors do, though not in one step. One that cannot
+    // be opened for writing is still saved under this name.
+    if (hardLinkCount(file) > 1) {
+        if (std::FILE *stream = openForOverwrite(file))
+            return overwriteOpenFile(stream, content, writer);
+    }
+
     fs::path temporary;
     std::FILE *stream = nullptr;
     std::error_code createError;
