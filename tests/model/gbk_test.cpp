@@ -46,15 +46,16 @@ INSTANTIATE_TEST_SUITE_P(Table, GbkRoundTrip,
             "c" },
         RoundTrip { "middle dot A1A4", u"\u00B7", "\xA1\xA4" },
         RoundTrip { "em dash A1AA", u"\u2014", "\xA1\xAA" },
-        // What code page 936 gives the user-defined areas and the other
-        // codes GBK leaves free: private-use characters.
+        // Code page 936 gives the user-defined areas, and 255 other codes,
+        // private-use characters.
         RoundTrip { "user-defined A140", u"\uE4C6", "\xA1\x40" },
         RoundTrip { "user-defined A7A0", u"\uE765", "\xA7\xA0" },
         RoundTrip { "user-defined AAA1", u"\uE000", "\xAA\xA1" },
         RoundTrip { "user-defined F8A1", u"\uE234", "\xF8\xA1" },
         RoundTrip { "user-defined FEFE", u"\uE4C5", "\xFE\xFE" },
-        RoundTrip { "free A2AB", u"\uE766", "\xA2\xAB" }, RoundTrip { "free A4FE", u"\uE77C", "\xA4\xFE" },
-        RoundTrip { "free FE80, trail after 0x7F", u"\uE844", "\xFE\x80" },
+        RoundTrip { "A2AB, private use outside the user-defined areas", u"\uE766", "\xA2\xAB" },
+        RoundTrip { "A4FE, private use outside the user-defined areas", u"\uE77C", "\xA4\xFE" },
+        RoundTrip { "FE80, private use, trail after 0x7F", u"\uE844", "\xFE\x80" },
         RoundTrip {
             "private use between Chinese", u"中\uE000文\uE4C5", "\xD6\xD0\xAA\xA1\xCE\xC4\xFE\xFE" }));
 
