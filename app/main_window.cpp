@@ -4,6 +4,7 @@
 #include "app/drop_down_list.h"
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
+#include "app/loaded_bytes.h"
 #include "app/operation_front_end.h"
 #include "app/reply_view.h"
 #include "app/single_line_box.h"
@@ -208,6 +209,7 @@ QString settingsFolder(const MainWindowOptions &options)
 
 MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     : QMainWindow(parent)
+    , m_loaded(std::make_unique<LoadedBytes>())
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint);
@@ -379,22 +381,24 @@ void MainWindow::setCommandText(const CommandSlot &slot, const QByteArray &gbkTe
     commandBox(slot)->setText(fromGbk(gbkText));
 }
 
+// A value shown as it was loaded is saved as the bytes it was loaded
+// with, whatever they hold; an edited one as its text in GBK.
 Configuration MainWindow::configuration() const
 {
     Configuration values;
-    values.portNumber = toGbkString(m_ui.portNumber->text());
-    values.baudRate = toGbkString(m_ui.baudRate->text());
+    values.portNumber = m_loaded->bytesToSave(m_ui.portNumber);
+    values.baudRate = m_loaded->bytesToSave(m_ui.baudRate);
     for (const CommandSlot &slot : SlotTable::all())
-        values.commands[slot] = commandText(slot).toStdString();
+        values.commands[slot] = m_loaded->bytesToSave(commandBox(slot));
     return values;
 }
 
 void MainWindow::showConfiguration(const Configuration &values)
 {
-    m_ui.portNumber->setText(fromGbk(values.portNumber));
-    m_ui.baudRate->setText(fromGbk(values.baudRate));
+    m_loaded->show(m_ui.portNumber, values.portNumber);
+    m_loaded->show(m_ui.baudRate, values.baudRate);
     for (const CommandSlot &slot : SlotTable::all())
-        setCommandText(slot, QByteArray::fromStdString(values.commands[slot]));
+        m_loaded->show(commandBox(slot), values.commands[slot]);
 }
 
 void MainWindow::disableDeviceButtons()
@@ -443,7 +447,8 @@ void MainWindow::writeLearnedData()
     // The texts as they stand now are the ones checked and the ones sent,
     // whatever is typed while the write runs.
     WriteRequest request;
-    request.texts = configuration().commands;
+    for (const CommandSlot &slot : SlotTable::all())
+        request.texts[slot] = commandText(slot).toStdString();
     request.bindingIndex = m_ui.binding->currentIndex();
     static_cast<void>(m_session->writeLearnedData(request));
 }

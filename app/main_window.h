@@ -22,6 +22,7 @@ namespace velmora {
 
 class ControllerSession;
 class FileCommands;
+class LoadedBytes;
 class WindowFrontEnd;
 struct CommandSlot;
 
@@ -81,6 +82,8 @@ private:
     QSize layoutClientSize() const;
 
     WindowControls m_ui;
+    // What the saved boxes were loaded with, for the saves.
+    std::unique_ptr<LoadedBytes> m_loaded;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<WindowFrontEnd> m_frontEnd;
     // Goes before the front end it reports to.
