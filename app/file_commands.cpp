@@ -95,7 +95,18 @@ void FileCommands::loadAtStartup()
     if (m_window->windowTitle() != m_programTitle)
         return;
     m_configPath = automaticConfigPath(m_runDirectory);
-    loadConfiguration();
+    // A first start, with no automatic file at all, begins with the port
+    // and rate the instructions page promises; any file there, empty
+    // values and all, is loaded as it is.
+    const auto loaded = velmora::loadConfiguration(toFsPath(m_configPath));
+    if (!loaded && loaded.reason().kind == FileError::Kind::Missing) {
+        Configuration first;
+        first.portNumber = "1";
+        first.baudRate = "9600";
+        m_writeControls(first);
+    } else {
+        m_writeControls(loaded ? loaded.value().values : Configuration {});
+    }
     updateCaption();
 }
 

@@ -5,8 +5,10 @@
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
 #include "app/operation_front_end.h"
+#include "app/port_menu.h"
 #include "app/reply_view.h"
 #include "app/single_line_box.h"
+#include "app/status_field.h"
 #include "app/tab_control.h"
 #include "app/visual_style.h"
 #include "app/window_font.h"
@@ -18,6 +20,7 @@
 #include "model/slot_table.h"
 #include "model/text_to_int.h"
 #include "protocol/controller_session.h"
+#include "protocol/failure_texts.h"
 #include "resources/app_resources.h"
 
 #include <QCheckBox>
@@ -38,7 +41,9 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <utility>
 
 namespace velmora {
 
@@ -231,13 +236,20 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     frontControls.portStarted = [this] { return m_portStarted; };
     frontControls.closing = [this] { return m_closing; };
     m_frontEnd = std::make_unique<WindowFrontEnd>(std::move(frontControls));
+    // The menu and the start find ports through one numbering.
     SessionSetup setup;
-    setup.resolver
-        = options.portResolver ? options.portResolver : defaultPortResolver([folder] { return folder; });
+    const std::filesystem::path pins = pathFromText(folder);
+    setup.resolver = options.portResolver;
+    setup.portList = options.portList;
+    if (!options.portResolver && !options.portList) {
+        setup.resolver = defaultPortResolver([pins] { return pins; });
+        setup.portList = defaultPortLister([pins] { return pins; });
+    }
     setup.pause = options.pause;
     m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
     m_session->link().setObjectName(QStringLiteral("端口1"));
     m_session->quietTimer().setObjectName(QStringLiteral("时钟1"));
+    m_portMenu = new PortMenu(m_ui.portNumber, [this] { return m_session->ports(); });
 
     wireHandlers();
 
@@ -316,6 +328,10 @@ void MainWindow::buildControls()
     m_ui.statusPart = new QLabel(QStringLiteral("状态："), bar);
     m_ui.statusPart->setFixedWidth(kStatusPartWidth);
     bar->addWidget(m_ui.statusPart);
+    auto *field = new StatusField(bar);
+    field->setObjectName(QStringLiteral("portField"));
+    m_ui.portField = field;
+    bar->addPermanentWidget(field, 1);
 }
 
 void MainWindow::wireHandlers()
@@ -335,6 +351,10 @@ void MainWindow::wireHandlers()
     connect(m_ui.saveFileAs, &QPushButton::clicked, this, [this] { m_files->saveConfigurationAs(); });
 
     showReplies(*m_session, m_ui.feedback, m_ui.portRates[0]);
+
+    connect(m_session.get(), &ControllerSession::lineLost, this, &MainWindow::onLineLost);
+    connect(m_session.get(), &ControllerSession::lineBack, this,
+        [this](const QString &device) { setPortField(lineBackText(device)); });
 }
 
 void MainWindow::onMainWindowCreated()
@@ -360,6 +380,45 @@ QString MainWindow::statusText() const
 void MainWindow::setStatusText(const QString &text)
 {
     m_ui.statusPart->setText(text);
+}
+
+QString MainWindow::portFieldText() const
+{
+    return static_cast<StatusField *>(m_ui.portField)->fullText();
+}
+
+void MainWindow::setPortField(const QString &text)
+{
+    static_cast<StatusField *>(m_ui.portField)->setFullText(text);
+}
+
+void MainWindow::showClosed(const QString &reason)
+{
+    m_ui.start->setText(QStringLiteral("启动"));
+    setStatusText(kClosedStatus);
+    disableDeviceButtons();
+    m_portStarted = false;
+    setPortField(reason);
+}
+
+void MainWindow::onLineLost(const QString &device)
+{
+    // An operation still running ends with its own failure box first; the
+    // closed display follows when it has returned.
+    if (m_session->operationRunning()) {
+        m_lostWhileBusy = device;
+        return;
+    }
+    showClosed(lineLostText(device));
+}
+
+void MainWindow::showLineLostIfPending()
+{
+    if (m_lostWhileBusy.isEmpty() || m_session->operationRunning())
+        return;
+    const QString device = std::exchange(m_lostWhileBusy, QString());
+    if (!m_session->isOpen())
+        showClosed(lineLostText(device));
 }
 
 QLineEdit *MainWindow::commandBox(const CommandSlot &slot) const
@@ -414,9 +473,21 @@ void MainWindow::startSerialLink()
     // A restart while an operation sends would cut its frames off.
     if (m_session->operationRunning())
         return;
-    const int portNumber = textToInt(toGbkString(m_ui.portNumber->text()));
-    const int baudRate = textToInt(toGbkString(m_ui.baudRate->text()));
-    if (m_session->start(portNumber, baudRate)) {
+    m_lostWhileBusy.clear();
+    const std::string portText = toGbkString(m_ui.portNumber->text());
+    const std::string rateText = toGbkString(m_ui.baudRate->text());
+    const int portNumber = textToInt(portText);
+    const int baudRate = textToInt(rateText);
+    // A box without a number still starts as it reads (port 1, rate 0);
+    // the field says what that did.
+    const QString portNote = textNumber(portText) ? QString() : portNotANumberText() + QStringLiteral("：");
+    const auto why = [&](const StartError &error) {
+        if (error.kind == StartError::Kind::RateRefused && !textNumber(rateText))
+            return rateNotANumberText();
+        return portNote + startFailureText(error);
+    };
+    auto started = m_session->start(portNumber, baudRate);
+    if (started) {
         const SerialLink &link = m_session->link();
         setStatusText(QStringLiteral("状态：串口号:%1,波特率:%2,数据位:%3,停止位:%4,奇偶效验:%5")
                           .arg(link.portNumber())
@@ -427,15 +498,16 @@ void MainWindow::startSerialLink()
         enableDeviceButtons();
         m_ui.start->setText(QStringLiteral("关闭"));
         m_portStarted = true;
+        setPortField(portNote + openedPortText(started.value()));
         return;
     }
-    // A second try; when it succeeds the display is left as it was.
-    if (!m_session->start(portNumber, baudRate)) {
-        m_ui.start->setText(QStringLiteral("启动"));
-        setStatusText(kClosedStatus);
-        disableDeviceButtons();
-        m_portStarted = false;
-    }
+    // A second try; when it succeeds the display is left as it was, and
+    // only the field tells that the port is open.
+    started = m_session->start(portNumber, baudRate);
+    if (started)
+        setPortField(portNote + openedPortText(started.value()));
+    else
+        showClosed(why(started.reason()));
 }
 
 void MainWindow::writeLearnedData()
@@ -446,6 +518,7 @@ void MainWindow::writeLearnedData()
     request.texts = configuration().commands;
     request.bindingIndex = m_ui.binding->currentIndex();
     static_cast<void>(m_session->writeLearnedData(request));
+    showLineLostIfPending();
 }
 
 // The operations show their own messages; what they give back is for
@@ -453,11 +526,13 @@ void MainWindow::writeLearnedData()
 void MainWindow::eraseData()
 {
     static_cast<void>(m_session->eraseData());
+    showLineLostIfPending();
 }
 
 void MainWindow::setDataInterval()
 {
     static_cast<void>(m_session->setDataInterval(m_ui.interval->currentText().toStdString()));
+    showLineLostIfPending();
 }
 
 void MainWindow::setBaudRates()
@@ -466,6 +541,7 @@ void MainWindow::setBaudRates()
     for (std::size_t i = 0; i < indexes.size(); ++i)
         indexes[i] = m_ui.portRates[i]->currentIndex();
     static_cast<void>(m_session->setBaudRates(indexes));
+    showLineLostIfPending();
 }
 
 void MainWindow::clearFeedback()

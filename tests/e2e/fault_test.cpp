@@ -12,6 +12,7 @@
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
+#include "protocol/failure_texts.h"
 #include "protocol/frames.h"
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"
@@ -160,9 +161,12 @@ TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
     EXPECT_EQ(boxes.seen()[1].caption, QStringLiteral("信息："));
     EXPECT_FALSE(boxes.seen()[1].hasCancel);
     EXPECT_EQ(progress->value(), 0);
-    // The port start left the open display; the buttons return to it.
-    EXPECT_TRUE(connected.ui().writeData->isEnabled());
+    // The failure box came first; then the window shows the line closed.
     EXPECT_FALSE(window.session().link().isOpen());
+    EXPECT_FALSE(connected.ui().writeData->isEnabled());
+    EXPECT_EQ(connected.ui().start->text(), QStringLiteral("启动"));
+    EXPECT_EQ(window.statusText(), QStringLiteral("状态：串口未打开..."));
+    EXPECT_EQ(window.portFieldText(), lineLostText(QString::fromStdString(connected.controller.path())));
 
     // What went out before the adapter went is intact: BEGIN and the first slots.
     const Bytes received = connected.controller.receivedBytes();
