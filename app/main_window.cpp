@@ -202,11 +202,24 @@ template <typename T> T *take(const QHash<QString, QWidget *> &built, const QStr
 }
 
 // Where "配置.qdx" and ports/ are: beside the program, or in the user's
-// configuration folder when the program's folder is not the user's to write.
-QString settingsFolder(const MainWindowOptions &options)
+// configuration folder when the program's folder is not the user's to write
+// or cannot be found (then `problem` says why).
+struct SettingsPlace {
+    std::filesystem::path folder;
+    QString problem;
+};
+
+SettingsPlace settingsFolder(const MainWindowOptions &options)
 {
-    return settingsDirectory(options.runDirectory.isEmpty() ? runDirectory() : options.runDirectory,
-        options.userConfigDirectory.isEmpty() ? userConfigDirectory() : options.userConfigDirectory);
+    const std::filesystem::path user
+        = fsPath(options.userConfigDirectory.isEmpty() ? userConfigDirectory() : options.userConfigDirectory);
+    if (!options.runDirectory.isEmpty())
+        return { settingsDirectory(fsPath(options.runDirectory), user), {} };
+    const auto program = programFolder();
+    if (!program)
+        return { user,
+            QStringLiteral("%1，设置保存在 %2").arg(programFolderText(program.reason()), displayPath(user)) };
+    return { settingsDirectory(program.value(), user), {} };
 }
 
 } // namespace
@@ -224,9 +237,9 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
 
     buildControls();
 
-    const QString folder = settingsFolder(options);
+    const SettingsPlace settings = settingsFolder(options);
     m_files = std::make_unique<FileCommands>(
-        this, folder, [this] { return configuration(); },
+        this, settings.folder, [this] { return configuration(); },
         [this](const Configuration &values) { showConfiguration(values); });
 
     WindowFrontEnd::Controls frontControls;
@@ -238,7 +251,7 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     m_frontEnd = std::make_unique<WindowFrontEnd>(std::move(frontControls));
     // The menu and the start find ports through one numbering.
     SessionSetup setup;
-    const std::filesystem::path pins = pathFromText(folder);
+    const std::filesystem::path pins = settings.folder;
     setup.resolver = options.portResolver;
     setup.portList = options.portList;
     if (!options.portResolver && !options.portList) {
@@ -252,6 +265,7 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     m_portMenu = new PortMenu(m_ui.portNumber, [this] { return m_session->ports(); });
 
     wireHandlers();
+    setPortField(settings.problem);
 
     setFixedSize(layoutClientSize());
     if (const QScreen *screen = this->screen())

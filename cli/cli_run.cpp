@@ -2,6 +2,8 @@
 
 #include "cli/console.h"
 #include "config/configuration.h"
+#include "config/file_locations.h"
+#include "config/settings_folder.h"
 #include "link/quiet_timer.h"
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
@@ -196,7 +198,7 @@ int runCommand(const CliOptions &options, const CliContext &context)
     PortChoice port;
     WriteRequest request;
     if (options.command == Command::Write) {
-        const std::filesystem::path path(options.file.toStdU16String());
+        const std::filesystem::path path = fsPath(options.file);
         const auto loaded = loadConfiguration(path);
         if (!loaded) {
             if (loaded.reason().kind == FileError::Kind::Missing)
@@ -232,6 +234,20 @@ int runCommand(const CliOptions &options, const CliContext &context)
     if (!options.device.isEmpty()) {
         resolver = [device = options.device](int) { return device; };
         port.naming = PortNaming::ByDevice;
+    } else if (!resolver) {
+        // Port n as the window finds it: pinned in the settings folder (the
+        // program's own, found by its bytes, or the user's for an installed
+        // copy), else listed. Without the folder a pinned number could not
+        // be told from a listed one: nothing is opened then.
+        const auto program = programFolder();
+        if (!program) {
+            frontEnd.error(programFolderText(program.reason())
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(port.number));
+            return kPortFailed;
+        }
+        const std::filesystem::path folder
+            = settingsDirectory(program.value(), fsPath(userConfigDirectory()));
+        resolver = defaultPortResolver([folder] { return folder; });
     }
     if (options.rate)
         port.rate = *options.rate;

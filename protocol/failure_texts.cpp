@@ -140,6 +140,11 @@ QString lineBackText(const QString &device)
     return QStringLiteral("%1 已重新接入，点击“启动”重新打开").arg(shownDevice(device));
 }
 
+QString programFolderText(const std::error_code &error)
+{
+    return QStringLiteral("找不到程序所在的文件夹（%1）").arg(QString::fromLocal8Bit(error.message()));
+}
+
 QString lineFaultText(LineFault fault)
 {
     switch (fault) {

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <system_error>
+
 namespace velmora {
 
 // How the user named the port: the window and `--port` by its number,
@@ -47,6 +49,9 @@ QString builtInPortWarning(const PortEntry &entry);
 // The open line went away; the lost device is there again.
 QString lineLostText(const QString &device);
 QString lineBackText(const QString &device);
+
+// The program's own folder could not be found (the system's reason).
+QString programFolderText(const std::error_code &error);
 
 // Why a frame did not reach the line.
 QString lineFaultText(LineFault fault);
