@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include "cli/cli_help.h"
 #include "cli/console.h"
 #include "config/configuration.h"
 #include "config/file_locations.h"
@@ -16,6 +17,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace velmora::cli {
@@ -187,7 +189,7 @@ int runCommand(const CliOptions &options, const CliContext &context)
 {
     Console &console = context.console ? *context.console : systemConsole();
     switch (options.command) {
-    case Command::Help: console.out(usageText()); return kSuccess;
+    case Command::Help: console.out(helpText(options.helpTopic)); return kSuccess;
     case Command::Version:
         console.out(QStringLiteral("velmora-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return kSuccess;
@@ -216,6 +218,14 @@ int runCommand(const CliOptions &options, const CliContext &context)
         }
         const Configuration &values = loaded.value().values;
         request.texts = values.commands;
+        // Written, a table without a single command erases the controller's.
+        const bool empty = std::all_of(
+            request.texts.begin(), request.texts.end(), [](const std::string &text) { return text.empty(); });
+        if (empty && !options.allowEmpty) {
+            frontEnd.error(QStringLiteral("%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
+                               .arg(options.file));
+            return kBadInput;
+        }
         if (const auto checked = checkSlotTexts(request.texts); !checked) {
             frontEnd.error(rejectionMessage(options.file, checked.reason()));
             return kBadInput;
@@ -256,6 +266,8 @@ int runCommand(const CliOptions &options, const CliContext &context)
     setup.resolver = std::move(resolver);
     setup.pause = context.pause;
     ControllerSession session(frontEnd, std::move(setup));
+    if (context.watch)
+        context.watch(session);
     if (const auto started = session.start(port.number, port.rate); !started) {
         frontEnd.error(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming));
         return kPortFailed;
@@ -283,14 +295,14 @@ int runCommand(const CliOptions &options, const CliContext &context)
 
 int runCli(const QStringList &arguments, const CliContext &context)
 {
-    const ParsedCommandLine parsed = parseCommandLine(arguments);
-    if (!parsed.error.isEmpty()) {
+    const auto parsed = parseCommandLine(arguments);
+    if (!parsed) {
         Console &console = context.console ? *context.console : systemConsole();
-        console.err(QStringLiteral("velmora-cli: ") + lines(parsed.error) + QLatin1Char('\n'));
-        console.err(QStringLiteral("用法见 velmora-cli --help\n"));
+        console.err(QStringLiteral("velmora-cli: ") + lines(parsed.reason().message) + QLatin1Char('\n'));
+        console.err(parsed.reason().hint + QLatin1Char('\n'));
         return kBadInput;
     }
-    return runCommand(parsed.options, context);
+    return runCommand(parsed.value(), context);
 }
 
 } // namespace velmora::cli

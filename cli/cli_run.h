@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace velmora {
+class ControllerSession;
+}
+
 namespace velmora::cli {
 
 class Console;
@@ -27,6 +31,9 @@ struct CliContext {
     Console *console = nullptr; // null: standard output and error
     PortResolver resolver {}; // null: the platform's port numbering
     std::function<void(int ms)> pause {}; // null: real time, with events
+    // Called with the controller session once it is made, to follow what
+    // goes over the line.
+    std::function<void(ControllerSession &session)> watch {};
 };
 
 // Runs the command; a QCoreApplication must exist.

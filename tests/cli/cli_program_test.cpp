@@ -1,5 +1,8 @@
 // velmora-cli as a program against velmora-sim on a pseudo-terminal: the
 // simulator's verdict (--expect) and its printed table say what arrived.
+// The commands' refusals and messages are tested in this process
+// (cli_run_test.cpp); here the built program meets the simulator in real
+// time.
 
 #include "config/configuration.h"
 #include "model/slot_table.h"
@@ -134,36 +137,6 @@ TEST_F(CliProgramTest, WriteArrivesComplete)
     EXPECT_TRUE(cli.out().contains(QStringLiteral("写入完成")));
     // --expect: 0 when the controller's table equals the file's texts.
     EXPECT_EQ(sim.finish(10000), 0) << sim.out().toStdString();
-}
-
-TEST_F(CliProgramTest, InvalidSlotSendsNothing)
-{
-    Configuration values;
-    values.commands[*slotByNumber(1)] = "01 02";
-    values.commands[*slotByNumber(4)] = "0G";
-    const QString file = saveFile("bad.mbqdx", values);
-    const QString device = startSimulator();
-    ASSERT_FALSE(device.isEmpty());
-
-    EXPECT_EQ(runCli({ QStringLiteral("write"), file, QStringLiteral("--device"), device }), 1);
-    EXPECT_TRUE(cli.err().contains(QStringLiteral("时序器 通道2关 的指令不是十六进制：0G")))
-        << cli.err().toStdString();
-    // The simulator prints every frame it receives: there is none.
-    QTest::qWait(300);
-    EXPECT_FALSE((sim.out() + sim.err()).contains(QStringLiteral("BEGIN")));
-}
-
-TEST_F(CliProgramTest, MissingFileAndMissingPort)
-{
-    EXPECT_EQ(runCli({ QStringLiteral("write"), path("nowhere.mbqdx") }), 1);
-    EXPECT_TRUE(cli.err().contains(QStringLiteral("找不到配置文件"))) << cli.err().toStdString();
-
-    Program second { QStringLiteral(VELMORA_CLI_PROGRAM) };
-    second.start({ QStringLiteral("erase"), QStringLiteral("--device"), path("no-such-device") });
-    EXPECT_EQ(second.finish(), 2);
-    EXPECT_TRUE(
-        second.err().contains(QStringLiteral("串口打不开：设备 %1 不存在").arg(path("no-such-device"))))
-        << second.err().toStdString();
 }
 
 struct SettingCase {
