@@ -173,7 +173,7 @@ TEST_P(ProgramFolderTest, CommandLineFindsThePinsThere)
     const fs::path file = m_root / fs::path(std::string("\xC5\xE4\xD6\xC3.mbqdx"));
     std::ofstream(file, std::ios::binary) << kSerialSection << "\r\n\xB6\xCB\xBF\xDA\xBA\xC5=1\r\n"
                                           << kBaudKey << "9600\r\n";
-    start(m_folder / "velmora-cli", { "write", file.string() });
+    start(m_folder / "velmora-cli", { "write", file.string(), "--allow-empty" });
     ASSERT_EQ(finish(), 0) << errors();
     EXPECT_EQ(line.read(kBegin.size(), 5s), kBegin) << "the write did not reach the pinned port";
 
