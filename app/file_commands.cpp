@@ -15,11 +15,6 @@ namespace velmora {
 
 namespace {
 
-std::filesystem::path toFsPath(const QString &path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
-
 // Qt takes the patterns from the parentheses of the description; the stored
 // form joins description and pattern with a bar.
 QString qtNameFilter(const QString &stored)
@@ -59,10 +54,10 @@ protected:
 
 } // namespace
 
-FileCommands::FileCommands(
-    QWidget *window, QString runDirectory, ReadControls readControls, WriteControls writeControls)
+FileCommands::FileCommands(QWidget *window, std::filesystem::path settingsFolder, ReadControls readControls,
+    WriteControls writeControls)
     : m_window(window)
-    , m_runDirectory(std::move(runDirectory))
+    , m_settingsFolder(std::move(settingsFolder))
     , m_readControls(std::move(readControls))
     , m_writeControls(std::move(writeControls))
 {
@@ -75,35 +70,47 @@ FileCommands::~FileCommands()
 
 Result<void, FileError> FileCommands::saveConfiguration()
 {
-    return velmora::saveConfiguration(toFsPath(m_configPath), m_readControls());
+    return velmora::saveConfiguration(m_configFile, m_readControls());
 }
 
 void FileCommands::loadConfiguration()
 {
     // A file that is missing or cannot be read empties the boxes.
-    const auto loaded = velmora::loadConfiguration(toFsPath(m_configPath));
+    const auto loaded = velmora::loadConfiguration(m_configFile);
     m_writeControls(loaded ? loaded.value().values : Configuration {});
 }
 
 void FileCommands::updateCaption()
 {
-    m_window->setWindowTitle(m_programTitle + m_configPath);
+    m_window->setWindowTitle(m_programTitle + configPath());
 }
 
 void FileCommands::loadAtStartup()
 {
     if (m_window->windowTitle() != m_programTitle)
         return;
-    m_configPath = automaticConfigPath(m_runDirectory);
-    loadConfiguration();
+    m_configFile = automaticConfigFile(m_settingsFolder);
+    // A first start, with no automatic file at all, begins with the port
+    // and rate the instructions page promises; any file there, empty
+    // values and all, is loaded as it is.
+    const auto loaded = velmora::loadConfiguration(m_configFile);
+    if (!loaded && loaded.reason().kind == FileError::Kind::Missing) {
+        Configuration first;
+        first.portNumber = "1";
+        first.baudRate = "9600";
+        m_writeControls(first);
+    } else {
+        m_writeControls(loaded ? loaded.value().values : Configuration {});
+    }
     updateCaption();
 }
 
 void FileCommands::saveAtClose()
 {
-    m_configPath = automaticConfigPath(m_runDirectory);
+    m_configFile = automaticConfigFile(m_settingsFolder);
     // The user's configuration folder may not exist yet on a first close.
-    QDir().mkpath(m_runDirectory);
+    std::error_code error;
+    std::filesystem::create_directories(m_settingsFolder, error);
     // The close reports no failure: the old file stays as it was.
     static_cast<void>(saveConfiguration());
 }
@@ -144,7 +151,7 @@ void FileCommands::openConfigurationFile()
     QString chosen;
     if (!runDialog(false, chosen))
         return;
-    m_configPath = chosen;
+    m_configFile = fsPath(chosen);
     updateCaption();
     loadConfiguration();
 }
@@ -156,14 +163,14 @@ void FileCommands::saveConfigurationAs()
         return;
     // The caption names the chosen file only once it holds the window's
     // contents; a failed write says so and leaves the current file as it was.
-    if (const auto saved = velmora::saveConfiguration(toFsPath(chosen), m_readControls()); !saved) {
+    if (const auto saved = velmora::saveConfiguration(fsPath(chosen), m_readControls()); !saved) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："),
             QStringLiteral("文件保存失败：%1\r\n%2").arg(chosen, fileErrorText(saved.reason())),
             QMessageBox::Ok, m_window);
         box.exec();
         return;
     }
-    m_configPath = chosen;
+    m_configFile = fsPath(chosen);
     updateCaption();
 }
 

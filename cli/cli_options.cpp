@@ -141,7 +141,8 @@ Result<void, QString> number(const Occurrence &occurrence, int minimum, int maxi
         ? QStringLiteral(" %1 到 %2 之间的整数").arg(minimum).arg(maximum)
         : minimum > 0 ? QStringLiteral("正整数")
                       : QStringLiteral("非负整数");
-    return failure(QStringLiteral("选项 %1 的取值“%2”不是%3").arg(occurrence.spelled, *occurrence.value, expected));
+    return failure(
+        QStringLiteral("选项 %1 的取值“%2”不是%3").arg(occurrence.spelled, *occurrence.value, expected));
 }
 
 // The index of the value among the row's words.
@@ -172,6 +173,12 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
         return item(occurrence, "可设置的波特率",
             o.rates[std::size_t(occurrence.row->id) - std::size_t(OptionId::Sequencer)]);
     case OptionId::Seconds: return number(occurrence, 0, kMostSeconds, o.seconds);
+    case OptionId::Format: {
+        int format = 0;
+        auto chosen = item(occurrence, "可选的输出格式", format);
+        o.tsv = format == 1;
+        return chosen;
+    }
     case OptionId::Help:
     case OptionId::Version: break;
     }
@@ -313,6 +320,7 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
     case Command::Erase:
     case Command::Rates:
     case Command::Listen:
+    case Command::Ports:
     case Command::Version: break;
     }
     return o;

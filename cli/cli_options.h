@@ -27,6 +27,7 @@ struct CliOptions {
     QString interval; // interval: "00" to "FE"
     std::array<int, 4> rates { -1, -1, -1, -1 }; // rates: item indexes of the four ports
     std::optional<int> seconds; // listen: --seconds S
+    bool tsv = false; // ports: --format tsv
 };
 
 // Why a command line was refused.

@@ -3,6 +3,8 @@
 #include "cli/cli_help.h"
 #include "cli/console.h"
 #include "config/configuration.h"
+#include "config/file_locations.h"
+#include "config/settings_folder.h"
 #include "link/quiet_timer.h"
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
@@ -175,6 +177,47 @@ int listen(
     return status;
 }
 
+// The folder where port numbers are pinned, as the window finds it: the
+// program's own (by its bytes), or the user's for an installed copy.
+Result<std::filesystem::path, std::error_code> pinningFolder()
+{
+    const auto program = programFolder();
+    if (!program)
+        return failure(program.reason());
+    return settingsDirectory(program.value(), fsPath(userConfigDirectory()));
+}
+
+QString usbIdColumn(const PortEntry &entry)
+{
+    if (!entry.vendorId)
+        return {};
+    QString id = QStringLiteral("%1").arg(*entry.vendorId, 4, 16, QLatin1Char('0')).toUpper();
+    if (entry.productId)
+        id += QStringLiteral(":%1").arg(*entry.productId, 4, 16, QLatin1Char('0')).toUpper();
+    return id;
+}
+
+// One port a line, as the window's port menu lists them; tab-separated
+// columns for scripts (a tab or line break in a value becomes a space).
+void printPorts(Console &console, const QList<PortEntry> &ports, bool tsv)
+{
+    if (!tsv && ports.isEmpty()) {
+        console.out(QStringLiteral("没有找到串口\n"));
+        return;
+    }
+    for (const PortEntry &entry : ports) {
+        if (!tsv) {
+            console.out(portEntryText(entry) + QLatin1Char('\n'));
+            continue;
+        }
+        QStringList columns { QString::number(entry.number), entry.device, usbIdColumn(entry),
+            entry.description.isEmpty() ? entry.manufacturer : entry.description, entry.alias, entry.pin };
+        for (QString &column : columns)
+            column.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        console.out(columns.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+    }
+}
+
 struct PortChoice {
     int number = 1;
     int rate = 9600;
@@ -195,10 +238,23 @@ int runCommand(const CliOptions &options, const CliContext &context)
     }
 
     TerminalFrontEnd frontEnd(console);
+    if (options.command == Command::Ports) {
+        PortLister list = context.portList;
+        if (!list && !context.resolver) {
+            const auto folder = pinningFolder();
+            if (!folder) {
+                frontEnd.error(programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
+                return kPortFailed;
+            }
+            list = defaultPortLister([folder = folder.value()] { return folder; });
+        }
+        printPorts(console, list ? list() : QList<PortEntry> {}, options.tsv);
+        return kSuccess;
+    }
     PortChoice port;
     WriteRequest request;
     if (options.command == Command::Write) {
-        const std::filesystem::path path(options.file.toStdU16String());
+        const std::filesystem::path path = fsPath(options.file);
         const auto loaded = loadConfiguration(path);
         if (!loaded) {
             if (loaded.reason().kind == FileError::Kind::Missing)
@@ -220,7 +276,8 @@ int runCommand(const CliOptions &options, const CliContext &context)
         const bool empty = std::all_of(
             request.texts.begin(), request.texts.end(), [](const std::string &text) { return text.empty(); });
         if (empty && !options.allowEmpty) {
-            frontEnd.error(QStringLiteral("%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
+            frontEnd.error(QStringLiteral(
+                "%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
                                .arg(options.file));
             return kBadInput;
         }
@@ -229,11 +286,22 @@ int runCommand(const CliOptions &options, const CliContext &context)
             return kBadInput;
         }
         request.bindingIndex = options.binding;
-        // The file's own port settings, read as the window reads its boxes.
+        // The file's own port settings, read as the window reads its boxes:
+        // its number unless a port or device is given, its rate unless a
+        // rate is. A rate the window could not open with is refused here.
         if (!options.port && options.device.isEmpty()) {
             port.number = textToInt(values.portNumber);
-            if (!options.rate && !values.baudRate.empty())
-                port.rate = textToInt(values.baudRate);
+            if (!textNumber(values.portNumber))
+                frontEnd.error(QStringLiteral("注意：%1 中的").arg(options.file) + portNotANumberText());
+        }
+        if (!options.rate) {
+            const auto stored = textNumber(values.baudRate);
+            if (!stored || *stored <= 0) {
+                frontEnd.error(QStringLiteral("%1 中的波特率“%2”不可用；请用 --rate 指定")
+                                   .arg(options.file, fromGbk(values.baudRate)));
+                return kBadInput;
+            }
+            port.rate = *stored;
         }
     }
     if (options.port)
@@ -243,19 +311,39 @@ int runCommand(const CliOptions &options, const CliContext &context)
         resolver = [device = options.device](int) { return device; };
         port.naming = PortNaming::ByDevice;
     }
+    PortLister list = context.portList;
+    if (options.device.isEmpty() && !resolver && !list) {
+        // Port n as the window finds it: pinned in the settings folder, else
+        // listed. Without the folder a pinned number could not be told from
+        // a listed one: nothing is opened then.
+        const auto folder = pinningFolder();
+        if (!folder) {
+            frontEnd.error(programFolderText(folder.reason())
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(port.number));
+            return kPortFailed;
+        }
+        resolver = defaultPortResolver([folder = folder.value()] { return folder; });
+        list = defaultPortLister([folder = folder.value()] { return folder; });
+    }
     if (options.rate)
         port.rate = *options.rate;
 
     SessionSetup setup;
     setup.resolver = std::move(resolver);
+    if (options.device.isEmpty())
+        setup.portList = std::move(list);
     setup.pause = context.pause;
     ControllerSession session(frontEnd, std::move(setup));
     if (context.watch)
         context.watch(session);
-    if (const auto started = session.start(port.number, port.rate); !started) {
+    const auto started = session.start(port.number, port.rate);
+    if (!started) {
         frontEnd.error(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming));
         return kPortFailed;
     }
+    // A warning, not a refusal: some controllers are wired to a real COM port.
+    if (const QString warning = builtInPortWarning(started.value()); !warning.isEmpty())
+        frontEnd.error(QStringLiteral("注意：") + warning);
     if (options.command == Command::Listen)
         return listen(session, frontEnd, console, options.seconds);
 

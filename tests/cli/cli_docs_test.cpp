@@ -93,7 +93,7 @@ TEST_P(CompletionTest, Offers)
 
 INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
     ::testing::Values(CompletionCase { "commands", "velmora-cli ",
-                          { "write", "erase", "interval", "rates", "listen", "help" } },
+                          { "write", "erase", "interval", "rates", "listen", "ports", "help" } },
         CompletionCase { "command_prefix", "velmora-cli in", { "interval" } },
         CompletionCase { "help_topic", "velmora-cli help l", { "listen" } },
         CompletionCase { "options_of_the_command", "velmora-cli erase --",
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Topics, HelpTest,
     ::testing::Values(TopicCase { "overview", std::nullopt }, TopicCase { "write", Command::Write },
         TopicCase { "erase", Command::Erase }, TopicCase { "interval", Command::Interval },
         TopicCase { "rates", Command::Rates }, TopicCase { "listen", Command::Listen },
-        TopicCase { "help", Command::Help }),
+        TopicCase { "ports", Command::Ports }, TopicCase { "help", Command::Help }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ManualPage, ExamplesAreValidLines)

@@ -122,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
         // Asking for help is answered even on a line that is wrong otherwise.
         LineCase { "help_wins_over_errors", "write --bogus --port x -h", nullptr,
             [](const CliOptions &o) { isHelp(o, Command::Write); } },
+        LineCase { "ports", "ports", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Ports);
+                EXPECT_FALSE(o.tsv);
+            } },
+        LineCase { "ports_tsv", "ports --format tsv", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Ports);
+                EXPECT_TRUE(o.tsv);
+            } },
         LineCase { "version", "--version", nullptr,
             [](const CliOptions &o) { EXPECT_EQ(o.command, Command::Version); } },
         LineCase { "short_version", "erase -V", nullptr,
@@ -130,10 +140,12 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
 
 INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
     ::testing::Values(
-        LineCase { "no_command", "", "缺少命令（write、erase、interval、rates、listen 或 help）", {} },
+        LineCase { "no_command", "", "缺少命令（write、erase、interval、rates、listen、ports 或 help）", {} },
         LineCase { "options_but_no_command", "--port 3",
-            "缺少命令（write、erase、interval、rates、listen 或 help）", {} },
+            "缺少命令（write、erase、interval、rates、listen、ports 或 help）", {} },
         LineCase { "unknown_command", "flash", "未知命令“flash”", {} },
+        LineCase { "ports_unknown_format", "ports --format csv",
+            "选项 --format 的取值“csv”不是可选的输出格式（text 或 tsv）", {} },
         LineCase { "unknown_option", "erase --force", "未知选项 --force", {} },
         LineCase { "unknown_option_with_value", "erase --force=yes", "未知选项 --force", {} },
         LineCase { "unknown_short_option", "erase -x", "未知选项 -x", {} },
@@ -153,8 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
         LineCase {
             "port_too_large", "erase --port 99999999999", "选项 --port 的取值“99999999999”不是正整数", {} },
         LineCase { "option_without_value", "erase --rate", "选项 --rate 缺少取值", {} },
-        LineCase { "switch_given_a_value", "write --allow-empty=1 a.mbqdx", "选项 --allow-empty 不接受取值", {} },
-        LineCase { "switch_of_another_command", "erase --allow-empty", "命令 erase 不接受选项 --allow-empty", {} },
+        LineCase {
+            "switch_given_a_value", "write --allow-empty=1 a.mbqdx", "选项 --allow-empty 不接受取值", {} },
+        LineCase {
+            "switch_of_another_command", "erase --allow-empty", "命令 erase 不接受选项 --allow-empty", {} },
         LineCase { "short_option_without_value", "erase -r", "选项 -r 缺少取值", {} },
         LineCase { "empty_value", "write --device= a.mbqdx", "选项 --device 缺少取值", {} },
         LineCase { "repeated_option", "write a.mbqdx --binding 功放 --binding 播放器",
