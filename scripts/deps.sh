@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libqt6serialport6 qt6-translations-l10n
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins libqt6serialport6 qt6-translations-l10n
     libpng-dev zlib1g-dev libgtest-dev
     fonts-noto-cjk xvfb xauth
 )
