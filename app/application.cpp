@@ -1,11 +1,13 @@
 #include "app/application.h"
 
+#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/signal_close.h"
 #include "app/translations.h"
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QTimer>
 
 namespace velmora {
 
@@ -23,6 +25,13 @@ int runApplication(int argc, char *argv[])
         closeOnTerminationSignals(&window, closeAll);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, closeAll, Qt::DirectConnection);
         window.show();
+        // The program reads no options: what Qt leaves of the command line
+        // is the file to open (a double-clicked .mbqdx), opened once the
+        // event loop runs so that a message about it sits on the window.
+        const QStringList given = QCoreApplication::arguments().mid(1);
+        if (!given.isEmpty()) {
+            QTimer::singleShot(0, &window, [&window, given] { window.fileCommands().openStartFile(given); });
+        }
         result = QApplication::exec();
     } // the window saves the automatic file as it goes away
     return result;
