@@ -170,10 +170,10 @@ bool FileCommands::openStartFile(const QStringList &arguments)
         reason = QStringLiteral("文件不存在。");
     else if (file.isDir())
         reason = QStringLiteral("这是一个文件夹，不是文件。");
+    else if (!file.isReadable())
+        reason = QStringLiteral("没有读取这个文件的权限。");
     else if (!readable.open(QIODevice::ReadOnly))
-        reason = readable.error() == QFileDevice::PermissionsError
-            ? QStringLiteral("没有读取这个文件的权限。")
-            : QStringLiteral("无法读取这个文件。");
+        reason = QStringLiteral("无法读取这个文件。");
     if (!reason.isEmpty()) {
         showMessage(QStringLiteral("文件打开失败：") + path + QLatin1Char('\n') + reason);
         return false;

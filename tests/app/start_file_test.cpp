@@ -118,8 +118,9 @@ TEST_P(StartFileTest, OpensOrKeepsThePlainStart)
     if (!c.reason) {
         EXPECT_TRUE(opened);
         EXPECT_TRUE(boxes.seen().empty());
-        EXPECT_EQ(files.configPath(), named);
-        EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Velmora_V1.02") + named);
+        EXPECT_EQ(files.configPath().toStdString(), named.toStdString());
+        EXPECT_EQ(
+            m_window->windowTitle().toStdString(), (QStringLiteral("Velmora_V1.02") + named).toStdString());
         EXPECT_EQ(ui.portNumber->text(), QStringLiteral("2"));
         EXPECT_EQ(m_window->commandText(*slotByNumber(9)), QByteArray("0102"));
         EXPECT_TRUE(m_window->commandText(*slotByNumber(1)).isEmpty());
@@ -131,7 +132,7 @@ TEST_P(StartFileTest, OpensOrKeepsThePlainStart)
             dialog->reject();
         });
         QTest::mouseClick(ui.openFile, Qt::LeftButton);
-        EXPECT_EQ(QDir::toNativeSeparators(prefilled), named);
+        EXPECT_EQ(QDir::toNativeSeparators(prefilled).toStdString(), named.toStdString());
         return;
     }
 
@@ -141,10 +142,11 @@ TEST_P(StartFileTest, OpensOrKeepsThePlainStart)
     const QString expected = named.isEmpty()
         ? QString::fromUtf8(c.reason)
         : QStringLiteral("文件打开失败：") + named + QLatin1Char('\n') + QString::fromUtf8(c.reason);
-    EXPECT_EQ(boxes.seen().front().text, expected);
+    EXPECT_EQ(boxes.seen().front().text.toStdString(), expected.toStdString());
     // The plain start: the automatic file, its values, its caption.
-    EXPECT_EQ(files.configPath(), automaticFile());
-    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Velmora_V1.02") + automaticFile());
+    EXPECT_EQ(files.configPath().toStdString(), automaticFile().toStdString());
+    EXPECT_EQ(m_window->windowTitle().toStdString(),
+        (QStringLiteral("Velmora_V1.02") + automaticFile()).toStdString());
     EXPECT_EQ(ui.portNumber->text(), QStringLiteral("3"));
     EXPECT_EQ(m_window->commandText(*slotByNumber(1)), QByteArray("AD 66"));
     // So the close keeps what the automatic file held.
