@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QTimer>
 
 namespace velmora {
 
@@ -26,13 +25,13 @@ int runApplication(int argc, char *argv[])
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, closeAll, Qt::DirectConnection);
         window.show();
         // The program reads no options: what Qt leaves of the command line
-        // is the file to open (a double-clicked .mbqdx), opened once the
-        // event loop runs so that a message about it sits on the window.
-        const QStringList given = QCoreApplication::arguments().mid(1);
-        if (!given.isEmpty()) {
-            QTimer::singleShot(0, &window, [&window, given] { window.fileCommands().openStartFile(given); });
-        }
-        result = QApplication::exec();
+        // is the file to open (a double-clicked .mbqdx). Opened before the
+        // window is first drawn, so that it never shows the automatic file;
+        // a message about it sits on the window.
+        window.fileCommands().openStartFile(QCoreApplication::arguments().mid(1));
+        // A logout while that message was up has closed the window already.
+        if (window.isVisible())
+            result = QApplication::exec();
     } // the window saves the automatic file as it goes away
     return result;
 }
