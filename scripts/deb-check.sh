@@ -137,7 +137,7 @@ automatic() {
 }
 
 config="$work/客厅 影院.mbqdx"
-printf '[串口配置]\r\n端口号=7\r\n波特率=9600\r\n' >"$config"
+printf '[串口配置]\r\n端口号=7\r\n波特率=9600\r\n' | iconv -f UTF-8 -t GBK >"$config"
 if start "Velmora_V1.02$config" "$config"; then
     pass "velmora \"$config\" shows its caption"
     stop && [ -f "$(automatic)" ] && pass "closed; saved $(automatic)" || fail "closing saved no $(automatic)"
