@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads back what Explorer shows of a Windows program: its icon (every size
 in the icon group, the large one a 256-pixel PNG) and its version details
-(product, version, description). Exits 1 naming what is missing.
+(product, version, description, company). Exits 1 naming what is missing.
 
     /usr/bin/python3 scripts/win64-resources-check.py 1.02 velmora.exe velmora-cli.exe
 """
@@ -62,8 +62,9 @@ def version_problems(pe, version):
     for key in ("ProductVersion", "FileVersion"):
         if strings.get(key) != version:
             problems.append(f"{key} is {strings.get(key)!r}, not {version}")
-    if not strings.get("FileDescription"):
-        problems.append("no FileDescription")
+    for key in ("FileDescription", "CompanyName"):
+        if not strings.get(key):
+            problems.append(f"no {key}")
     fixed = getattr(pe, "VS_FIXEDFILEINFO", None)
     parts = [int(p) for p in version.split(".")] + [0, 0, 0]
     if not fixed or (fixed[0].FileVersionMS, fixed[0].FileVersionLS) != (
