@@ -17,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace velmora;
 
@@ -27,6 +31,16 @@ namespace {
 std::filesystem::path fsPath(const QString &path)
 {
     return std::filesystem::path(path.toStdU16String());
+}
+
+// Entries by index. Built as strings first: GCC 12 warns falsely
+// (-Wrestrict) on assigning a short literal to one at -O3.
+ConfigurationValues values(std::initializer_list<std::pair<std::size_t, const char *>> entries)
+{
+    ConfigurationValues result;
+    for (const auto &[index, text] : entries)
+        result[index] = std::string(text);
+    return result;
 }
 
 // What the command line holds, made in the test's folder.
@@ -43,14 +57,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        ConfigurationValues automatic;
-        automatic[0] = "3";
-        automatic[2] = "AD 66"; // slot 1
-        ASSERT_TRUE(saveConfiguration(fsPath(automaticFile()), automatic));
-        ConfigurationValues client;
-        client[0] = "2";
-        client[10] = "0102"; // slot 9
-        ASSERT_TRUE(saveConfiguration(fsPath(path("客厅 影院.mbqdx")), client));
+        // Port number, and slot 1 or slot 9.
+        ASSERT_TRUE(saveConfiguration(fsPath(automaticFile()), values({ { 0, "3" }, { 2, "AD 66" } })));
+        ASSERT_TRUE(
+            saveConfiguration(fsPath(path("客厅 影院.mbqdx")), values({ { 0, "2" }, { 10, "0102" } })));
         m_window = std::make_unique<MainWindow>(
             MainWindowOptions { QDir::toNativeSeparators(m_dir.path()), [](int) { return QString(); } });
         m_window->show();
