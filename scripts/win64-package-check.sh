@@ -46,6 +46,13 @@ pass() { echo "ok: $*"; }
 
 mkdir -p "$HOME" "$WINEPREFIX"
 "$wine" wineboot --init >/dev/null 2>&1
+# Wine's own processes (services, the desktop) started with the prefix and
+# write nowhere. An idle program keeps them running to the end: started anew
+# by a later command, they would inherit its output and hold a $(...) open
+# for seconds. (cmd.exe waits for input on a pipe this shell holds.)
+mkfifo "$work/anchor"
+"$wine" cmd.exe <"$work/anchor" >/dev/null 2>&1 &
+exec 9>"$work/anchor"
 winpath() { "$wine" cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
 unixpath() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 regvalue() { # key [value]: the data of the value (the default one without a name)
@@ -79,7 +86,7 @@ open_and_close() {
         sleep 0.5
     done
     if [ "$seen" = "\"$caption\"" ]; then
-        sleep 2 # let it paint
+        sleep 1 # let it paint
         import -window root "$shot"
     else
         echo "expected the window \"$caption\", saw: ${seen:-none}"
@@ -182,7 +189,11 @@ done
 
 # --- Uninstall --------------------------------------------------------------
 "$wine" "$installed_win\\uninstall.exe" /S >/dev/null 2>&1 || fail "the silent uninstall failed"
-timeout 120 "$wineserver" -w # the uninstaller runs on from a copy of itself
+# It runs on from a copy of itself and deletes uninstall.exe last.
+for _ in $(seq 120); do
+    [ -e "$installed/uninstall.exe" ] || break
+    sleep 0.5
+done
 left=$(cd "$installed" 2>/dev/null && find . -type f ! -name 配置.qdx | sort || true)
 [ -z "$left" ] && pass "uninstalled: no program file left (the user's 配置.qdx stays)" || fail "left behind: $left"
 [ -e "$(unixpath "$shortcut")" ] && fail "the Start-menu entry is still there"
