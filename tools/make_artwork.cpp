@@ -528,7 +528,7 @@ QByteArray icoBitmap(const QImage &image)
             if (qAlpha(line[x]) == 0)
                 row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
         }
-        s.writeRawData(row.constData(), row.size());
+        s.writeRawData(row.constData(), maskStride);
     }
     return out;
 }
@@ -565,7 +565,7 @@ bool saveWindowsIcon(const std::vector<QImage> &images, const QString &path)
         offset += static_cast<quint32>(data[i].size());
     }
     for (const QByteArray &bytes : data)
-        s.writeRawData(bytes.constData(), bytes.size());
+        s.writeRawData(bytes.constData(), static_cast<int>(bytes.size()));
     std::printf("%s  %zu sizes\n", qPrintable(path), images.size());
     return s.status() == QDataStream::Ok;
 }
