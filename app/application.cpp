@@ -2,8 +2,8 @@
 
 #include "app/file_commands.h"
 #include "app/main_window.h"
-#include "app/signal_close.h"
 #include "app/translations.h"
+#include "protocol/termination_request.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -21,7 +21,7 @@ int runApplication(int argc, char *argv[])
         // A shutdown, a closed terminal, Ctrl+C or the end of the desktop
         // session close the window as its close button does, so it saves.
         const auto closeAll = [] { QApplication::closeAllWindows(); };
-        closeOnTerminationSignals(&window, closeAll);
+        onTerminationRequest(&window, closeAll);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, closeAll, Qt::DirectConnection);
         window.show();
         // The program reads no options: what Qt leaves of the command line

@@ -1,6 +1,7 @@
 #include "app/file_commands.h"
 
 #include "app/file_dialog.h"
+#include "protocol/failure_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,15 +78,16 @@ FileCommands::~FileCommands()
     delete m_dialog;
 }
 
-bool FileCommands::saveConfiguration()
+Result<void, FileError> FileCommands::saveConfiguration()
 {
-    // The close does not report a failure: the old file stays as it was.
     return velmora::saveConfiguration(toFsPath(m_configPath), m_readControls());
 }
 
 void FileCommands::loadConfiguration()
 {
-    m_writeControls(velmora::loadConfiguration(toFsPath(m_configPath)));
+    // A file that is missing or cannot be read empties the boxes.
+    const auto loaded = velmora::loadConfiguration(toFsPath(m_configPath));
+    m_writeControls(loaded ? loaded.value().values : Configuration {});
 }
 
 void FileCommands::updateCaption()
@@ -107,7 +109,8 @@ void FileCommands::saveAtClose()
     m_configPath = automaticConfigPath(m_runDirectory);
     // The user's configuration folder may not exist yet on a first close.
     QDir().mkpath(m_runDirectory);
-    saveConfiguration();
+    // The close reports no failure: the old file stays as it was.
+    static_cast<void>(saveConfiguration());
 }
 
 QFileDialog *FileCommands::dialog()
@@ -199,8 +202,8 @@ void FileCommands::saveConfigurationAs()
         return;
     // The caption names the chosen file only once it holds the window's
     // contents; a failed write says so and leaves the current file as it was.
-    if (!velmora::saveConfiguration(toFsPath(chosen), m_readControls())) {
-        showMessage(QStringLiteral("文件保存失败：") + chosen);
+    if (const auto saved = velmora::saveConfiguration(toFsPath(chosen), m_readControls()); !saved) {
+        showMessage(QStringLiteral("文件保存失败：%1\r\n%2").arg(chosen, fileErrorText(saved.reason())));
         return;
     }
     m_configPath = chosen;

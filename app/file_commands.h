@@ -21,11 +21,11 @@ namespace velmora {
 
 class FileCommands {
 public:
-    using ReadControls = std::function<ConfigurationValues()>;
-    using WriteControls = std::function<void(const ConfigurationValues &)>;
+    using ReadControls = std::function<Configuration()>;
+    using WriteControls = std::function<void(const Configuration &)>;
 
     // `window` gets the caption and parents the dialog; the two functions
-    // read and fill the 81 saved controls.
+    // read and fill the saved controls.
     FileCommands(
         QWidget *window, QString runDirectory, ReadControls readControls, WriteControls writeControls);
     ~FileCommands();
@@ -50,8 +50,8 @@ public:
     // says why in a message box; false then.
     bool openStartFile(const QStringList &arguments);
 
-    // Writes the controls into the current file; false when that failed.
-    bool saveConfiguration();
+    // Writes the controls into the current file.
+    Result<void, FileError> saveConfiguration();
     void loadConfiguration();
 
     // The dialog 通用对话框1, made on first use and kept with its state.

@@ -5,6 +5,7 @@
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
 #include "app/operation_front_end.h"
+#include "app/reply_view.h"
 #include "app/single_line_box.h"
 #include "app/tab_control.h"
 #include "app/visual_style.h"
@@ -16,8 +17,7 @@
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
 #include "model/text_to_int.h"
-#include "protocol/controller_operations.h"
-#include "protocol/reply_display.h"
+#include "protocol/controller_session.h"
 #include "resources/app_resources.h"
 
 #include <QCheckBox>
@@ -196,11 +196,6 @@ template <typename T> T *take(const QHash<QString, QWidget *> &built, const QStr
     return control;
 }
 
-std::size_t slotIndex(const CommandSlot &slot)
-{
-    return std::size_t(&slot - SlotTable::all().data());
-}
-
 // Where "配置.qdx" and ports/ are: beside the program, or in the user's
 // configuration folder when the program's folder is not the user's to write.
 QString settingsFolder(const MainWindowOptions &options)
@@ -213,14 +208,7 @@ QString settingsFolder(const MainWindowOptions &options)
 
 MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     : QMainWindow(parent)
-    , m_link(new SerialLink(options.portResolver
-              ? options.portResolver
-              : defaultPortResolver([folder = settingsFolder(options)] { return folder; }),
-          this))
-    , m_timer(new QuietTimer(this))
 {
-    m_link->setObjectName(QStringLiteral("端口1"));
-    m_timer->setObjectName(QStringLiteral("时钟1"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint);
     setWindowTitle(programTitleText());
@@ -231,26 +219,11 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
 
     buildControls();
 
+    const QString folder = settingsFolder(options);
     m_files = std::make_unique<FileCommands>(
-        this, settingsFolder(options),
-        [this] {
-            ConfigurationValues values;
-            values[0] = toGbkString(m_ui.portNumber->text());
-            values[1] = toGbkString(m_ui.baudRate->text());
-            std::size_t i = 2;
-            for (const CommandSlot &slot : SlotTable::all())
-                values[i++] = commandText(slot).toStdString();
-            return values;
-        },
-        [this](const ConfigurationValues &values) {
-            m_ui.portNumber->setText(fromGbk(values[0]));
-            m_ui.baudRate->setText(fromGbk(values[1]));
-            std::size_t i = 2;
-            for (const CommandSlot &slot : SlotTable::all())
-                setCommandText(slot, QByteArray::fromStdString(values[i++]));
-        });
+        this, folder, [this] { return configuration(); },
+        [this](const Configuration &values) { showConfiguration(values); });
 
-    m_reply = new ReplyDisplay(*m_timer, this);
     WindowFrontEnd::Controls frontControls;
     frontControls.progress = m_ui.progress;
     frontControls.deviceButtons = m_ui.deviceButtons();
@@ -258,8 +231,13 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     frontControls.portStarted = [this] { return m_portStarted; };
     frontControls.closing = [this] { return m_closing; };
     m_frontEnd = std::make_unique<WindowFrontEnd>(std::move(frontControls));
-    m_operations = std::make_unique<ControllerOperations>(linkTransmission(*m_link), *m_frontEnd);
-    m_operations->setLineAcceptsBytes([link = m_link] { return link->acceptsBytes(); });
+    SessionSetup setup;
+    setup.resolver
+        = options.portResolver ? options.portResolver : defaultPortResolver([folder] { return folder; });
+    setup.pause = options.pause;
+    m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
+    m_session->link().setObjectName(QStringLiteral("端口1"));
+    m_session->quietTimer().setObjectName(QStringLiteral("时钟1"));
 
     wireHandlers();
 
@@ -322,7 +300,7 @@ void MainWindow::buildControls()
     m_ui.serialPicture = take<QLabel>(built, QStringLiteral("图片框1"));
     m_ui.typeCPicture = take<QLabel>(built, QStringLiteral("图片框2"));
     for (const CommandSlot &slot : SlotTable::all())
-        m_ui.commandBoxes[slotIndex(slot)] = take<QLineEdit>(built, fromGbk(slot.control));
+        m_ui.commandBoxes[slot] = take<QLineEdit>(built, fromGbk(slot.control));
 
     const Pictures pictures = decoding.get();
     m_ui.serialPicture->setPixmap(QPixmap::fromImage(pictures.serial));
@@ -356,13 +334,7 @@ void MainWindow::wireHandlers()
     connect(m_ui.openFile, &QPushButton::clicked, this, [this] { m_files->openConfigurationFile(); });
     connect(m_ui.saveFileAs, &QPushButton::clicked, this, [this] { m_files->saveConfigurationAs(); });
 
-    connect(m_link, &SerialLink::byteReceived, m_reply, &ReplyDisplay::showReceivedByte);
-    connect(m_timer, &QuietTimer::tick, m_reply, &ReplyDisplay::endReply);
-    connect(m_reply, &ReplyDisplay::appended, m_ui.feedback, &FeedbackBox::appendText);
-    connect(m_reply, &ReplyDisplay::sequencerRateChosen, this, [rates = m_ui.portRates[0]](int index) {
-        // An index past the last item selects the last item.
-        rates->setCurrentIndex(std::min(index, rates->count() - 1));
-    });
+    showReplies(*m_session, m_ui.feedback, m_ui.portRates[0]);
 }
 
 void MainWindow::onMainWindowCreated()
@@ -392,7 +364,7 @@ void MainWindow::setStatusText(const QString &text)
 
 QLineEdit *MainWindow::commandBox(const CommandSlot &slot) const
 {
-    return m_ui.commandBoxes[slotIndex(slot)];
+    return m_ui.commandBoxes[slot];
 }
 
 QByteArray MainWindow::commandText(const CommandSlot &slot) const
@@ -405,6 +377,24 @@ void MainWindow::setCommandText(const CommandSlot &slot, const QByteArray &gbkTe
     // Text loaded from a file stays exactly as found (the write operation
     // then reports lower-case digits).
     commandBox(slot)->setText(fromGbk(gbkText));
+}
+
+Configuration MainWindow::configuration() const
+{
+    Configuration values;
+    values.portNumber = toGbkString(m_ui.portNumber->text());
+    values.baudRate = toGbkString(m_ui.baudRate->text());
+    for (const CommandSlot &slot : SlotTable::all())
+        values.commands[slot] = commandText(slot).toStdString();
+    return values;
+}
+
+void MainWindow::showConfiguration(const Configuration &values)
+{
+    m_ui.portNumber->setText(fromGbk(values.portNumber));
+    m_ui.baudRate->setText(fromGbk(values.baudRate));
+    for (const CommandSlot &slot : SlotTable::all())
+        setCommandText(slot, QByteArray::fromStdString(values.commands[slot]));
 }
 
 void MainWindow::disableDeviceButtons()
@@ -422,24 +412,25 @@ void MainWindow::enableDeviceButtons()
 void MainWindow::startSerialLink()
 {
     // A restart while an operation sends would cut its frames off.
-    if (m_operations->isRunning())
+    if (m_session->operationRunning())
         return;
-    m_link->setPortNumber(textToInt(toGbkString(m_ui.portNumber->text())));
-    m_link->setBaudRate(textToInt(toGbkString(m_ui.baudRate->text())));
-    if (m_link->start()) {
+    const int portNumber = textToInt(toGbkString(m_ui.portNumber->text()));
+    const int baudRate = textToInt(toGbkString(m_ui.baudRate->text()));
+    if (m_session->start(portNumber, baudRate)) {
+        const SerialLink &link = m_session->link();
         setStatusText(QStringLiteral("状态：串口号:%1,波特率:%2,数据位:%3,停止位:%4,奇偶效验:%5")
-                          .arg(m_link->portNumber())
-                          .arg(m_link->baudRate())
-                          .arg(m_link->dataBits())
-                          .arg(m_link->stopBits())
-                          .arg(m_link->parityCheck() ? QStringLiteral("真") : QStringLiteral("假")));
+                          .arg(link.portNumber())
+                          .arg(link.baudRate())
+                          .arg(link.dataBits())
+                          .arg(link.stopBits())
+                          .arg(link.parityCheck() ? QStringLiteral("真") : QStringLiteral("假")));
         enableDeviceButtons();
         m_ui.start->setText(QStringLiteral("关闭"));
         m_portStarted = true;
         return;
     }
     // A second try; when it succeeds the display is left as it was.
-    if (!m_link->start()) {
+    if (!m_session->start(portNumber, baudRate)) {
         m_ui.start->setText(QStringLiteral("启动"));
         setStatusText(kClosedStatus);
         disableDeviceButtons();
@@ -452,20 +443,21 @@ void MainWindow::writeLearnedData()
     // The texts as they stand now are the ones checked and the ones sent,
     // whatever is typed while the write runs.
     WriteRequest request;
-    for (const CommandSlot &slot : SlotTable::all())
-        request.texts[slotIndex(slot)] = commandText(slot).toStdString();
+    request.texts = configuration().commands;
     request.bindingIndex = m_ui.binding->currentIndex();
-    m_operations->writeLearnedData(request);
+    static_cast<void>(m_session->writeLearnedData(request));
 }
 
+// The operations show their own messages; what they give back is for
+// callers that have no boxes.
 void MainWindow::eraseData()
 {
-    m_operations->eraseData();
+    static_cast<void>(m_session->eraseData());
 }
 
 void MainWindow::setDataInterval()
 {
-    m_operations->setDataInterval(m_ui.interval->currentText().toStdString());
+    static_cast<void>(m_session->setDataInterval(m_ui.interval->currentText().toStdString()));
 }
 
 void MainWindow::setBaudRates()
@@ -473,7 +465,7 @@ void MainWindow::setBaudRates()
     std::array<int, 4> indexes {};
     for (std::size_t i = 0; i < indexes.size(); ++i)
         indexes[i] = m_ui.portRates[i]->currentIndex();
-    m_operations->setBaudRates(indexes);
+    static_cast<void>(m_session->setBaudRates(indexes));
 }
 
 void MainWindow::clearFeedback()
@@ -496,8 +488,8 @@ void MainWindow::applyAlwaysOnTop()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_closing = true;
-    if (m_operations->isRunning())
-        m_operations->requestStop();
+    if (m_session->operationRunning())
+        m_session->requestStop();
     event->accept();
 }
 

@@ -10,19 +10,18 @@
 // commands are their own object, given the window.
 
 #include "app/window_controls.h"
+#include "config/configuration.h"
 #include "link/port_resolver.h"
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 namespace velmora {
 
-class ControllerOperations;
+class ControllerSession;
 class FileCommands;
-class QuietTimer;
-class ReplyDisplay;
-class SerialLink;
 class WindowFrontEnd;
 struct CommandSlot;
 
@@ -30,6 +29,9 @@ struct MainWindowOptions {
     QString runDirectory; // empty: the program's own directory
     PortResolver portResolver; // empty: the platform's port numbering
     QString userConfigDirectory {}; // empty: the platform's per-user configuration folder
+    // How the operations wait between frames; empty: with events, in real
+    // time. Tests pass one that does not wait.
+    std::function<void(int ms)> pause {};
 };
 
 class MainWindow : public QMainWindow {
@@ -41,15 +43,16 @@ public:
     const WindowControls &controls() const { return m_ui; }
 
     QString statusText() const;
-    SerialLink &link() const { return *m_link; }
-    QuietTimer &quietTimer() const { return *m_timer; }
+    ControllerSession &session() const { return *m_session; }
     FileCommands &fileCommands() const { return *m_files; }
-    ControllerOperations &operations() const { return *m_operations; }
-    ReplyDisplay &replyDisplay() const { return *m_reply; }
 
     QLineEdit *commandBox(const CommandSlot &slot) const;
     QByteArray commandText(const CommandSlot &slot) const;
     void setCommandText(const CommandSlot &slot, const QByteArray &gbkText);
+
+    // The saved controls: the two port boxes and the 79 command boxes.
+    Configuration configuration() const;
+    void showConfiguration(const Configuration &values);
 
     // The handlers of the buttons.
     void startSerialLink();
@@ -78,12 +81,10 @@ private:
     QSize layoutClientSize() const;
 
     WindowControls m_ui;
-    SerialLink *m_link = nullptr;
-    QuietTimer *m_timer = nullptr;
-    ReplyDisplay *m_reply = nullptr;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<WindowFrontEnd> m_frontEnd;
-    std::unique_ptr<ControllerOperations> m_operations;
+    // Goes before the front end it reports to.
+    std::unique_ptr<ControllerSession> m_session;
     // What the start button's last click left: the open display (device
     // buttons usable) or the closed one.
     bool m_portStarted = false;

@@ -4,7 +4,7 @@
 // controls are built. Each control also carries its layout name as its
 // object name (编辑框1, 按钮001, …), which the catalogue gives.
 
-#include "protocol/controller_operations.h"
+#include "model/slot_table.h"
 
 #include <array>
 
@@ -43,7 +43,7 @@ struct WindowControls {
     QTextEdit *instructions = nullptr; // 超级编辑框1
     QLabel *serialPicture = nullptr; // 图片框1
     QLabel *typeCPicture = nullptr; // 图片框2
-    std::array<QLineEdit *, kSlotCount> commandBoxes {}; // slot table order
+    PerSlot<QLineEdit *> commandBoxes; // the 79 command boxes
     QLabel *statusPart = nullptr; // the status bar's one part
 
     // 按钮001, 按钮002, 按钮009 and 按钮011, in the order they are switched.

@@ -6,12 +6,13 @@
 //            them: bytes per second shown and CPU seconds per megabyte.
 // Usage: operations_bench [write|receive|all] [receive megabytes]
 
+#include "app/feedback_box.h"
 #include "app/main_window.h"
 #include "link/serial_link.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
-#include "app/feedback_box.h"
+#include "protocol/controller_session.h"
 #include "protocol/frames.h"
 #include "protocol/reply_display.h"
 #include "support/cpu_time.h"
@@ -51,7 +52,7 @@ struct Rig {
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("115200"));
         window->startSerialLink();
-        return window->link().isOpen();
+        return window->session().link().isOpen();
     }
 };
 
@@ -111,15 +112,16 @@ int benchReceive(double megabytes)
     test::Bytes data(total);
     for (auto &b : data)
         b = std::uint8_t(random());
-    QObject::connect(&rig.window->link(), &SerialLink::byteReceived, rig.window.get(), [&](int value) {
-        inOrder = inOrder && value == data[shown];
-        ++shown;
-        // Keep the box from filling up, so every byte costs a real append.
-        if (feedback->length() >= feedback->maxLength() - 8) {
-            appended += std::size_t(feedback->length());
-            rig.window->clearFeedback();
-        }
-    });
+    QObject::connect(
+        &rig.window->session().link(), &SerialLink::byteReceived, rig.window.get(), [&](int value) {
+            inOrder = inOrder && value == data[shown];
+            ++shown;
+            // Keep the box from filling up, so every byte costs a real append.
+            if (feedback->length() >= feedback->maxLength() - 8) {
+                appended += std::size_t(feedback->length());
+                rig.window->clearFeedback();
+            }
+        });
     const double cpuBefore = test::processCpuSeconds();
     QElapsedTimer wall;
     wall.start();

@@ -101,17 +101,34 @@ void writeFile(const fs::path &file, const std::string &bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::size_t filledValues(const ConfigurationValues &values)
+// The values beside configurationEntries(), in save order.
+std::vector<std::string> inSaveOrder(const Configuration &values)
 {
-    return static_cast<std::size_t>(
-        std::count_if(values.begin(), values.end(), [](const std::string &v) { return !v.empty(); }));
+    std::vector<std::string> ordered { values.portNumber, values.baudRate };
+    ordered.insert(ordered.end(), values.commands.begin(), values.commands.end());
+    return ordered;
 }
 
-ConfigurationValues sampleValues()
+Configuration loaded(const fs::path &file)
 {
-    ConfigurationValues values;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = "A5 5A " + std::to_string(i);
+    const auto result = loadConfiguration(file);
+    return result ? result.value().values : Configuration {};
+}
+
+std::size_t filledValues(const Configuration &values)
+{
+    const std::vector<std::string> all = inSaveOrder(values);
+    return static_cast<std::size_t>(
+        std::count_if(all.begin(), all.end(), [](const std::string &v) { return !v.empty(); }));
+}
+
+Configuration sampleValues()
+{
+    Configuration values;
+    values.portNumber = "A5 5A 0";
+    values.baudRate = "A5 5A 1";
+    for (const CommandSlot &slot : SlotTable::all())
+        values.commands[slot] = "A5 5A " + std::to_string(slot.number + 1);
     return values;
 }
 
@@ -148,7 +165,7 @@ int main()
         };
         constexpr std::size_t kSize = 10u << 20;
         const fs::path file = folder / "many-lines.qdx";
-        const ConfigurationValues values = sampleValues();
+        const Configuration values = sampleValues();
         for (const ManyLines &c : kCases) {
             std::string bytes = repeatedLines(c.line, kSize);
             // The entries case needs its section in front.
@@ -161,7 +178,7 @@ int main()
             g_peak = g_allocated.load();
             const std::size_t before = g_allocated.load();
             bool saved = false;
-            const double ms = bestMilliseconds(1, [&] { saved = saveConfiguration(file, values); });
+            const double ms = bestMilliseconds(1, [&] { saved = saveConfiguration(file, values).ok(); });
             std::printf("save, 10 MiB of %-25s %8.1f ms  (peak memory %.1f MiB = %.2f x the file%s)\n",
                 c.name, ms, static_cast<double>(g_peak - before) / kMiB,
                 static_cast<double>(g_peak - before) / static_cast<double>(fileSize),
@@ -182,11 +199,11 @@ int main()
         }
         writeFile(file, bytes);
         std::size_t found = 0;
-        const double ms = bestMilliseconds(3, [&] { found = filledValues(loadConfiguration(file)); });
+        const double ms = bestMilliseconds(3, [&] { found = filledValues(loaded(file)); });
         std::printf("load, 50 MiB of random bytes:          %8.1f ms  (%6.0f MiB/s, %zu values found)\n", ms,
             50.0 / (ms / 1000.0), found);
 
-        ConfigurationValues values = sampleValues();
+        const std::vector<std::string> values = inSaveOrder(sampleValues());
         std::vector<ProfileWrite> writes;
         const auto entries = configurationEntries();
         for (std::size_t i = 0; i < entries.size(); ++i)
@@ -205,7 +222,7 @@ int main()
         writeFile(file, bytes);
         std::size_t length = 0;
         const double loadMs = bestMilliseconds(3, [&] {
-            const ConfigurationValues values = loadConfiguration(file);
+            const std::vector<std::string> values = inSaveOrder(loaded(file));
             length = std::max_element(values.begin(), values.end(), [](const auto &a, const auto &b) {
                 return a.size() < b.size();
             })->size();
@@ -220,28 +237,29 @@ int main()
 
     {
         const fs::path file = folder / "config.qdx";
-        const ConfigurationValues values = sampleValues();
-        saveConfiguration(file, values);
+        const Configuration sample = sampleValues();
+        static_cast<void>(saveConfiguration(file, sample));
         constexpr int kRounds = 20;
-        ConfigurationValues changing = values;
+        Configuration changing = sample;
         int round = 0;
         const double saveMs = bestMilliseconds(kRounds, [&] {
-            changing[0] = std::to_string(++round);
-            saveConfiguration(file, changing);
+            changing.portNumber = std::to_string(++round);
+            static_cast<void>(saveConfiguration(file, changing));
         });
         std::printf("save, 81 entries, one pass:            %8.2f ms  (file %ju bytes, flushed to disk)\n",
             saveMs, static_cast<std::uintmax_t>(fs::file_size(file)));
 
         const auto entries = configurationEntries();
+        const std::vector<std::string> values = inSaveOrder(sample);
         const double singleMs = bestMilliseconds(3, [&] {
             ++round;
             for (std::size_t i = 0; i < entries.size(); ++i)
-                writeProfileValue(
-                    file, entries[i].section, entries[i].key, values[i] + std::to_string(round));
+                static_cast<void>(writeProfileValue(
+                    file, entries[i].section, entries[i].key, values[i] + std::to_string(round)));
         });
         std::printf("save, 81 single writeProfileValue:     %8.2f ms\n", singleMs);
 
-        const double loadMs = bestMilliseconds(kRounds, [&] { loadConfiguration(file); });
+        const double loadMs = bestMilliseconds(kRounds, [&] { static_cast<void>(loadConfiguration(file)); });
         std::printf("load, saved file:                      %8.3f ms\n", loadMs);
     }
 

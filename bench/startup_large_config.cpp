@@ -7,9 +7,9 @@
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "config/configuration.h"
-#include "app/file_commands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,9 +87,9 @@ int runBenchmark(int argc, char *argv[])
             return 2;
         }
         auto start = Clock::now();
-        const velmora::ConfigurationValues values = velmora::loadConfiguration(file);
+        const auto values = velmora::loadConfiguration(file);
         loads.push_back(millisecondsSince(start));
-        (void)values;
+        static_cast<void>(values);
 
         start = Clock::now();
         auto *window = new velmora::MainWindow(velmora::MainWindowOptions { dir.path(), {} });

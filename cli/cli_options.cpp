@@ -1,245 +1,321 @@
 #include "cli/cli_options.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
 
 namespace velmora::cli {
 
 namespace {
 
-const QStringList &bindingNames()
+constexpr int kNoMaximum = std::numeric_limits<int>::max();
+// listen waits this many seconds in milliseconds, in an int.
+constexpr int kMostSeconds = kNoMaximum / 1000;
+constexpr std::size_t kOptionCount = std::size_t(OptionId::Version) + 1;
+
+QString text(const char *utf8)
 {
-    static const QStringList names { QStringLiteral("时序器"), QStringLiteral("投影机"),
-        QStringLiteral("播放器"), QStringLiteral("功放") };
-    return names;
+    return QString::fromUtf8(utf8);
 }
 
-// A decimal number without sign or anything around it.
-std::optional<int> wholeNumber(const QString &text)
+QString longForm(const OptionRow &row)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok || value < 0 || text.startsWith(QLatin1Char('+')))
-        return std::nullopt;
-    return value;
+    return QStringLiteral("--") + text(row.longName);
 }
 
-bool isIntervalItem(const QString &text)
+// "a、b、c 或 d"
+QString choices(const QStringList &words)
 {
-    // The interval list's items: two upper-case hex digits, 00 to FE.
-    if (text.size() != 2)
-        return false;
-    for (QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
-            return false;
-    }
-    return text != QStringLiteral("FF");
+    if (words.size() < 2)
+        return words.join(QString());
+    return words.mid(0, words.size() - 1).join(QStringLiteral("、")) + QStringLiteral(" 或 ") + words.last();
 }
 
-struct Parser {
-    const QStringList &args;
-    qsizetype next = 0;
-    ParsedCommandLine result;
-
-    bool failed() const { return !result.error.isEmpty(); }
-    void fail(const QString &error)
-    {
-        if (!failed())
-            result.error = error;
-    }
-    // The value after an option; empty and an error when there is none.
-    QString value(const QString &option)
-    {
-        if (next >= args.size()) {
-            fail(QStringLiteral("选项 %1 缺少取值").arg(option));
-            return {};
-        }
-        return args[next++];
-    }
-    std::optional<int> number(const QString &option, int minimum)
-    {
-        const QString text = value(option);
-        if (failed())
-            return std::nullopt;
-        const auto n = wholeNumber(text);
-        if (!n || *n < minimum) {
-            fail(QStringLiteral("选项 %1 的取值“%2”不是有效的数字").arg(option, text));
-            return std::nullopt;
-        }
-        return n;
-    }
-    int portRate(const QString &option)
-    {
-        const QString text = value(option);
-        const auto &items = portRateItems();
-        const auto n = wholeNumber(text);
-        const auto *found = n ? std::find(items.begin(), items.end(), *n) : items.end();
-        if (found == items.end()) {
-            fail(QStringLiteral("选项 %1 的取值“%2”不是可设置的波特率（9600、19200、38400 或 115200）")
-                     .arg(option, text));
-            return -1;
-        }
-        return int(found - items.begin());
-    }
+// One option as the user gave it: the name as written, with dashes, and its value.
+struct Occurrence {
+    const OptionRow *row;
+    QString spelled;
+    std::optional<QString> value; // none: the line ended where the value belonged
 };
+
+const OptionRow *optionNamed(const QString &name)
+{
+    for (const OptionRow &row : optionRows()) {
+        if (name == text(row.longName) || (row.shortName && name == QString(QLatin1Char(row.shortName))))
+            return &row;
+    }
+    return nullptr;
+}
+
+// The parser lists the names in the order given, and each option's values
+// in the same order: the k-th time an option is named, its k-th value.
+std::vector<Occurrence> occurrences(const QCommandLineParser &parser)
+{
+    std::vector<Occurrence> list;
+    std::array<qsizetype, kOptionCount> seen {};
+    for (const QString &name : parser.optionNames()) {
+        const OptionRow *row = optionNamed(name);
+        if (!row)
+            continue;
+        Occurrence occurrence { row, (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name,
+            {} };
+        if (row->valueName) {
+            const QStringList values = parser.values(text(row->longName));
+            const qsizetype index = seen[std::size_t(row->id)]++;
+            if (index < values.size())
+                occurrence.value = values[index];
+        }
+        list.push_back(std::move(occurrence));
+    }
+    return list;
+}
+
+// The arguments up to "--", after which nothing is an option.
+QStringList optionPart(const QStringList &arguments)
+{
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    return end < 0 ? arguments : arguments.mid(0, end);
+}
+
+// Why the parser refused the line, in the words the user wrote.
+QString parseError(
+    const QCommandLineParser &parser, const QStringList &arguments, const std::vector<Occurrence> &given)
+{
+    const QStringList options = optionPart(arguments);
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().first();
+        if (name.isEmpty()) {
+            // "--=value": no name at all.
+            const auto bare = std::find_if(options.begin(), options.end(),
+                [](const QString &argument) { return argument.startsWith(QStringLiteral("--=")); });
+            return QStringLiteral("未知选项 %1").arg(bare == options.end() ? QStringLiteral("--") : *bare);
+        }
+        const QString asLong = QStringLiteral("--") + name;
+        const bool long_ = std::any_of(options.begin(), options.end(), [&](const QString &argument) {
+            return argument == asLong || argument.startsWith(asLong + QLatin1Char('='));
+        });
+        // Otherwise a letter of a group of short options, as -x in -hx.
+        return QStringLiteral("未知选项 %1").arg(long_ ? asLong : QStringLiteral("-") + name);
+    }
+    for (const Occurrence &occurrence : given) {
+        if (occurrence.row->valueName && !occurrence.value)
+            return QStringLiteral("选项 %1 缺少取值").arg(occurrence.spelled);
+    }
+    for (const QString &argument : options) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (!argument.startsWith(QStringLiteral("--")) || equals < 0)
+            continue;
+        const QString name = argument.mid(2, equals - 2);
+        if (const OptionRow *row = optionNamed(name); row && !row->valueName)
+            return QStringLiteral("选项 --%1 不接受取值").arg(name);
+    }
+    return parser.errorText();
+}
+
+// A decimal number of ASCII digits, nothing around it.
+std::optional<int> wholeNumber(const QString &digits, int minimum, int maximum)
+{
+    if (digits.isEmpty() || digits.size() > 10)
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value < minimum || value > maximum)
+        return std::nullopt;
+    return int(value);
+}
+
+Result<void, QString> number(const Occurrence &occurrence, int minimum, int maximum, std::optional<int> &into)
+{
+    into = wholeNumber(*occurrence.value, minimum, maximum);
+    if (into)
+        return {};
+    QString expected = maximum != kNoMaximum
+        ? QStringLiteral(" %1 到 %2 之间的整数").arg(minimum).arg(maximum)
+        : minimum > 0 ? QStringLiteral("正整数")
+                      : QStringLiteral("非负整数");
+    return failure(QStringLiteral("选项 %1 的取值“%2”不是%3").arg(occurrence.spelled, *occurrence.value, expected));
+}
+
+// The index of the value among the row's words.
+Result<void, QString> item(const Occurrence &occurrence, const char *what, int &into)
+{
+    QStringList words;
+    for (const char *word : occurrence.row->words)
+        words << text(word);
+    into = int(words.indexOf(*occurrence.value));
+    if (into >= 0)
+        return {};
+    return failure(QStringLiteral("选项 %1 的取值“%2”不是%3（%4）")
+                       .arg(occurrence.spelled, *occurrence.value, text(what), choices(words)));
+}
+
+Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
+{
+    switch (occurrence.row->id) {
+    case OptionId::Port: return number(occurrence, 1, kNoMaximum, o.port);
+    case OptionId::Device: o.device = *occurrence.value; return {};
+    case OptionId::Rate: return number(occurrence, 1, kNoMaximum, o.rate);
+    case OptionId::Binding: return item(occurrence, "可选的设备端口", o.binding);
+    case OptionId::AllowEmpty: o.allowEmpty = true; return {};
+    case OptionId::Sequencer:
+    case OptionId::Projector:
+    case OptionId::Player:
+    case OptionId::Amplifier:
+        return item(occurrence, "可设置的波特率",
+            o.rates[std::size_t(occurrence.row->id) - std::size_t(OptionId::Sequencer)]);
+    case OptionId::Seconds: return number(occurrence, 0, kMostSeconds, o.seconds);
+    case OptionId::Help:
+    case OptionId::Version: break;
+    }
+    return {};
+}
+
+// The interval list's items are two upper-case hex digits, 00 to FE; the
+// window upper-cases what is typed, so a lower-case letter means its capital.
+std::optional<QString> intervalItem(const QString &given)
+{
+    QString item = given;
+    for (QChar &c : item) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            c = c.toUpper();
+    }
+    const auto isDigit = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    };
+    if (item.size() != 2 || !std::all_of(item.begin(), item.end(), isDigit) || item == QStringLiteral("FF"))
+        return std::nullopt;
+    return item;
+}
+
+QCommandLineParser &addOptions(QCommandLineParser &parser)
+{
+    for (const OptionRow &row : optionRows()) {
+        QStringList names;
+        if (row.shortName)
+            names << QString(QLatin1Char(row.shortName));
+        names << text(row.longName);
+        QCommandLineOption option(names);
+        if (row.valueName)
+            option.setValueName(text(row.valueName));
+        parser.addOption(option);
+    }
+    return parser;
+}
 
 } // namespace
 
-const std::array<int, 4> &portRateItems()
+Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
 {
-    static const std::array<int, 4> items { 9600, 19200, 38400, 115200 };
-    return items;
-}
+    CliOptions o;
+    QString hint = QStringLiteral("用法见 velmora-cli --help");
+    const auto refuse = [&hint](const QString &error) { return failure(UsageError { error, hint }); };
 
-ParsedCommandLine parseCommandLine(const QStringList &arguments)
-{
-    Parser p { arguments, 0, {} };
-    CliOptions &o = p.result.options;
-    std::optional<Command> command;
-    QStringList operands;
-    QStringList given; // options seen, to refuse those the command does not take
+    QCommandLineParser parser;
+    // The parser takes the first argument for the program's name.
+    const bool parsed = addOptions(parser).parse(QStringList { QStringLiteral("velmora-cli") } + arguments);
+    const std::vector<Occurrence> given = occurrences(parser);
+    const QStringList positional = parser.positionalArguments();
 
-    while (p.next < arguments.size() && !p.failed()) {
-        const QString arg = arguments[p.next++];
-        if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
-            o.command = Command::Help;
-            return p.result;
-        }
-        if (arg == QStringLiteral("--version")) {
-            o.command = Command::Version;
-            return p.result;
-        }
-        if (arg.startsWith(QStringLiteral("--"))) {
-            given << arg;
-            if (arg == QStringLiteral("--port"))
-                o.port = p.number(arg, 1);
-            else if (arg == QStringLiteral("--device"))
-                o.device = p.value(arg);
-            else if (arg == QStringLiteral("--rate"))
-                o.rate = p.number(arg, 1);
-            else if (arg == QStringLiteral("--seconds"))
-                o.seconds = p.number(arg, 0);
-            else if (arg == QStringLiteral("--binding")) {
-                const QString name = p.value(arg);
-                o.binding = int(bindingNames().indexOf(name));
-                if (!p.failed() && o.binding < 0)
-                    p.fail(QStringLiteral("选项 --binding 的取值“%1”不是 时序器、投影机、播放器 或 功放")
-                               .arg(name));
-            } else if (arg == QStringLiteral("--sequencer"))
-                o.rates[0] = p.portRate(arg);
-            else if (arg == QStringLiteral("--projector"))
-                o.rates[1] = p.portRate(arg);
-            else if (arg == QStringLiteral("--player"))
-                o.rates[2] = p.portRate(arg);
-            else if (arg == QStringLiteral("--amplifier"))
-                o.rates[3] = p.portRate(arg);
-            else
-                p.fail(QStringLiteral("未知选项 %1").arg(arg));
-            continue;
-        }
-        if (!command) {
-            static const QStringList names { QStringLiteral("write"), QStringLiteral("erase"),
-                QStringLiteral("interval"), QStringLiteral("rates"), QStringLiteral("listen") };
-            const auto index = names.indexOf(arg);
-            if (index < 0) {
-                p.fail(QStringLiteral("未知命令“%1”").arg(arg));
-                break;
-            }
-            command = Command(index);
-            continue;
-        }
-        operands << arg;
+    const CommandRow *command = nullptr;
+    if (!positional.isEmpty()) {
+        command = findCommand(positional.first().toStdString());
+        if (!command)
+            return refuse(QStringLiteral("未知命令“%1”").arg(positional.first()));
+        if (command->command != Command::Help)
+            hint = QStringLiteral("用法见 velmora-cli help %1").arg(text(command->name));
     }
-    if (p.failed())
-        return p.result;
+    // Asking for help or the version is never an error, whatever else the line holds.
+    if (parser.isSet(QStringLiteral("help"))) {
+        o.command = Command::Help;
+        if (command)
+            o.helpTopic = command->command;
+        return o;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        o.command = Command::Version;
+        return o;
+    }
+    if (!parsed)
+        return refuse(parseError(parser, arguments, given));
     if (!command) {
-        p.fail(QStringLiteral("缺少命令（write、erase、interval、rates 或 listen）"));
-        return p.result;
+        QStringList names;
+        for (const CommandRow &row : commandRows())
+            names << text(row.name);
+        return refuse(QStringLiteral("缺少命令（%1）").arg(choices(names)));
     }
-    o.command = *command;
+    o.command = command->command;
+    const QString commandName = text(command->name);
 
-    if (o.port && !o.device.isEmpty())
-        p.fail(QStringLiteral("--port 与 --device 只能选一个"));
-    const auto allowed = [&](std::initializer_list<const char *> extra) {
-        for (const QString &option : given) {
-            const bool common = option == QStringLiteral("--port") || option == QStringLiteral("--device")
-                || option == QStringLiteral("--rate");
-            const bool own = std::any_of(
-                extra.begin(), extra.end(), [&](const char *name) { return option == QLatin1String(name); });
-            if (!common && !own)
-                p.fail(QStringLiteral("此命令不接受选项 %1").arg(option));
+    std::array<const Occurrence *, kOptionCount> first {};
+    for (const Occurrence &occurrence : given) {
+        const OptionRow &row = *occurrence.row;
+        if (!takes(row, o.command))
+            return refuse(QStringLiteral("命令 %1 不接受选项 %2").arg(commandName, occurrence.spelled));
+        const Occurrence *&earlier = first[std::size_t(row.id)];
+        if (earlier && row.valueName && !contains(row.repeatableIn, o.command))
+            return refuse(QStringLiteral("选项 %1 只能给一次，却给了“%2”和“%3”")
+                              .arg(occurrence.spelled, *earlier->value, *occurrence.value));
+        if (!earlier)
+            earlier = &occurrence;
+        if (row.valueName && occurrence.value->isEmpty())
+            return refuse(QStringLiteral("选项 %1 缺少取值").arg(occurrence.spelled));
+        if (const auto applied = applyOption(occurrence, o); !applied)
+            return refuse(applied.reason());
+    }
+
+    QStringList missing;
+    for (const OptionRow &row : optionRows()) {
+        const Occurrence *one = first[std::size_t(row.id)];
+        if (row.alternativeTo && one && row.id < *row.alternativeTo) {
+            if (const Occurrence *other = first[std::size_t(*row.alternativeTo)])
+                return refuse(QStringLiteral("%1 与 %2 只能选一个").arg(one->spelled, other->spelled));
         }
-    };
-    const auto operandCount = [&](qsizetype count, const QString &what) {
-        if (operands.size() < count)
-            p.fail(QStringLiteral("缺少%1").arg(what));
-        else if (operands.size() > count)
-            p.fail(QStringLiteral("多余的参数“%1”").arg(operands[count]));
-    };
+        if (contains(row.requiredBy, o.command) && !one)
+            missing << longForm(row);
+    }
+    if (!missing.isEmpty())
+        return refuse(
+            QStringLiteral("命令 %1 缺少选项 %2").arg(commandName, missing.join(QStringLiteral("、"))));
+
+    const QStringList operands = positional.mid(1);
+    const qsizetype most = command->operand ? 1 : 0;
+    if (operands.size() > most)
+        return refuse(QStringLiteral("多余的参数“%1”").arg(operands[most]));
+    if (operands.isEmpty() && command->operand && !command->operandOptional)
+        return refuse(QStringLiteral("缺少%1").arg(text(command->operandWhat)));
+
     switch (o.command) {
-    case Command::Write:
-        allowed({ "--binding" });
-        operandCount(1, QStringLiteral("配置文件"));
-        if (!operands.isEmpty())
-            o.file = operands.first();
-        break;
-    case Command::Erase:
-        allowed({});
-        operandCount(0, {});
-        break;
+    case Command::Write: o.file = operands.first(); break;
     case Command::Interval:
-        allowed({});
-        operandCount(1, QStringLiteral("数据间隔（00 到 FE）"));
-        if (!p.failed()) {
-            o.interval = operands.first();
-            if (!isIntervalItem(o.interval))
-                p.fail(QStringLiteral("数据间隔“%1”不是 00 到 FE 之间的两位大写十六进制数").arg(o.interval));
-        }
-        break;
-    case Command::Rates:
-        allowed({ "--sequencer", "--projector", "--player", "--amplifier" });
-        operandCount(0, {});
-        if (std::find(o.rates.begin(), o.rates.end(), -1) != o.rates.end())
-            p.fail(QStringLiteral("rates 需要 --sequencer、--projector、--player 和 --amplifier 四个波特率"));
-        break;
-    case Command::Listen:
-        allowed({ "--seconds" });
-        operandCount(0, {});
+        if (const auto item = intervalItem(operands.first()))
+            o.interval = *item;
+        else
+            return refuse(
+                QStringLiteral("数据间隔“%1”不是 00 到 FE 之间的两位十六进制数").arg(operands.first()));
         break;
     case Command::Help:
+        if (!operands.isEmpty()) {
+            const CommandRow *topic = findCommand(operands.first().toStdString());
+            if (!topic)
+                return refuse(QStringLiteral("未知命令“%1”").arg(operands.first()));
+            o.helpTopic = topic->command;
+        }
+        break;
+    case Command::Erase:
+    case Command::Rates:
+    case Command::Listen:
     case Command::Version: break;
     }
-    return p.result;
-}
-
-QString usageText()
-{
-    return QStringLiteral(
-        "用法：\n"
-        "  velmora-cli write 文件.mbqdx [--port N | --device 设备] [--rate 波特率] [--binding "
-        "时序器|投影机|播放器|功放]\n"
-        "  velmora-cli erase            [--port N | --device 设备] [--rate 波特率]\n"
-        "  velmora-cli interval HH      [--port N | --device 设备] [--rate 波特率]\n"
-        "  velmora-cli rates --sequencer R --projector R --player R --amplifier R [--port N | --device 设备] "
-        "[--rate 波特率]\n"
-        "  velmora-cli listen           [--port N | --device 设备] [--rate 波特率] [--seconds S]\n"
-        "\n"
-        "把配置写入控制器、擦除、设置数据间隔或四个设备端口的波特率，或显示控制器发回的数据。\n"
-        "发送的帧和间隔与窗口程序完全相同，但不询问确认。\n"
-        "\n"
-        "  write     写入文件中的全部学习指令（先检查每条指令，有错误时什么也不发送）\n"
-        "  erase     擦除控制器中的指令\n"
-        "  interval  设置数据间隔，HH 为 00 到 FE 的十六进制毫秒数（默认的 64 即 100 毫秒）\n"
-        "  rates     设置时序器、投影机、播放器、功放端口的波特率（9600、19200、38400、115200）\n"
-        "  listen    以十六进制显示收到的每条回复，直到 Ctrl+C 或 --seconds 秒后\n"
-        "\n"
-        "  --port N        串口号 N，与窗口程序的端口号相同\n"
-        "  --device 设备   直接打开此串口设备\n"
-        "  --rate 波特率   串口波特率，默认 9600\n"
-        "  write 不指定端口时，使用文件中 [串口配置] 的端口号和波特率；其他命令默认端口 1。\n"
-        "\n"
-        "退出状态：0 成功；1 参数、文件或指令有误（未发送任何数据）；2 串口打不开；3 操作中通讯失败；130 "
-        "被中断。\n");
+    return o;
 }
 
 } // namespace velmora::cli

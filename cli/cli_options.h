@@ -1,7 +1,11 @@
 #pragma once
 
 // The command line of velmora-cli: which operation, which port, and the
-// values the operation needs. Parsing only; nothing is opened here.
+// values the operation needs. Parsing only; nothing is opened here. The
+// commands and options are the rows of cli_table.h.
+
+#include "cli/cli_table.h"
+#include "model/result.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,31 +15,27 @@
 
 namespace velmora::cli {
 
-enum class Command { Write, Erase, Interval, Rates, Listen, Help, Version };
-
 struct CliOptions {
     Command command = Command::Help;
+    std::optional<Command> helpTopic; // help: the command asked about; none: the overview
     QString file; // write: the configuration file
     std::optional<int> port; // --port N
     QString device; // --device PATH
     std::optional<int> rate; // --rate R
     int binding = 0; // write: --binding, index into the binding list
+    bool allowEmpty = false; // write: --allow-empty, a table without any command may be written
     QString interval; // interval: "00" to "FE"
     std::array<int, 4> rates { -1, -1, -1, -1 }; // rates: item indexes of the four ports
     std::optional<int> seconds; // listen: --seconds S
 };
 
-struct ParsedCommandLine {
-    CliOptions options;
-    QString error; // empty when the command line is valid
+// Why a command line was refused.
+struct UsageError {
+    QString message; // what is wrong, naming what the user gave
+    QString hint; // where the usage is explained
 };
 
 // The arguments after the program name.
-ParsedCommandLine parseCommandLine(const QStringList &arguments);
-
-QString usageText();
-
-// The port rates a controller port can be given, in item order.
-const std::array<int, 4> &portRateItems();
+Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments);
 
 } // namespace velmora::cli

@@ -1,20 +1,21 @@
 #include "cli/cli_run.h"
 
+#include "cli/cli_help.h"
 #include "cli/console.h"
 #include "config/configuration.h"
 #include "link/quiet_timer.h"
-#include "link/serial_link.h"
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
-#include "protocol/controller_operations.h"
+#include "protocol/controller_session.h"
+#include "protocol/failure_texts.h"
 #include "protocol/reply_display.h"
+#include "protocol/termination_request.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace velmora::cli {
@@ -24,11 +25,6 @@ namespace {
 QString lines(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-void fail(const QString &message)
-{
-    writeErr(QStringLiteral("velmora-cli: ") + lines(message) + QLatin1Char('\n'));
 }
 
 QString hexBytes(const std::vector<std::uint8_t> &bytes)
@@ -43,8 +39,9 @@ QString hexBytes(const std::vector<std::uint8_t> &bytes)
 // asked: running the command is the consent.
 class TerminalFrontEnd : public OperationFrontEnd {
 public:
-    explicit TerminalFrontEnd(bool bar)
-        : m_bar(bar)
+    explicit TerminalFrontEnd(Console &console)
+        : m_console(console)
+        , m_bar(console.errIsTerminal())
     {
     }
 
@@ -57,18 +54,27 @@ public:
     void tell(const OperationMessage &message) override
     {
         endBar();
+        // After its closing message an operation only sets the bar back to
+        // 0: drawn, it would be left on the prompt's line.
+        m_closed = true;
         if (message.role == MessageRole::Completion)
-            writeOut(lines(message.text) + QLatin1Char('\n'));
+            m_console.out(lines(message.text) + QLatin1Char('\n'));
         else if (message.role != MessageRole::Confirmation)
-            fail(message.text);
+            error(message.text);
     }
     void setProgress(int position) override
     {
         m_position = position;
-        if (m_bar)
+        if (m_bar && !m_closed)
             drawBar();
     }
-    void setBusy(bool) override { }
+    void setBusy(bool busy) override
+    {
+        if (busy)
+            m_closed = false;
+        else
+            endBar();
+    }
 
     // Every frame that goes out: a line of its own, or the bar's tail.
     void frame(const std::vector<std::uint8_t> &bytes, bool sent)
@@ -77,7 +83,13 @@ public:
         if (m_bar)
             drawBar();
         else
-            writeErr(QStringLiteral("发送 ") + m_lastFrame + QLatin1Char('\n'));
+            m_console.err(QStringLiteral("发送 ") + m_lastFrame + QLatin1Char('\n'));
+    }
+
+    void error(const QString &message)
+    {
+        endBar();
+        m_console.err(QStringLiteral("velmora-cli: ") + lines(message) + QLatin1Char('\n'));
     }
 
 private:
@@ -88,56 +100,59 @@ private:
         QString frame = m_lastFrame;
         if (frame.size() > 40)
             frame = frame.left(37) + QStringLiteral("...");
-        writeErr(QStringLiteral("\r\x1b[K[%1%2] %3%  %4")
-                     .arg(QString(filled, QLatin1Char('#')), QString(kWidth - filled, QLatin1Char('.')))
-                     .arg(m_position, 3)
-                     .arg(frame));
+        m_console.err(QStringLiteral("\r\x1b[K[%1%2] %3%  %4")
+                          .arg(QString(filled, QLatin1Char('#')), QString(kWidth - filled, QLatin1Char('.')))
+                          .arg(m_position, 3)
+                          .arg(frame));
         m_drawn = true;
     }
     void endBar()
     {
         if (m_drawn)
-            writeErr(QStringLiteral("\n"));
+            m_console.err(QStringLiteral("\n"));
         m_drawn = false;
     }
 
+    Console &m_console;
     bool m_bar;
     bool m_drawn = false;
+    bool m_closed = false;
     int m_position = 0;
     QString m_lastFrame;
 };
 
-struct PortChoice {
-    int number = 1;
-    int rate = 9600;
-    PortResolver resolver;
-};
-
-int operationStatus(OperationOutcome outcome)
+int operationStatus(const OperationResult &result)
 {
-    switch (outcome) {
-    case OperationOutcome::Completed: return kSuccess;
-    case OperationOutcome::Failed: return kLineFailed;
-    case OperationOutcome::Stopped: return kInterrupted;
-    case OperationOutcome::Rejected:
-    case OperationOutcome::Declined:
-    case OperationOutcome::Busy: break;
+    if (result)
+        return kSuccess;
+    switch (result.reason().kind) {
+    case OperationStop::Kind::LineFailed: return kLineFailed;
+    case OperationStop::Kind::Stopped: return kInterrupted;
+    case OperationStop::Kind::Rejected:
+    case OperationStop::Kind::Declined:
+    case OperationStop::Kind::Busy: break;
     }
     return kBadInput;
 }
 
-int listen(SerialLink &link, std::optional<int> seconds)
+// A slot that cannot be written, named as the window labels it.
+QString rejectionMessage(const QString &file, const SlotRejection &rejection)
 {
-    QuietTimer timer;
-    ReplyDisplay display(timer);
-    QObject::connect(&link, &SerialLink::byteReceived, &display, &ReplyDisplay::showReceivedByte);
-    QObject::connect(&timer, &QuietTimer::tick, &display, &ReplyDisplay::endReply);
-    QObject::connect(
-        &display, &ReplyDisplay::appended, &display, [](const QString &text) { writeOut(lines(text)); });
+    const QString reason = rejection.verdict == CommandTextVerdict::TooLong ? QStringLiteral("超过 20 个字节")
+                                                                            : QStringLiteral("不是十六进制");
+    return QStringLiteral("%1：%2 的指令%3：%4")
+        .arg(file, slotName(*rejection.slot), reason, fromGbk(rejection.text));
+}
+
+int listen(
+    ControllerSession &session, TerminalFrontEnd &frontEnd, Console &console, std::optional<int> seconds)
+{
+    QObject::connect(&session, &ControllerSession::replyText, &session,
+        [&console](const QString &text) { console.out(lines(text)); });
 
     QEventLoop loop;
     int status = kSuccess;
-    watchInterrupts(&loop, [&loop] { loop.quit(); });
+    onTerminationRequest(&loop, [&loop] { loop.quit(); });
     QTimer end;
     end.setSingleShot(true);
     QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -146,112 +161,132 @@ int listen(SerialLink &link, std::optional<int> seconds)
     // An adapter pulled out ends the listening with the line's failure.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (!link.isOpen()) {
+        if (!session.isOpen()) {
             status = kLineFailed;
             loop.quit();
         }
     });
     watch.start(200);
     loop.exec();
-    if (timer.period() != 0)
-        display.endReply(); // the reply under way still gets its line
+    if (session.quietTimer().period() != 0)
+        session.replyDisplay().endReply(); // the reply under way still gets its line
     if (status == kLineFailed)
-        fail(QStringLiteral("串口连接已中断"));
+        frontEnd.error(lineFaultText(LineFault::HungUp));
     return status;
 }
 
+struct PortChoice {
+    int number = 1;
+    int rate = 9600;
+    PortNaming naming = PortNaming::ByNumber;
+};
+
 } // namespace
 
-int runCommand(const CliOptions &options, const PortResolver &resolver)
+int runCommand(const CliOptions &options, const CliContext &context)
 {
+    Console &console = context.console ? *context.console : systemConsole();
     switch (options.command) {
-    case Command::Help: writeOut(usageText()); return kSuccess;
+    case Command::Help: console.out(helpText(options.helpTopic)); return kSuccess;
     case Command::Version:
-        writeOut(QStringLiteral("velmora-cli %1\n").arg(QCoreApplication::applicationVersion()));
+        console.out(QStringLiteral("velmora-cli %1\n").arg(QCoreApplication::applicationVersion()));
         return kSuccess;
     default: break;
     }
 
+    TerminalFrontEnd frontEnd(console);
     PortChoice port;
-    port.resolver = resolver;
     WriteRequest request;
     if (options.command == Command::Write) {
         const std::filesystem::path path(options.file.toStdU16String());
-        const FileBytes file = readWholeFile(path);
-        if (file.status == FileBytes::Status::Missing) {
-            fail(QStringLiteral("找不到配置文件 %1").arg(options.file));
+        const auto loaded = loadConfiguration(path);
+        if (!loaded) {
+            if (loaded.reason().kind == FileError::Kind::Missing)
+                frontEnd.error(QStringLiteral("找不到配置文件 %1").arg(options.file));
+            else
+                frontEnd.error(QStringLiteral("无法读取配置文件 %1：%2")
+                                   .arg(options.file, fileErrorText(loaded.reason())));
             return kBadInput;
         }
-        if (file.status != FileBytes::Status::Read) {
-            fail(QStringLiteral("无法读取配置文件 %1").arg(options.file));
+        // Anything else written would replace the controller's whole table
+        // with an empty one.
+        if (!loaded.value().recognised) {
+            frontEnd.error(QStringLiteral("%1 不是配置文件：其中没有任何配置的小节").arg(options.file));
             return kBadInput;
         }
-        const ConfigurationValues values = loadConfiguration(path);
-        for (std::size_t i = 0; i < kSlotCount; ++i)
-            request.texts[i] = values[i + 2];
-        if (const QString rejection = firstRejection(request.texts); !rejection.isEmpty()) {
-            fail(QStringLiteral("%1：%2").arg(options.file, rejection));
+        const Configuration &values = loaded.value().values;
+        request.texts = values.commands;
+        // Written, a table without a single command erases the controller's.
+        const bool empty = std::all_of(
+            request.texts.begin(), request.texts.end(), [](const std::string &text) { return text.empty(); });
+        if (empty && !options.allowEmpty) {
+            frontEnd.error(QStringLiteral("%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
+                               .arg(options.file));
+            return kBadInput;
+        }
+        if (const auto checked = checkSlotTexts(request.texts); !checked) {
+            frontEnd.error(rejectionMessage(options.file, checked.reason()));
             return kBadInput;
         }
         request.bindingIndex = options.binding;
         // The file's own port settings, read as the window reads its boxes.
         if (!options.port && options.device.isEmpty()) {
-            port.number = textToInt(values[0]);
-            if (!options.rate && !values[1].empty())
-                port.rate = textToInt(values[1]);
+            port.number = textToInt(values.portNumber);
+            if (!options.rate && !values.baudRate.empty())
+                port.rate = textToInt(values.baudRate);
         }
     }
     if (options.port)
         port.number = *options.port;
-    if (!options.device.isEmpty())
-        port.resolver = [device = options.device](int) { return device; };
+    PortResolver resolver = context.resolver;
+    if (!options.device.isEmpty()) {
+        resolver = [device = options.device](int) { return device; };
+        port.naming = PortNaming::ByDevice;
+    }
     if (options.rate)
         port.rate = *options.rate;
 
-    SerialLink link(port.resolver);
-    link.setPortNumber(port.number);
-    link.setBaudRate(port.rate);
-    if (!link.start()) {
-        fail(QStringLiteral("串口打不开：") + link.lastStartReason());
+    SessionSetup setup;
+    setup.resolver = std::move(resolver);
+    setup.pause = context.pause;
+    ControllerSession session(frontEnd, std::move(setup));
+    if (context.watch)
+        context.watch(session);
+    if (const auto started = session.start(port.number, port.rate); !started) {
+        frontEnd.error(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming));
         return kPortFailed;
     }
     if (options.command == Command::Listen)
-        return listen(link, options.seconds);
+        return listen(session, frontEnd, console, options.seconds);
 
-    TerminalFrontEnd frontEnd(errIsTerminal());
-    Transmission transmission = linkTransmission(link);
-    transmission.sendBytes = [&link, &frontEnd](const std::vector<std::uint8_t> &bytes) {
-        const bool sent = link.send(bytes);
-        frontEnd.frame(bytes, sent);
-        return sent;
-    };
-    ControllerOperations operations(std::move(transmission), frontEnd);
-    operations.setLineAcceptsBytes([&link] { return link.acceptsBytes(); });
-    QObject context;
-    watchInterrupts(&context, [&operations] { operations.requestStop(); });
+    QObject::connect(&session, &ControllerSession::frameSent, &session,
+        [&frontEnd](const std::vector<std::uint8_t> &bytes, bool sent) { frontEnd.frame(bytes, sent); });
+    onTerminationRequest(&session, [&session] { session.requestStop(); });
 
-    OperationOutcome outcome = OperationOutcome::Busy;
-    switch (options.command) {
-    case Command::Write: outcome = operations.writeLearnedData(request); break;
-    case Command::Erase: outcome = operations.eraseData(); break;
-    case Command::Interval: outcome = operations.setDataInterval(options.interval.toStdString()); break;
-    case Command::Rates: outcome = operations.setBaudRates(options.rates); break;
-    default: break;
-    }
-    if (outcome == OperationOutcome::Stopped)
-        fail(QStringLiteral("已中断：控制器已退出配置状态，未提交任何更改"));
-    return operationStatus(outcome);
+    const OperationResult result = [&]() -> OperationResult {
+        switch (options.command) {
+        case Command::Write: return session.writeLearnedData(request);
+        case Command::Erase: return session.eraseData();
+        case Command::Interval: return session.setDataInterval(options.interval.toStdString());
+        case Command::Rates: return session.setBaudRates(options.rates);
+        default: return failure(OperationStop {});
+        }
+    }();
+    if (!result && result.reason().kind == OperationStop::Kind::Stopped)
+        frontEnd.error(QStringLiteral("已中断：控制器已退出配置状态，未提交任何更改"));
+    return operationStatus(result);
 }
 
-int runCli(const QStringList &arguments)
+int runCli(const QStringList &arguments, const CliContext &context)
 {
-    const ParsedCommandLine parsed = parseCommandLine(arguments);
-    if (!parsed.error.isEmpty()) {
-        fail(parsed.error);
-        writeErr(QStringLiteral("用法见 velmora-cli --help\n"));
+    const auto parsed = parseCommandLine(arguments);
+    if (!parsed) {
+        Console &console = context.console ? *context.console : systemConsole();
+        console.err(QStringLiteral("velmora-cli: ") + lines(parsed.reason().message) + QLatin1Char('\n'));
+        console.err(parsed.reason().hint + QLatin1Char('\n'));
         return kBadInput;
     }
-    return runCommand(parsed.options);
+    return runCommand(parsed.value(), context);
 }
 
 } // namespace velmora::cli

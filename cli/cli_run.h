@@ -1,12 +1,21 @@
 #pragma once
 
-// velmora-cli's commands on the controller engine: the same operations,
-// frames and pauses as the window, with the command line as front end.
+// velmora-cli's commands on the controller engine: the same session,
+// operations, frames and pauses as the window, with the command line as
+// front end.
 
 #include "cli/cli_options.h"
 #include "link/port_resolver.h"
 
+#include <functional>
+
+namespace velmora {
+class ControllerSession;
+}
+
 namespace velmora::cli {
+
+class Console;
 
 enum ExitStatus : int {
     kSuccess = 0,
@@ -16,13 +25,22 @@ enum ExitStatus : int {
     kInterrupted = 130,
 };
 
-// Runs the command; a QCoreApplication must exist. `resolver` finds port n
-// for --port and for a file's port number (the platform's numbering unless
-// a test gives its own).
-int runCommand(const CliOptions &options, const PortResolver &resolver = defaultPortResolver());
+// What the commands run against; the defaults are the real ones. Tests
+// record the output and let the pauses pass without waiting.
+struct CliContext {
+    Console *console = nullptr; // null: standard output and error
+    PortResolver resolver {}; // null: the platform's port numbering
+    std::function<void(int ms)> pause {}; // null: real time, with events
+    // Called with the controller session once it is made, to follow what
+    // goes over the line.
+    std::function<void(ControllerSession &session)> watch {};
+};
+
+// Runs the command; a QCoreApplication must exist.
+int runCommand(const CliOptions &options, const CliContext &context = {});
 
 // The whole program: parses the arguments (after the program name), reports
-// errors on stderr and returns the exit status.
-int runCli(const QStringList &arguments);
+// errors on the error stream and returns the exit status.
+int runCli(const QStringList &arguments, const CliContext &context = {});
 
 } // namespace velmora::cli

@@ -1,24 +1,23 @@
 #pragma once
 
-// The command line's terminal, one file per system: text out in the
-// console's own way, and Ctrl+C handed to the event loop instead of ending
-// the process in the middle of a frame.
+// Where velmora-cli's text goes: the process's standard output and error,
+// or, in tests, a recording. One file per system writes to the real ones.
 
 #include <QString>
 
-#include <functional>
-
-class QObject;
-
 namespace velmora::cli {
 
-void writeOut(const QString &text);
-void writeErr(const QString &text);
-bool errIsTerminal();
+class Console {
+public:
+    virtual ~Console() = default;
+    virtual void out(const QString &text) = 0;
+    virtual void err(const QString &text) = 0;
+    // Whether the error stream is a terminal: progress is then redrawn in place.
+    virtual bool errIsTerminal() const = 0;
+};
 
-// From now on an interrupt (Ctrl+C; also a hang-up or termination request
-// where the system has them) calls `onInterrupt` from the event loop of
-// `context`'s thread.
-void watchInterrupts(QObject *context, std::function<void()> onInterrupt);
+// Standard output and error, in the console's own way (UTF-8 to files and
+// pipes).
+Console &systemConsole();
 
 } // namespace velmora::cli

@@ -1,11 +1,6 @@
 #include "cli/console.h"
 
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
-
 #include <cstdio>
-#include <io.h>
 #include <windows.h>
 
 namespace velmora::cli {
@@ -28,43 +23,23 @@ void writeTo(DWORD which, std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-QPointer<QObject> interruptContext;
-std::function<void()> interruptHandler;
-
-BOOL WINAPI onConsoleControl(DWORD kind)
-{
-    if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT)
-        return FALSE;
-    // This runs on a thread of its own: the work is handed to the event loop.
-    if (QObject *context = interruptContext.data())
-        QMetaObject::invokeMethod(
-            context, [] { interruptHandler(); }, Qt::QueuedConnection);
-    return TRUE;
-}
+class StandardStreams : public Console {
+public:
+    void out(const QString &text) override { writeTo(STD_OUTPUT_HANDLE, stdout, text); }
+    void err(const QString &text) override { writeTo(STD_ERROR_HANDLE, stderr, text); }
+    bool errIsTerminal() const override
+    {
+        DWORD mode = 0;
+        return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }
+};
 
 } // namespace
 
-void writeOut(const QString &text)
+Console &systemConsole()
 {
-    writeTo(STD_OUTPUT_HANDLE, stdout, text);
-}
-
-void writeErr(const QString &text)
-{
-    writeTo(STD_ERROR_HANDLE, stderr, text);
-}
-
-bool errIsTerminal()
-{
-    DWORD mode = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
-
-void watchInterrupts(QObject *context, std::function<void()> onInterrupt)
-{
-    interruptContext = context;
-    interruptHandler = std::move(onInterrupt);
-    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    static StandardStreams console;
+    return console;
 }
 
 } // namespace velmora::cli

@@ -1,8 +1,8 @@
 #include "config/configuration.h"
 
 #include "config/profile.h"
-#include "model/slot_table.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -34,6 +34,26 @@ std::array<ProfileKey, kConfigurationEntryCount> profileKeys()
     return keys;
 }
 
+// The six sections: the serial port's and one per device group.
+std::array<std::string_view, 6> configurationSections()
+{
+    return { kSerialSection, groupName(DeviceGroup::Sequencer), groupName(DeviceGroup::Projector),
+        groupName(DeviceGroup::Player), groupName(DeviceGroup::Amplifier),
+        groupName(DeviceGroup::Extension) };
+}
+
+// The values in save order, as the entries list them.
+std::array<std::string_view, kConfigurationEntryCount> valuesInOrder(const Configuration &values)
+{
+    std::array<std::string_view, kConfigurationEntryCount> ordered {};
+    ordered[0] = values.portNumber;
+    ordered[1] = values.baudRate;
+    std::size_t next = 2;
+    for (const std::string &text : values.commands)
+        ordered[next++] = text;
+    return ordered;
+}
+
 } // namespace
 
 std::span<const ConfigurationEntry> configurationEntries()
@@ -42,34 +62,45 @@ std::span<const ConfigurationEntry> configurationEntries()
     return entries;
 }
 
-bool saveConfiguration(const std::filesystem::path &file, const ConfigurationValues &values)
+Result<void, FileError> saveConfiguration(const std::filesystem::path &file, const Configuration &values)
 {
     return saveConfiguration(file, values, writeAllBytes);
 }
 
-bool saveConfiguration(
-    const std::filesystem::path &file, const ConfigurationValues &values, const ContentWriter &writer)
+Result<void, FileError> saveConfiguration(
+    const std::filesystem::path &file, const Configuration &values, const ContentWriter &writer)
 {
     std::array<ProfileWrite, kConfigurationEntryCount> writes {};
     const auto entries = configurationEntries();
+    const auto ordered = valuesInOrder(values);
     for (std::size_t i = 0; i < writes.size(); ++i)
-        writes[i] = { entries[i].section, entries[i].key, values[i] };
+        writes[i] = { entries[i].section, entries[i].key, ordered[i] };
     return writeProfileValues(file, writes, writer);
 }
 
-ConfigurationValues loadConfiguration(const std::filesystem::path &file)
+LoadedConfiguration parseConfiguration(std::string_view fileBytes)
 {
-    ConfigurationValues values;
-    if (file.empty())
-        return values;
-    const FileBytes content = readWholeFile(file);
-    if (content.status != FileBytes::Status::Read)
-        return values;
     static const auto keys = profileKeys();
-    std::vector<std::string> found = findProfileValues(content.bytes, keys);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = std::move(found[i]);
-    return values;
+    static const auto sections = configurationSections();
+    std::vector<std::string> found = findProfileValues(fileBytes, keys);
+    LoadedConfiguration loaded;
+    loaded.values.portNumber = std::move(found[0]);
+    loaded.values.baudRate = std::move(found[1]);
+    std::size_t next = 2;
+    for (std::string &text : loaded.values.commands)
+        text = std::move(found[next++]);
+    loaded.recognised = hasProfileSection(fileBytes, sections);
+    return loaded;
+}
+
+Result<LoadedConfiguration, FileError> loadConfiguration(const std::filesystem::path &file)
+{
+    if (file.empty())
+        return failure(FileError { FileError::Kind::Missing, {} });
+    auto content = readWholeFile(file);
+    if (!content)
+        return failure(content.reason());
+    return parseConfiguration(content.value());
 }
 
 } // namespace velmora

@@ -1,13 +1,14 @@
 #pragma once
 
-// The configuration file: the 81 saved values (serial port number, serial
-// baud rate, the command texts of the 79 slots) and their place in the
+// The configuration file: the serial port number and baud rate as the user
+// typed them and the command text of every slot, each in its place in the
 // private-profile file. The window hands the values over and takes them
 // back; which file and when is its business.
 
 #include "config/file_replace.h"
+#include "model/result.h"
+#include "model/slot_table.h"
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <span>
@@ -16,35 +17,48 @@
 
 namespace velmora {
 
-inline constexpr std::size_t kConfigurationEntryCount = 81;
+// Everything a configuration file keeps, GBK.
+struct Configuration {
+    std::string portNumber; // 串口配置/端口号
+    std::string baudRate; // 串口配置/波特率
+    SlotTexts commands; // each slot under its section and key
+
+    bool operator==(const Configuration &) const = default;
+};
+
+// 端口号 and 波特率, then one entry per slot.
+inline constexpr std::size_t kConfigurationEntryCount = 2 + kSlotCount;
 
 struct ConfigurationEntry {
     std::string_view section; // GBK
     std::string_view key; // GBK
 };
 
-// The 81 entries in save order: 串口配置/端口号, 串口配置/波特率, then the 79
+// The entries in save order: 串口配置/端口号, 串口配置/波特率, then the
 // slots in table order.
 std::span<const ConfigurationEntry> configurationEntries();
 
-// Values in the order of configurationEntries(), GBK.
-using ConfigurationValues = std::array<std::string, kConfigurationEntryCount>;
-
-// Same result as 81 writeProfileValue calls in order, done in one pass and
-// written atomically (a temporary file in the same folder, then one
-// replace): every line of the old file that is not one of the 81 entries
-// stays. A value holding a line break cannot be stored and leaves its entry
-// as it was. False when nothing could be written; the old file is then
-// unchanged.
-bool saveConfiguration(const std::filesystem::path &file, const ConfigurationValues &values);
+// Same result as one writeProfileValue per entry in save order, done in one
+// pass and written atomically (a temporary file in the same folder, then one
+// replace): every line of the old file that is not one of the entries stays.
+// A value holding a line break cannot be stored and leaves its entry as it
+// was. On a failure the old file is unchanged.
+Result<void, FileError> saveConfiguration(const std::filesystem::path &file, const Configuration &values);
 
 // The same with the bytes written through `writer`, so that tests can fail
 // the write midway.
-bool saveConfiguration(
-    const std::filesystem::path &file, const ConfigurationValues &values, const ContentWriter &writer);
+Result<void, FileError> saveConfiguration(
+    const std::filesystem::path &file, const Configuration &values, const ContentWriter &writer);
 
-// Same result as 81 readProfileValue calls, parsing the file once. A missing
-// or unreadable file gives 81 empty values; so does each missing entry.
-ConfigurationValues loadConfiguration(const std::filesystem::path &file);
+struct LoadedConfiguration {
+    Configuration values; // a missing entry is empty
+    // The file holds at least one of the configuration's sections; a file
+    // that holds none is something else (a text, an empty file).
+    bool recognised = false;
+};
+
+// Same result as one readProfileValue per entry, parsing the file once.
+LoadedConfiguration parseConfiguration(std::string_view fileBytes);
+Result<LoadedConfiguration, FileError> loadConfiguration(const std::filesystem::path &file);
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "config/platform_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -97,54 +98,64 @@ bool isPermissionError(const std::error_code &error)
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
+Failure<FileError> writeFailed(std::error_code system = {})
+{
+    return failure(FileError { FileError::Kind::WriteFailed, system });
+}
+
 // The save where no temporary file can be made: over the file itself,
 // then cut to the new length.
-bool overwriteFileContent(const fs::path &file, std::string_view content, const ContentWriter &writer)
+Result<void, FileError> overwriteFileContent(
+    const fs::path &file, std::string_view content, const ContentWriter &writer)
 {
     std::FILE *stream = openForOverwrite(file);
     if (!stream)
-        return false;
+        return writeFailed(std::error_code(errno, std::generic_category()));
     bool ok = false;
     try {
         ok = writer(stream, content) && truncateAndSyncFile(stream, content.size());
     } catch (...) {
         ok = false;
     }
-    return (std::fclose(stream) == 0) && ok;
+    if ((std::fclose(stream) == 0) && ok)
+        return {};
+    return writeFailed();
 }
 
 } // namespace
 
-FileBytes readWholeFile(const fs::path &file)
+Result<std::string, FileError> readWholeFile(const fs::path &file)
 {
-    FileBytes result;
+    using Kind = FileError::Kind;
     try {
         std::error_code error;
         const fs::file_status status = fs::status(file, error);
         if (status.type() == fs::file_type::not_found)
-            return result;
-        result.status = FileBytes::Status::Failed;
-        if (error || !fs::is_regular_file(status))
-            return result;
+            return failure(FileError { Kind::Missing, error });
+        if (error)
+            return failure(FileError { Kind::Unreadable, error });
+        if (!fs::is_regular_file(status))
+            return failure(FileError { Kind::NotAFile, {} });
 
         std::ifstream in(file, std::ios::binary);
         if (!in)
-            return result;
+            return failure(FileError { Kind::Unreadable, std::error_code(errno, std::generic_category()) });
+        std::string bytes;
         const auto expected = fs::file_size(file, error);
         if (!error)
-            result.bytes.reserve(static_cast<std::size_t>(expected));
+            bytes.reserve(static_cast<std::size_t>(expected));
         // Read to the end rather than trusting the size, which may change.
         std::string chunk(1 << 16, '\0');
         while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
-            result.bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+            bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
         if (in.bad())
-            return FileBytes { FileBytes::Status::Failed, {} };
-        result.status = FileBytes::Status::Read;
+            return failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::io_error) });
+        return bytes;
+    } catch (const std::bad_alloc &) {
+        return failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::not_enough_memory) });
     } catch (const std::exception &) {
-        // Out of memory for a huge file, or a stream error: unreadable.
-        return FileBytes { FileBytes::Status::Failed, {} };
+        return failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::io_error) });
     }
-    return result;
 }
 
 bool writeAllBytes(std::FILE *file, std::string_view bytes)
@@ -195,7 +206,8 @@ int removeStaleTemporaryFiles(const fs::path &file)
     return removed;
 }
 
-bool replaceFileContent(const fs::path &file, std::string_view content, const ContentWriter &writer)
+Result<void, FileError> replaceFileContent(
+    const fs::path &file, std::string_view content, const ContentWriter &writer)
 {
     fs::path temporary;
     std::FILE *stream = nullptr;
@@ -213,7 +225,7 @@ bool replaceFileContent(const fs::path &file, std::string_view content, const Co
         std::error_code error;
         if (isPermissionError(createError) && fs::is_regular_file(file, error))
             return overwriteFileContent(file, content, writer);
-        return false;
+        return writeFailed(createError);
     }
 
     std::error_code error;
@@ -234,14 +246,14 @@ bool replaceFileContent(const fs::path &file, std::string_view content, const Co
         // Replaces an existing target on every platform, in one step.
         if (renameTemporaryFile(stream, temporary, file)) {
             syncFolderToDisk(file.parent_path());
-            return true;
+            return {};
         }
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return false;
+        return writeFailed();
     }
     discardTemporaryFile(stream, temporary);
-    return false;
+    return writeFailed();
 }
 
 } // namespace velmora

@@ -3,25 +3,35 @@
 // Reading a whole file and replacing a file's content in one step, so that a
 // failure at any point leaves the old file as it was.
 
+#include "model/result.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace velmora {
 
-struct FileBytes {
-    enum class Status { Read, Missing, Failed };
-    Status status = Status::Missing;
-    std::string bytes; // the content when Read
+// Why a file could not be read or written.
+struct FileError {
+    enum class Kind {
+        Missing, // nothing exists at the path
+        NotAFile, // a folder, a device, or anything else that is no regular file
+        Unreadable, // it exists, but reading failed (no permission, too large for memory)
+        ReadOnly, // marked read-only: a save would get past that mark
+        LinkLoop, // a loop of symbolic links, or one that cannot be followed
+        WriteFailed, // no new content could be written; the old content stays
+        NothingToStore, // no path, or no value that the format can hold
+    };
+    Kind kind = Kind::Missing;
+    std::error_code system; // the system's own reason, where it gave one
 };
 
-// Missing only when nothing exists at the path; Failed for anything that
-// exists but cannot be read as a regular file (a folder, no permission, too
-// large for memory).
-FileBytes readWholeFile(const std::filesystem::path &file);
+// The whole content of a regular file.
+Result<std::string, FileError> readWholeFile(const std::filesystem::path &file);
 
 // The file that a write to `file` must change so that symbolic links stay
 // links: the end of the chain of links that starts at `file` (relative links
@@ -50,12 +60,12 @@ bool writeAllBytes(std::FILE *file, std::string_view bytes);
 
 // Writes the content to a new temporary file in the file's folder, pushes it
 // to the disk and renames it over the file. On any failure the temporary
-// file is removed, the file stays untouched and the result is false.
+// file is removed, the file stays untouched and the result is WriteFailed.
 //
 // Where the folder refuses new files but the file exists and can be written,
 // the content is written over the file itself instead: the only way left to
 // save it, and not atomic.
-bool replaceFileContent(
+Result<void, FileError> replaceFileContent(
     const std::filesystem::path &file, std::string_view content, const ContentWriter &writer = writeAllBytes);
 
 } // namespace velmora

@@ -26,16 +26,16 @@ std::string readProfileValue(
 // replaces an existing entry line whole and changes no other line. The file
 // is replaced in one step, so a failure leaves it as it was (see
 // replaceFileContent for the folder that refuses new files); a symbolic link
-// is written through and stays a link. False when nothing was written: an
-// unusable argument (see isStorableWrite), a file that exists but cannot be
-// read or is read-only, a loop of links, or a failed write.
-bool writeProfileValue(const std::filesystem::path &file, std::string_view section, std::string_view key,
-    std::string_view value);
+// is written through and stays a link. A failure says why nothing was
+// written: an unusable argument (see isStorableWrite), a file that exists
+// but cannot be read or is read-only, a loop of links, or a failed write.
+Result<void, FileError> writeProfileValue(const std::filesystem::path &file, std::string_view section,
+    std::string_view key, std::string_view value);
 
 // The same as one writeProfileValue per write, in order, reading and
-// replacing the file once. Writes that are not storable are skipped; false
-// only when the file could not be written at all.
-bool writeProfileValues(const std::filesystem::path &file, std::span<const ProfileWrite> writes,
-    const ContentWriter &writer = writeAllBytes);
+// replacing the file once. Writes that are not storable are skipped; a
+// failure only when the file could not be written at all.
+Result<void, FileError> writeProfileValues(const std::filesystem::path &file,
+    std::span<const ProfileWrite> writes, const ContentWriter &writer = writeAllBytes);
 
 } // namespace velmora

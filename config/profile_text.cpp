@@ -275,6 +275,19 @@ std::string findProfileValue(std::string_view content, std::string_view section,
     return std::move(findProfileValues(content, std::span(&wanted, 1)).front());
 }
 
+bool hasProfileSection(std::string_view content, std::span<const std::string_view> sections)
+{
+    LineReader reader(content);
+    Line line;
+    while (reader.next(line)) {
+        if (line.kind == LineKind::Header && line.named
+            && std::any_of(sections.begin(), sections.end(),
+                [&](std::string_view section) { return profileNamesEqual(line.name, section); }))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> findProfileValues(std::string_view content, std::span<const ProfileKey> keys)
 {
     std::vector<std::string> values(keys.size());

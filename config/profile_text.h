@@ -46,6 +46,9 @@ bool isStorableWrite(const ProfileWrite &write);
 // section or the key is missing or either name is empty.
 std::string findProfileValue(std::string_view content, std::string_view section, std::string_view key);
 
+// Whether a header of the content names one of the sections.
+bool hasProfileSection(std::string_view content, std::span<const std::string_view> sections);
+
 // The same as one findProfileValue per key, in one pass over the content.
 std::vector<std::string> findProfileValues(std::string_view content, std::span<const ProfileKey> keys);
 

@@ -10,9 +10,11 @@
 // - the box's text equals the model's: byte texts, line breaks and the
 //   decoded report, cut off where the box is full.
 
-#include "link/quiet_timer.h"
 #include "app/feedback_box.h"
+#include "app/reply_view.h"
+#include "link/quiet_timer.h"
 #include "model/gbk_text.h"
+#include "protocol/controller_session.h"
 #include "protocol/reply_display.h"
 
 #include <QApplication>
@@ -46,15 +48,27 @@ void require(bool holds, const char *property)
     }
 }
 
+// Replies need no front end: no operation runs here.
+class SilentFrontEnd : public OperationFrontEnd {
+public:
+    bool ask(const OperationMessage &) override { return false; }
+    void tell(const OperationMessage &) override { }
+    void setProgress(int) override { }
+    void setBusy(bool) override { }
+};
+
 struct Widgets {
     FeedbackBox feedback { kFeedbackLimit };
     QComboBox rates;
-    QuietTimer timer;
+    SilentFrontEnd frontEnd;
+    // The session as the window makes it; its link never opens.
+    ControllerSession session { frontEnd, { [](int) { return QString(); }, [](int) {} } };
 
     Widgets()
     {
         rates.addItems({ QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
             QStringLiteral("115200") });
+        showReplies(session, &feedback, &rates);
     }
 };
 
@@ -138,14 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     Widgets &w = *widgets;
+    QuietTimer &timer = w.session.quietTimer();
+    // A reply cut off by the end of the last input ends before this one.
+    if (timer.period() != 0)
+        emit timer.tick();
     w.feedback.clearText();
-    w.timer.setPeriod(0);
     w.rates.setCurrentIndex(input.ConsumeIntegralInRange(0, 3));
-    // Wired as the window wires it.
-    ReplyDisplay display(w.timer);
-    QObject::connect(&display, &ReplyDisplay::appended, &w.feedback, &FeedbackBox::appendText);
-    QObject::connect(&display, &ReplyDisplay::sequencerRateChosen, &w.rates,
-        [&w](int index) { w.rates.setCurrentIndex(std::min(index, w.rates.count() - 1)); });
 
     FeedbackModel model;
     int expectedRate = w.rates.currentIndex();
@@ -155,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange(0, 9)) {
         case 0: {
-            display.endReply();
+            // The quiet timer's tick: the reply has ended.
+            emit timer.tick();
             model.append(QStringLiteral("\r\n"));
             if (reply.size() == 4 && reply[1] == 0x77 && reply[2] == 0x88) {
                 QString modeText;
@@ -167,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     + QStringLiteral("\r\n") + modeText + QStringLiteral("\r\n"));
             }
             reply.clear();
-            require(w.timer.period() == 0, "the quiet timer runs after the end of a reply");
+            require(timer.period() == 0, "the quiet timer runs after the end of a reply");
             break;
         }
         case 1:
@@ -203,20 +216,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const auto times = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::size_t>(1, 200) : 1;
             for (std::size_t t = 0; t < times && fed < kMaxBytesPerInput; ++t) {
                 for (std::uint8_t b : run) {
-                    display.showReceivedByte(b);
+                    // As the link raises a received byte.
+                    emit w.session.link().byteReceived(b);
                     model.append(byteText(b));
                     reply.push_back(b);
                     ++fed;
                     require(
-                        w.timer.period() == kQuietPeriodMs, "a received byte did not start the quiet timer");
+                        timer.period() == kQuietPeriodMs, "a received byte did not start the quiet timer");
                 }
             }
             break;
         }
         }
         require(w.feedback.length() <= kFeedbackLimit, "the feedback box holds more than 20000 bytes");
-        require(
-            w.feedback.length() == model.length(), "the feedback box's length differs from the model's");
+        require(w.feedback.length() == model.length(), "the feedback box's length differs from the model's");
         const int rate = w.rates.currentIndex();
         require(rate >= 0 && rate < w.rates.count(), "the rate list has no valid selection");
         require(rate == expectedRate, "the rate list shows another rate than the replies chose");

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -49,8 +50,8 @@ public:
     bool hungUp() const { return m_hungUp.load(); }
 
     struct Opened {
-        StartFailure failure = StartFailure::None;
-        QString why; // the system's reason for OpenFailed
+        std::optional<StartError::Kind> failure;
+        QString why; // the system's words, where it gave some
     };
 
     Opened open(const QString &device, int baudRate, int stopBitsCode)
@@ -58,11 +59,11 @@ public:
         auto port = std::make_unique<QSerialPort>();
         port->setPortName(device);
         if (!port->setBaudRate(baudRate))
-            return { StartFailure::RateRefused, {} };
+            return { StartError::Kind::RateRefused, {} };
         if (!port->setDataBits(QSerialPort::Data8) || !port->setParity(QSerialPort::NoParity)
             || !port->setStopBits(stopBitsFromCode(stopBitsCode))
             || !port->setFlowControl(QSerialPort::NoFlowControl))
-            return { StartFailure::OpenFailed, port->errorString() };
+            return { StartError::Kind::OpenFailed, port->errorString() };
         // Unlimited by default: a flood would pile up there instead of in
         // the line's own buffers while the window falls behind.
         port->setReadBufferSize(qint64(kReadChunk));
@@ -70,7 +71,7 @@ public:
         if (!port->open(QIODevice::ReadWrite))
             return openFailure(*port, device);
         if (!claimDevice(port->handle()))
-            return { StartFailure::PortBusy, {} };
+            return { StartError::Kind::PortBusy, {} };
         // A pseudo-terminal has no modem lines; an RTS it cannot raise is no
         // reason to refuse the port. DTR stays as the driver has it.
         port->setRequestToSend(true);
@@ -83,10 +84,10 @@ public:
         return {};
     }
 
-    SendFailure write(const QByteArray &bytes, qint64 timeoutMs)
+    std::optional<LineFault> write(const QByteArray &bytes, qint64 timeoutMs)
     {
         if (!m_alive)
-            return m_hungUp ? SendFailure::HungUp : SendFailure::NotOpen;
+            return m_hungUp ? LineFault::HungUp : LineFault::NotOpen;
         // A reply to an earlier frame that is still unread is lost here.
         m_port->clear(QSerialPort::AllDirections);
         m_port->clearError();
@@ -95,33 +96,33 @@ public:
         // during one write is little; the limit returns after it.
         m_port->setReadBufferSize(0);
         const QDeadlineTimer deadline(timeoutMs);
-        SendFailure failure = SendFailure::None;
+        std::optional<LineFault> failure;
         if (m_port->write(bytes) != bytes.size())
-            failure = lineFailure(SendFailure::WriteError);
-        while (failure == SendFailure::None && m_port->bytesToWrite() > 0) {
+            failure = lineFailure(LineFault::WriteError);
+        while (!failure && m_port->bytesToWrite() > 0) {
             const qint64 left = deadline.remainingTime();
             if (left <= 0)
-                failure = SendFailure::TimedOut;
+                failure = LineFault::TimedOut;
             else if (!m_port->waitForBytesWritten(static_cast<int>(std::min<qint64>(left, INT_MAX)))
                 && m_port->error() != QSerialPort::TimeoutError)
-                failure = lineFailure(SendFailure::WriteError);
+                failure = lineFailure(LineFault::WriteError);
         }
-        if (failure == SendFailure::None) {
+        if (!failure) {
             switch (waitUntilTransmitted(m_port->handle(), deadline)) {
             case Transmission::Done: break;
-            case Transmission::Failed: failure = lineFailure(SendFailure::WriteError); break;
-            case Transmission::HungUp: failure = SendFailure::HungUp; break;
-            case Transmission::TimedOut: failure = SendFailure::TimedOut; break;
+            case Transmission::Failed: failure = lineFailure(LineFault::WriteError); break;
+            case Transmission::HungUp: failure = LineFault::HungUp; break;
+            case Transmission::TimedOut: failure = LineFault::TimedOut; break;
             }
         }
         if (m_port->isOpen()) {
             // A write that failed or timed out ends there: its rest must not
             // trickle out later, in front of the next frame.
-            if (failure != SendFailure::None)
+            if (failure)
                 m_port->clear(QSerialPort::Output);
             m_port->setReadBufferSize(qint64(kReadChunk));
         }
-        if (failure == SendFailure::HungUp)
+        if (failure == LineFault::HungUp)
             lose();
         // Bytes that came during the write wait in the port's buffer.
         QMetaObject::invokeMethod(this, &Reader::readAvailable, Qt::QueuedConnection);
@@ -162,29 +163,28 @@ private:
     static Opened openFailure(const QSerialPort &port, const QString &device)
     {
         switch (port.error()) {
-        case QSerialPort::DeviceNotFoundError: return { StartFailure::NoSuchPort, {} };
+        case QSerialPort::DeviceNotFoundError: return { StartError::Kind::NoSuchPort, {} };
         case QSerialPort::PermissionError: {
             // The same error for a lock, a second holder and missing rights.
             const QString problem = deviceAccessProblem(device);
             if (problem.isEmpty())
-                return { StartFailure::PortBusy, {} };
-            return { StartFailure::OpenFailed, problem };
+                return { StartError::Kind::PortBusy, {} };
+            return { StartError::Kind::AccessDenied, problem };
         }
         case QSerialPort::UnsupportedOperationError:
             // Also what a device that is no serial port gives; a rate
             // that every port knows is not the reason then.
             if (!QSerialPortInfo::standardBaudRates().contains(port.baudRate()))
-                return { StartFailure::RateRefused, {} };
-            return { StartFailure::OpenFailed, port.errorString() };
-        default: return { StartFailure::OpenFailed, port.errorString() };
+                return { StartError::Kind::RateRefused, {} };
+            return { StartError::Kind::OpenFailed, port.errorString() };
+        default: return { StartError::Kind::OpenFailed, port.errorString() };
         }
     }
 
-    SendFailure lineFailure(SendFailure otherwise) const
+    LineFault lineFailure(LineFault otherwise) const
     {
-        return m_hungUp || (m_port && m_port->isOpen() && deviceHungUp(m_port->handle()))
-            ? SendFailure::HungUp
-            : otherwise;
+        return m_hungUp || (m_port && m_port->isOpen() && deviceHungUp(m_port->handle())) ? LineFault::HungUp
+                                                                                          : otherwise;
     }
 
     void handleError(QSerialPort::SerialPortError error)
@@ -259,9 +259,9 @@ bool SerialLink::isOpen() const
     return m_reader && m_reader->alive();
 }
 
-bool SerialLink::acceptsBytes() const
+QString SerialLink::device() const
 {
-    return isOpen() && m_sendFailure != SendFailure::TimedOut;
+    return isOpen() ? m_device : QString();
 }
 
 void SerialLink::setReceiveBacklogLimit(std::size_t bytes)
@@ -274,31 +274,26 @@ bool SerialLink::backlogFull() const
     return m_backlog.load() >= m_backlogLimit.load();
 }
 
-bool SerialLink::start()
+Result<void, StartError> SerialLink::start()
 {
     close();
-    m_startFailure = StartFailure::None;
-    m_startReason.clear();
-    m_sendFailure = SendFailure::None;
+    m_device.clear();
+    StartError error { StartError::Kind::NoSuchPort, m_portNumber, {}, 0, m_baudRate, {} };
     // Some USB-serial drivers bring the machine down on a rate of 0: it never
     // reaches the driver.
     if (m_baudRate <= 0) {
-        failStart(StartFailure::RateRefused,
-            QStringLiteral("端口 %1 不支持波特率 %2").arg(m_portNumber).arg(m_baudRate));
-        return false;
+        error.kind = StartError::Kind::RateRefused;
+        return failure(error);
     }
-    const QString device = m_resolver ? m_resolver(m_portNumber) : QString();
-    if (device.isEmpty()) {
-        failStart(StartFailure::NoSuchPort, QStringLiteral("端口 %1 不存在").arg(m_portNumber));
-        return false;
-    }
-    const QString port = QStringLiteral("端口 %1（%2）").arg(m_portNumber).arg(device);
+    error.device = m_resolver ? m_resolver(m_portNumber) : QString();
+    if (error.device.isEmpty())
+        return failure(error);
     // Checked here, not left to QSerialPort: its own lock takes a lock older
     // than 30 s, or one it cannot parse, as stale and replaces it.
-    if (const qint64 holder = lockFileHolder(device, m_lockFolders); holder > 0) {
-        failStart(
-            StartFailure::PortBusy, QStringLiteral("%1被其他程序占用（进程 %2）").arg(port).arg(holder));
-        return false;
+    if (const qint64 holder = lockFileHolder(error.device, m_lockFolders); holder > 0) {
+        error.kind = StartError::Kind::PortBusy;
+        error.holderPid = holder;
+        return failure(error);
     }
 
     m_thread = new QThread;
@@ -310,32 +305,18 @@ bool SerialLink::start()
     Reader::Opened opened;
     QMetaObject::invokeMethod(
         m_reader,
-        [reader = m_reader, device, rate = m_baudRate, code = stopBits()] {
+        [reader = m_reader, device = error.device, rate = m_baudRate, code = stopBits()] {
             return reader->open(device, rate, code);
         },
         Qt::BlockingQueuedConnection, &opened);
-    switch (opened.failure) {
-    case StartFailure::None: return true;
-    case StartFailure::NoSuchPort: failStart(opened.failure, QStringLiteral("%1不存在").arg(port)); break;
-    case StartFailure::PortBusy:
-        failStart(opened.failure, QStringLiteral("%1被其他程序占用").arg(port));
-        break;
-    case StartFailure::RateRefused:
-        failStart(opened.failure, QStringLiteral("%1不支持波特率 %2").arg(port).arg(m_baudRate));
-        break;
-    case StartFailure::OpenFailed:
-        failStart(opened.failure,
-            QStringLiteral("无法打开端口 %1（%2）：%3").arg(m_portNumber).arg(device, opened.why));
-        break;
+    if (!opened.failure) {
+        m_device = error.device;
+        return {};
     }
     close();
-    return false;
-}
-
-void SerialLink::failStart(StartFailure failure, const QString &reason)
-{
-    m_startFailure = failure;
-    m_startReason = reason;
+    error.kind = *opened.failure;
+    error.systemText = opened.why;
+    return failure(error);
 }
 
 void SerialLink::close()
@@ -362,22 +343,22 @@ void SerialLink::close()
     m_deliverPos = 0;
 }
 
-bool SerialLink::send(const std::vector<std::uint8_t> &bytes)
+Result<void, LineFault> SerialLink::send(const std::vector<std::uint8_t> &bytes)
 {
-    if (!isOpen()) {
-        m_sendFailure = m_reader && m_reader->hungUp() ? SendFailure::HungUp : SendFailure::NotOpen;
-        return false;
-    }
-    m_sendFailure = SendFailure::None;
+    if (!isOpen())
+        return failure(m_reader && m_reader->hungUp() ? LineFault::HungUp : LineFault::NotOpen);
     if (bytes.empty())
-        return true;
+        return {};
     const QByteArray data(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     const qint64 timeoutMs
         = qint64(m_timeoutPerByteMs) * static_cast<qint64>(bytes.size()) + qint64(m_timeoutConstantMs);
+    std::optional<LineFault> fault;
     QMetaObject::invokeMethod(
         m_reader, [reader = m_reader, data, timeoutMs] { return reader->write(data, timeoutMs); },
-        Qt::BlockingQueuedConnection, &m_sendFailure);
-    return m_sendFailure == SendFailure::None;
+        Qt::BlockingQueuedConnection, &fault);
+    if (fault)
+        return failure(*fault);
+    return {};
 }
 
 void SerialLink::enqueue(const char *data, std::size_t size)

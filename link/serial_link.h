@@ -5,6 +5,7 @@
 // bytes reach the thread that owns the link as one byteReceived per byte.
 
 #include "link/port_resolver.h"
+#include "model/result.h"
 
 #include <QObject>
 
@@ -21,6 +22,32 @@ class QThread;
 class QTimer;
 
 namespace velmora {
+
+// Why a port did not open.
+struct StartError {
+    enum class Kind {
+        NoSuchPort, // the number names no device, or the device is not there
+        PortBusy, // another program holds it
+        AccessDenied, // this user may not open it
+        RateRefused, // the port refuses the rate (0 always)
+        OpenFailed, // anything else the system reported
+    };
+    Kind kind = Kind::NoSuchPort;
+    int portNumber = 0; // the number that was started
+    QString device; // the device tried; empty when the number named none
+    qint64 holderPid = 0; // PortBusy: the process holding it, where a lock file names it
+    int baudRate = 0; // RateRefused: the rate refused
+    QString systemText; // AccessDenied, OpenFailed: the system's own words
+};
+
+// Why a send failed.
+enum class LineFault {
+    NotOpen, // the link was not open
+    WriteError, // the system failed the write; the link stays open
+    HungUp, // the device went away (adapter unplugged, far end closed); the link has closed itself
+    TimedOut, // the line took the bytes too slowly (output stopped, far side not reading); a next
+              // send would be held up as long again
+};
 
 class SerialLink : public QObject {
     Q_OBJECT
@@ -42,17 +69,13 @@ public:
 
     // Closes the link, then opens port portNumber exclusively at baudRate, 8N1,
     // RTS asserted, DTR as the driver has it, no flow control, both directions
-    // discarded. False leaves the link closed; a rate of 0 is refused without
-    // touching the device. A port that another program holds through a lock
-    // file of a living process is not opened.
-    bool start();
+    // discarded. A failure leaves the link closed; a rate of 0 is refused
+    // without touching the device. A port that another program holds through a
+    // lock file of a living process is not opened.
+    Result<void, StartError> start();
 
-    enum class StartFailure { None, NoSuchPort, PortBusy, RateRefused, OpenFailed };
-    // Why the latest start() failed; None after a success.
-    StartFailure lastStartFailure() const { return m_startFailure; }
-    // The same as a sentence for the user, naming the port number, the device
-    // when known and, for OpenFailed, the system's reason; empty after a success.
-    QString lastStartReason() const { return m_startReason; }
+    // The device the open link reached; empty while closed.
+    QString device() const;
 
     // Folders searched for other programs' lock files (LCK..<device name>);
     // the system's lock folders unless changed.
@@ -63,20 +86,10 @@ public:
     void close();
 
     // Discards unread input and queued output, writes the bytes and blocks the
-    // caller, without dispatching its events, until written or failed. False on
-    // a closed link, a write error or the write time-out; true for no bytes on
-    // an open link (nothing is written).
-    bool send(const std::vector<std::uint8_t> &bytes);
-
-    // HungUp: the device went away (adapter unplugged, far end closed) and
-    // the link has closed itself; TimedOut: the line took the bytes too
-    // slowly (output stopped, far side not reading) and the link stays open.
-    enum class SendFailure { None, NotOpen, WriteError, HungUp, TimedOut };
-    // Why the latest send() failed; None after a success.
-    SendFailure lastSendFailure() const { return m_sendFailure; }
-    // Open, and the latest send did not time out with bytes left unsent: a
-    // stalled line would block the next send for its whole time-out again.
-    bool acceptsBytes() const;
+    // caller, without dispatching its events, until written or failed. Fails
+    // on a closed link, a write error or the write time-out; succeeds for no
+    // bytes on an open link (nothing is written).
+    Result<void, LineFault> send(const std::vector<std::uint8_t> &bytes);
 
     // A write of n bytes fails when not finished within perByte × n + constant
     // milliseconds (1000 and 1000 unless changed).
@@ -99,7 +112,6 @@ private:
 
     // Reader thread: queue received bytes and wake the link's thread once per batch.
     void enqueue(const char *data, std::size_t size);
-    void failStart(StartFailure failure, const QString &reason);
     bool backlogFull() const;
     // Link's thread: one byte of the backlog raised; wakes a waiting reader.
     void releaseBacklog();
@@ -113,9 +125,7 @@ private:
     int m_timeoutPerByteMs = 1000;
     int m_timeoutConstantMs = 1000;
     QStringList m_lockFolders;
-    StartFailure m_startFailure = StartFailure::None;
-    QString m_startReason;
-    SendFailure m_sendFailure = SendFailure::None;
+    QString m_device;
 
     QThread *m_thread = nullptr;
     Reader *m_reader = nullptr;

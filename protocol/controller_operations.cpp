@@ -1,8 +1,6 @@
 #include "protocol/controller_operations.h"
 
-#include "model/command_text.h"
 #include "model/gbk_text.h"
-#include "model/slot_table.h"
 #include "protocol/frames.h"
 
 namespace velmora {
@@ -17,9 +15,14 @@ OperationMessage message(MessageRole role, const QString &text, const QString &c
     return { role, text, caption.isEmpty() ? informationCaption() : caption };
 }
 
-std::string_view view(const std::string &text)
+OperationMessage settingDone()
 {
-    return { text.data(), text.size() };
+    return message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置"));
+}
+
+Failure<OperationStop> stop(OperationStop::Kind kind)
+{
+    return failure(OperationStop { kind, {}, {} });
 }
 
 } // namespace
@@ -34,49 +37,168 @@ QString failureText()
     return QStringLiteral("数据未能送达控制器，操作没有完成。\r\n请检查串口连接后重试。");
 }
 
-QString firstRejection(const SlotTexts &texts)
+QString rejectionText(const SlotRejection &rejection)
 {
-    for (std::size_t i = 0; i < SlotTable::numbered().size(); ++i) {
-        const auto verdict = checkCommandText(stripSpaces(texts[i]));
-        if (verdict == CommandTextVerdict::Legal)
-            continue;
-        const QString reason = verdict == CommandTextVerdict::TooLong
-            ? QStringLiteral("请检查数据长度，不要超过20个字节\r\n")
-            : QStringLiteral("请检查输入的数据是否为十六进制\r\n");
-        return reason + fromGbk(texts[i]);
+    const QString reason = rejection.verdict == CommandTextVerdict::TooLong
+        ? QStringLiteral("请检查数据长度，不要超过20个字节\r\n")
+        : QStringLiteral("请检查输入的数据是否为十六进制\r\n");
+    return reason + fromGbk(rejection.text);
+}
+
+Result<void, SlotRejection> checkSlotTexts(const SlotTexts &texts)
+{
+    for (const CommandSlot &slot : SlotTable::numbered()) {
+        const std::string &text = texts[slot];
+        const auto verdict = checkCommandText(stripSpaces(text));
+        if (verdict != CommandTextVerdict::Legal)
+            return failure(SlotRejection { &slot, verdict, text });
     }
     return {};
 }
 
-// Marks an operation as running for its whole length, so that a click
-// handled inside one of its pauses cannot start another.
+// One operation from its question to its end. Its steps are named after what
+// they do on the line and for the user; the first frame the line does not
+// take ends the run there (see fail), and every step after that does nothing,
+// so that an operation reads as its sequence of frames and pauses.
 class ControllerOperations::Run {
 public:
-    explicit Run(ControllerOperations &owner)
+    enum class Bar { Moves, Untouched };
+
+    Run(ControllerOperations &owner, Bar bar)
         : m_owner(owner)
+        , m_bar(bar)
+        , m_admitted(!owner.m_running)
     {
+        if (!m_admitted) {
+            m_end = OperationStop { OperationStop::Kind::Busy, {}, {} };
+            return;
+        }
         m_owner.m_running = true;
         m_owner.m_stopRequested = false;
     }
     ~Run()
     {
-        if (m_busy)
+        if (!m_admitted)
+            return;
+        if (m_confirmed)
             m_owner.m_frontEnd.setBusy(false);
         m_owner.m_running = false;
     }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
-    // From the confirmation on, until the operation has ended.
-    void confirmed()
+    // A write's texts, checked before anything else; a rejection is shown
+    // (OK and Cancel, whatever the answer) and ends the run.
+    bool admit(const SlotTexts &texts)
     {
-        m_busy = true;
+        if (!m_admitted)
+            return false;
+        if (auto checked = checkSlotTexts(texts); !checked) {
+            m_owner.m_frontEnd.ask(message(MessageRole::Rejection, rejectionText(checked.reason())));
+            m_end = OperationStop { OperationStop::Kind::Rejected, checked.reason(), {} };
+            return false;
+        }
+        return true;
+    }
+
+    // The question before anything is sent. From a yes on, the operation
+    // counts as busy until it has ended.
+    bool confirm(const OperationMessage &question)
+    {
+        if (!m_admitted || m_end)
+            return false;
+        if (!m_owner.m_frontEnd.ask(question)) {
+            m_end = OperationStop { OperationStop::Kind::Declined, {}, {} };
+            return false;
+        }
+        if (m_owner.m_stopRequested) {
+            m_end = OperationStop { OperationStop::Kind::Stopped, {}, {} };
+            return false;
+        }
+        m_confirmed = true;
         m_owner.m_frontEnd.setBusy(true);
+        return true;
+    }
+
+    // Neither failed nor asked to stop: the next frame of the sequence is due.
+    bool goingOn() const { return !m_end && !m_owner.m_stopRequested; }
+
+    void send(std::string_view frame)
+    {
+        if (m_end)
+            return;
+        const SentFrame sent = sendHexFrame(m_owner.m_transmission, frame);
+        if (!sent.sent())
+            fail(*sent.fault, true);
+    }
+
+    void pause(int ms)
+    {
+        if (!m_end)
+            m_owner.m_transmission.pause(ms);
+    }
+
+    void progress(int position)
+    {
+        if (!m_end)
+            m_owner.m_frontEnd.setProgress(position);
+    }
+
+    // END_FRAME takes the controller out of its configuration state, also
+    // after a stop; it is the last frame of every operation.
+    void leaveConfiguration()
+    {
+        if (m_end)
+            return;
+        const SentFrame sent = sendHexFrame(m_owner.m_transmission, END_FRAME);
+        if (!sent.sent())
+            fail(*sent.fault, false);
+    }
+
+    // The closing messages, only for an operation that ran through.
+    void close(std::initializer_list<OperationMessage> messages, bool asked = false)
+    {
+        if (m_end || m_owner.m_stopRequested)
+            return;
+        for (const OperationMessage &closing : messages) {
+            if (asked)
+                m_owner.m_frontEnd.ask(closing);
+            else
+                m_owner.m_frontEnd.tell(closing);
+        }
+    }
+
+    OperationResult result() const
+    {
+        if (m_end)
+            return failure(*m_end);
+        if (m_owner.m_stopRequested)
+            return stop(OperationStop::Kind::Stopped);
+        return {};
     }
 
 private:
+    // Nothing after a failed frame could reach the controller in order, so
+    // the operation ends here. END_FRAME still tries to take the controller
+    // out of its configuration state where the line takes bytes at all: not
+    // after a time-out (a stalled line would hold the caller up once more)
+    // nor once the device has gone.
+    void fail(LineFault fault, bool tryEnd)
+    {
+        m_end = OperationStop { OperationStop::Kind::LineFailed, {}, fault };
+        if (tryEnd && fault == LineFault::WriteError)
+            static_cast<void>(sendHexFrame(m_owner.m_transmission, END_FRAME));
+        if (m_bar == Bar::Moves)
+            m_owner.m_frontEnd.setProgress(0);
+        if (!m_owner.m_stopRequested)
+            m_owner.m_frontEnd.tell(message(MessageRole::Failure, failureText()));
+    }
+
     ControllerOperations &m_owner;
-    bool m_busy = false;
+    Bar m_bar;
+    bool m_admitted;
+    bool m_confirmed = false;
+    std::optional<OperationStop> m_end;
 };
 
 ControllerOperations::ControllerOperations(Transmission transmission, OperationFrontEnd &frontEnd)
@@ -85,189 +207,114 @@ ControllerOperations::ControllerOperations(Transmission transmission, OperationF
 {
 }
 
-void ControllerOperations::setLineAcceptsBytes(std::function<bool()> acceptsBytes)
+OperationResult ControllerOperations::writeLearnedData(const WriteRequest &request)
 {
-    m_lineAcceptsBytes = std::move(acceptsBytes);
-}
+    Run run(*this, Run::Bar::Moves);
+    if (!run.admit(request.texts))
+        return run.result();
+    run.pause(50);
+    if (!run.confirm(message(MessageRole::Confirmation, QStringLiteral("确认写入"))))
+        return run.result();
 
-bool ControllerOperations::send(std::string_view frame)
-{
-    return sendHexFrame(m_transmission, frame).sent;
-}
-
-void ControllerOperations::pause(int ms)
-{
-    m_transmission.pause(ms);
-}
-
-// Nothing after a failed frame could reach the controller in order, so the
-// operation ends here; END_FRAME still tries to take the controller out of
-// its configuration state where the line takes bytes at all.
-OperationOutcome ControllerOperations::fail(bool usesProgress, bool endFailed)
-{
-    if (!endFailed && (!m_lineAcceptsBytes || m_lineAcceptsBytes()))
-        send(END_FRAME);
-    if (usesProgress)
-        m_frontEnd.setProgress(0);
-    if (!m_stopRequested)
-        m_frontEnd.tell(message(MessageRole::Failure, failureText()));
-    return OperationOutcome::Failed;
-}
-
-OperationOutcome ControllerOperations::writeLearnedData(const WriteRequest &request)
-{
-    if (m_running)
-        return OperationOutcome::Busy;
-    Run run(*this);
-    if (const QString rejection = firstRejection(request.texts); !rejection.isEmpty()) {
-        m_frontEnd.ask(message(MessageRole::Rejection, rejection));
-        return OperationOutcome::Rejected;
-    }
-    pause(50);
-    if (!m_frontEnd.ask(message(MessageRole::Confirmation, QStringLiteral("确认写入"))))
-        return OperationOutcome::Declined;
-    if (m_stopRequested)
-        return OperationOutcome::Stopped;
-
-    run.confirmed();
-    if (!send(BEGIN_FRAME))
-        return fail(true);
-    pause(200);
-    const auto numbered = SlotTable::numbered();
-    for (std::size_t i = 0; i < numbered.size() && !m_stopRequested; ++i) {
-        const std::string &text = request.texts[i];
-        if (!text.empty()) {
-            if (!send(makeSlotFrame(numbered[i].number, view(text))))
-                return fail(true);
-            pause(200);
+    run.send(BEGIN_FRAME);
+    run.pause(200);
+    for (const CommandSlot &slot : SlotTable::numbered()) {
+        if (!run.goingOn())
+            break;
+        if (const std::string &text = request.texts[slot]; !text.empty()) {
+            run.send(makeSlotFrame(slot.number, text));
+            run.pause(200);
         }
-        m_frontEnd.setProgress(int(numbered[i].number * 1.282));
+        run.progress(int(slot.number * 1.282));
     }
     // Without a commit a stopped write leaves the controller's table as it was.
-    if (!m_stopRequested) {
-        pause(50);
-        const std::string &handshake = request.texts[kSlotCount - 1];
-        if (!handshake.empty()) {
-            if (!send(makeSlotFrame(kHandshakeSlotNumber, view(handshake))))
-                return fail(true);
-            pause(200);
+    if (run.goingOn()) {
+        run.pause(50);
+        if (const std::string &handshake = request.texts[SlotTable::handshake()]; !handshake.empty()) {
+            run.send(makeSlotFrame(kHandshakeSlotNumber, handshake));
+            run.pause(200);
         }
     }
-    if (!m_stopRequested) {
-        if (!send(makeBindingFrame(request.bindingIndex)))
-            return fail(true);
-        pause(200);
-        if (!send(COMMIT_FRAME))
-            return fail(true);
-        pause(200);
-        m_frontEnd.setProgress(100);
-        pause(100);
+    if (run.goingOn()) {
+        run.send(makeBindingFrame(request.bindingIndex));
+        run.pause(200);
+        run.send(COMMIT_FRAME);
+        run.pause(200);
+        run.progress(100);
+        run.pause(100);
     }
-    if (!send(END_FRAME))
-        return fail(true, true);
-    const bool stopped = m_stopRequested;
-    if (!stopped)
-        m_frontEnd.ask(message(MessageRole::Completion, QStringLiteral("写入完成")));
-    m_frontEnd.setProgress(0);
-    return stopped ? OperationOutcome::Stopped : OperationOutcome::Completed;
+    run.leaveConfiguration();
+    run.close({ message(MessageRole::Completion, QStringLiteral("写入完成")) }, true);
+    run.progress(0);
+    return run.result();
 }
 
-OperationOutcome ControllerOperations::eraseData()
+OperationResult ControllerOperations::eraseData()
 {
-    if (m_running)
-        return OperationOutcome::Busy;
-    Run run(*this);
-    if (!m_frontEnd.ask(
+    Run run(*this, Run::Bar::Moves);
+    if (!run.confirm(
             message(MessageRole::Confirmation, QStringLiteral("确认擦除"), QStringLiteral("确认擦除"))))
-        return OperationOutcome::Declined;
-    if (m_stopRequested)
-        return OperationOutcome::Stopped;
+        return run.result();
 
-    run.confirmed();
-    if (!send(BEGIN_FRAME))
-        return fail(true);
-    pause(20);
-    m_frontEnd.setProgress(50);
-    if (!m_stopRequested && !send(ERASE_FRAME))
-        return fail(true);
-    m_frontEnd.setProgress(100);
-    pause(100);
-    if (!send(END_FRAME))
-        return fail(true, true);
-    const bool stopped = m_stopRequested;
-    if (!stopped) {
-        m_frontEnd.tell(
-            message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置")));
-        m_frontEnd.tell(
-            message(MessageRole::Completion, QStringLiteral("完成擦除"), QStringLiteral("完成擦除")));
-    }
-    m_frontEnd.setProgress(0);
-    return stopped ? OperationOutcome::Stopped : OperationOutcome::Completed;
+    run.send(BEGIN_FRAME);
+    run.pause(20);
+    run.progress(50);
+    if (run.goingOn())
+        run.send(ERASE_FRAME);
+    run.progress(100);
+    run.pause(100);
+    run.leaveConfiguration();
+    run.close({ settingDone(),
+        message(MessageRole::Completion, QStringLiteral("完成擦除"), QStringLiteral("完成擦除")) });
+    run.progress(0);
+    return run.result();
 }
 
-OperationOutcome ControllerOperations::setDataInterval(std::string_view intervalText)
+OperationResult ControllerOperations::setDataInterval(std::string_view intervalText)
 {
-    if (m_running)
-        return OperationOutcome::Busy;
-    Run run(*this);
-    if (!m_frontEnd.ask(message(MessageRole::Confirmation, QStringLiteral("端口每条数据之间间隔时长修改；"))))
-        return OperationOutcome::Declined;
-    if (m_stopRequested)
-        return OperationOutcome::Stopped;
+    Run run(*this, Run::Bar::Untouched);
+    if (!run.confirm(message(MessageRole::Confirmation, QStringLiteral("端口每条数据之间间隔时长修改；"))))
+        return run.result();
 
-    run.confirmed();
-    if (!send(BEGIN_FRAME))
-        return fail(false);
-    pause(50);
-    if (!m_stopRequested) {
-        if (!send(makeIntervalFrame(intervalText)))
-            return fail(false);
-        pause(100);
+    run.send(BEGIN_FRAME);
+    run.pause(50);
+    if (run.goingOn()) {
+        run.send(makeIntervalFrame(intervalText));
+        run.pause(100);
     }
-    return commitSetting();
+    return commitSetting(run);
 }
 
-OperationOutcome ControllerOperations::setBaudRates(const std::array<int, 4> &rateIndexes)
+OperationResult ControllerOperations::setBaudRates(const std::array<int, 4> &rateIndexes)
 {
-    if (m_running)
-        return OperationOutcome::Busy;
-    Run run(*this);
-    if (!m_frontEnd.ask(message(MessageRole::Confirmation,
+    Run run(*this, Run::Bar::Untouched);
+    if (!run.confirm(message(MessageRole::Confirmation,
             QStringLiteral("即将对总线上_所有_进入配置状态的面板进行波特率设置；"))))
-        return OperationOutcome::Declined;
-    if (m_stopRequested)
-        return OperationOutcome::Stopped;
+        return run.result();
 
-    run.confirmed();
-    pause(50);
-    if (!send(BEGIN_FRAME))
-        return fail(false);
-    pause(50);
-    for (std::size_t port = 0; port < kRatePortIds.size() && !m_stopRequested; ++port) {
-        const std::string frame = makeBaudFrame(rateIndexes[port], kRatePortIds[port]);
-        if (!frame.empty() && !send(frame))
-            return fail(false);
-        pause(100);
+    run.pause(50);
+    run.send(BEGIN_FRAME);
+    run.pause(50);
+    for (std::size_t port = 0; port < kRatePortIds.size() && run.goingOn(); ++port) {
+        if (const std::string frame = makeBaudFrame(rateIndexes[port], kRatePortIds[port]); !frame.empty())
+            run.send(frame);
+        run.pause(100);
     }
-    return commitSetting();
+    return commitSetting(run);
 }
 
 // The end of the data interval and the baud rates: the controller applies
 // what it got at COMMIT_FRAME (not sent when stopped), and END_FRAME takes
 // it out of its configuration state.
-OperationOutcome ControllerOperations::commitSetting()
+OperationResult ControllerOperations::commitSetting(Run &run)
 {
-    if (!m_stopRequested) {
-        if (!send(COMMIT_FRAME))
-            return fail(false);
-        pause(100);
+    if (run.goingOn()) {
+        run.send(COMMIT_FRAME);
+        run.pause(100);
     }
-    if (!send(END_FRAME))
-        return fail(false, true);
-    if (m_stopRequested)
-        return OperationOutcome::Stopped;
-    m_frontEnd.tell(message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置")));
-    return OperationOutcome::Completed;
+    run.leaveConfiguration();
+    run.close({ settingDone() });
+    return run.result();
 }
 
 } // namespace velmora

@@ -11,23 +11,20 @@
 // more is sent but END_FRAME (when the line still takes bytes), and the
 // front end hears of the failure instead of the success.
 
+#include "link/serial_link.h"
+#include "model/command_text.h"
+#include "model/result.h"
+#include "model/slot_table.h"
 #include "protocol/transmission.h"
 
 #include <QString>
 
 #include <array>
-#include <cstddef>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace velmora {
-
-inline constexpr std::size_t kSlotCount = 79;
-
-// GBK command texts of the 79 slots in table order: slots 1 to 78, then the
-// handshake slot.
-using SlotTexts = std::array<std::string, kSlotCount>;
 
 enum class MessageRole {
     Rejection, // a command text that cannot be written
@@ -56,44 +53,57 @@ public:
     virtual void setBusy(bool busy) = 0;
 };
 
-enum class OperationOutcome {
-    Completed, // every frame went out; the closing message was shown
-    Rejected, // a command text failed its check; nothing was sent
-    Declined, // not confirmed; nothing was sent
-    Failed, // the line failed during the operation
-    Stopped, // stopped on request (the window is closing)
-    Busy, // another operation is running; nothing happened
+// The first numbered slot whose text cannot be written, and why.
+struct SlotRejection {
+    const CommandSlot *slot = nullptr;
+    CommandTextVerdict verdict = CommandTextVerdict::Illegal; // Illegal or TooLong
+    std::string text; // as typed, GBK
 };
+
+// Checks the numbered slots in table order; the handshake slot is not checked.
+Result<void, SlotRejection> checkSlotTexts(const SlotTexts &texts);
+
+// Why an operation did not run through.
+struct OperationStop {
+    enum class Kind {
+        Busy, // another operation is running; nothing happened
+        Rejected, // a command text failed its check; nothing was sent
+        Declined, // not confirmed; nothing was sent
+        LineFailed, // the line failed during the operation
+        Stopped, // stopped on request (the window is closing, Ctrl+C)
+    };
+    Kind kind = Kind::Busy;
+    std::optional<SlotRejection> rejection; // Rejected
+    std::optional<LineFault> fault; // LineFailed
+};
+
+// Success: every frame went out and the closing message was shown.
+using OperationResult = Result<void, OperationStop>;
 
 struct WriteRequest {
     SlotTexts texts; // as they stand when the write starts
     int bindingIndex = 0; // the extension group's device port, 0 to 3
 };
 
-// What the first numbered slot that cannot be written says, or an empty
-// text when every slot passes. The handshake slot is not checked.
-QString firstRejection(const SlotTexts &texts);
-
 // The texts a front end shows, for those that print them.
 QString informationCaption();
 QString failureText();
+// The window's message for a slot that cannot be written: the reason and
+// the text as typed.
+QString rejectionText(const SlotRejection &rejection);
 
 class ControllerOperations {
 public:
     ControllerOperations(Transmission transmission, OperationFrontEnd &frontEnd);
 
-    // Whether the line still takes bytes after a failed send (a stalled line
-    // would hold the caller up again). Unset: the line is taken to take them.
-    void setLineAcceptsBytes(std::function<bool()> acceptsBytes);
-
-    OperationOutcome writeLearnedData(const WriteRequest &request);
-    OperationOutcome eraseData();
+    OperationResult writeLearnedData(const WriteRequest &request);
+    OperationResult eraseData();
     // intervalText: the chosen item of the interval list, "00" to "FE".
-    OperationOutcome setDataInterval(std::string_view intervalText);
+    OperationResult setDataInterval(std::string_view intervalText);
     // rateIndexes: the chosen items of the four port lists (sequencer,
     // projector, player, amplifier), 0 to 3; any other index sends nothing
     // for that port.
-    OperationOutcome setBaudRates(const std::array<int, 4> &rateIndexes);
+    OperationResult setBaudRates(const std::array<int, 4> &rateIndexes);
 
     bool isRunning() const { return m_running; }
     bool stopRequested() const { return m_stopRequested; }
@@ -103,14 +113,10 @@ public:
 
 private:
     class Run;
-    bool send(std::string_view frame);
-    void pause(int ms);
-    OperationOutcome fail(bool usesProgress, bool endFailed = false);
-    OperationOutcome commitSetting();
+    OperationResult commitSetting(Run &run);
 
     Transmission m_transmission;
     OperationFrontEnd &m_frontEnd;
-    std::function<bool()> m_lineAcceptsBytes;
     bool m_running = false;
     bool m_stopRequested = false;
 };

@@ -39,9 +39,10 @@ Transmission linkTransmission(SerialLink &link)
 
 SentFrame sendHexFrame(const Transmission &transmission, std::string_view frameText)
 {
-    SentFrame frame { hexTextToBytes(frameText), false };
-    frame.sent = transmission.sendBytes(frame.bytes);
-    if (frame.sent)
+    SentFrame frame { hexTextToBytes(frameText), {} };
+    if (const auto sent = transmission.sendBytes(frame.bytes); !sent)
+        frame.fault = sent.reason();
+    else
         transmission.pause(int(frameText.size()));
     return frame;
 }

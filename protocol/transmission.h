@@ -7,18 +7,20 @@
 // their own: the window and the command line take the serial link and
 // pauseWithEvents, a test records both without waiting.
 
+#include "link/serial_link.h"
+#include "model/result.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace velmora {
 
-class SerialLink;
-
 struct Transmission {
-    // Hands the bytes to the line; true when they were written.
-    std::function<bool(const std::vector<std::uint8_t> &bytes)> sendBytes;
+    // Hands the bytes to the line and says whether they were written.
+    std::function<Result<void, LineFault>(const std::vector<std::uint8_t> &bytes)> sendBytes;
     // Waits the given milliseconds while events are handled.
     std::function<void(int ms)> pause;
 };
@@ -33,7 +35,10 @@ Transmission linkTransmission(SerialLink &link);
 
 struct SentFrame {
     std::vector<std::uint8_t> bytes; // what was handed to the line
-    bool sent = false; // the line took them (and the pause followed)
+    std::optional<LineFault> fault; // why the line did not take them
+
+    // The line took them (and the pause followed).
+    bool sent() const { return !fault; }
 };
 
 // Sends hexTextToBytes(frameText) and, when the line took the bytes, pauses

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins libqt6serialport6 qt6-translations-l10n
     libpng-dev zlib1g-dev libgtest-dev
-    fonts-noto-cjk xvfb xauth
+    fonts-noto-cjk xvfb xauth groff-base
 )
 if [ "${VELMORA_EXTRA_PACKAGES:-}" ]; then
     read -r -a extra <<<"$VELMORA_EXTRA_PACKAGES"

@@ -9,7 +9,7 @@ root=$(pwd)
 dir=build/tidy
 # Only the compile commands are needed (no source includes generated files);
 # the fuzz targets are configured too so that their sources are checked.
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON >/dev/null
+cmake --preset tidy >/dev/null
 pattern="^$root/(app|bench|config|fuzz|link|model|protocol|resources|tests|tools)/"
 [ $# -gt 0 ] && pattern="^$root/($(IFS='|'; echo "$*"))"
 log=$dir/tidy.log

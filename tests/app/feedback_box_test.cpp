@@ -4,6 +4,7 @@
 #include "app/feedback_box.h"
 #include "app/main_window.h"
 #include "link/quiet_timer.h"
+#include "protocol/controller_session.h"
 #include "protocol/reply_display.h"
 #include "support/modal.h"
 
@@ -35,11 +36,11 @@ protected:
     void receive(const std::vector<int> &bytes)
     {
         for (int b : bytes)
-            window->replyDisplay().showReceivedByte(b);
+            window->session().replyDisplay().showReceivedByte(b);
     }
     bool replyEnded()
     {
-        return test::waitFor([this] { return window->quietTimer().period() == 0; }, 2000);
+        return test::waitFor([this] { return window->session().quietTimer().period() == 0; }, 2000);
     }
     FeedbackBox &feedback() const { return *window->controls().feedback; }
     QComboBox &sequencerRate() const { return *window->controls().portRates[0]; }
@@ -70,14 +71,14 @@ TEST_F(FeedbackTest, KeyModePastTheLastRateSelectsTheLast)
 TEST_F(FeedbackTest, FullBoxShowsNoMore)
 {
     for (int i = 0; i < 7000; ++i)
-        window->replyDisplay().showReceivedByte(i & 0xFF);
+        window->session().replyDisplay().showReceivedByte(i & 0xFF);
     EXPECT_EQ(feedback().length(), 20000);
-    window->replyDisplay().endReply();
+    window->session().replyDisplay().endReply();
     EXPECT_EQ(feedback().length(), 20000);
     // The reply is still decoded from the buffer, not from the box.
     window->clearFeedback();
     receive({ 0x05, 0x77, 0x88, 0x01 });
-    window->replyDisplay().endReply();
+    window->session().replyDisplay().endReply();
     EXPECT_EQ(sequencerRate().currentIndex(), 1);
     EXPECT_EQ(feedback().text(),
         QStringLiteral("05 77 88 01 \r\n面板地址为：05\r\n面板按键模式为：自定义AB码\r\n"));
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FeedbackLimitTest,
         LimitCase { "line_break_counts_two", 8, "\r\n", 10 },
         LimitCase { "line_break_does_not_fit", 9, "\r\n", 9 },
         // Lengths are GBK bytes: a Chinese character counts two.
-        LimitCase { "chinese_counts_two", 0, "面板", 4 }, LimitCase { "chinese_fills_exactly", 6, "面板", 10 },
+        LimitCase { "chinese_counts_two", 0, "面板", 4 },
+        LimitCase { "chinese_fills_exactly", 6, "面板", 10 },
         LimitCase { "chinese_not_halved", 7, "面板", 9 }, LimitCase { "mixed", 0, "地址：05\r\n", 10 }),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -1,12 +1,14 @@
+#include "app/feedback_box.h"
+#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/tab_control.h"
 #include "config/configuration.h"
-#include "app/file_commands.h"
 #include "config/profile.h"
 #include "link/serial_link.h"
 #include "model/slot_table.h"
-#include "app/feedback_box.h"
+#include "protocol/controller_session.h"
 #include "support/gbk.h"
+#include "support/loaded.h"
 #include "support/modal.h"
 
 #include <QApplication>
@@ -47,7 +49,8 @@ protected:
 
     MainWindow &open(PortResolver resolver = [](int) { return QString(); })
     {
-        m_window = std::make_unique<MainWindow>(MainWindowOptions { QDir::toNativeSeparators(m_dir.path()), std::move(resolver) });
+        m_window = std::make_unique<MainWindow>(
+            MainWindowOptions { QDir::toNativeSeparators(m_dir.path()), std::move(resolver) });
         return *m_window;
     }
     void close() { m_window.reset(); }
@@ -75,7 +78,7 @@ TEST_F(MainWindowTest, StateAfterFirstStart)
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(window.controls().openFile->isEnabled());
     EXPECT_EQ(window.controls().start->text(), QStringLiteral("启动"));
-    EXPECT_FALSE(window.link().isOpen());
+    EXPECT_FALSE(window.session().link().isOpen());
     // No file yet: every saved control is empty, port and rate included.
     EXPECT_TRUE(ui().portNumber->text().isEmpty());
     EXPECT_TRUE(ui().baudRate->text().isEmpty());
@@ -119,12 +122,12 @@ TEST_F(MainWindowTest, CommandBoxesTurnLettersIntoCapitals)
 
 TEST_F(MainWindowTest, LoadsAndSavesTheAutomaticFile)
 {
-    ConfigurationValues values;
-    values[0] = "3";
-    values[1] = "19200";
-    values[2] = "AD 66"; // slot 1
-    values[2 + 53] = gbk("0A0B"); // slot 54, 功放 HDMI1
-    values[80] = "abc"; // the handshake slot, loaded as found
+    Configuration values;
+    values.portNumber = "3";
+    values.baudRate = "19200";
+    values.commands[*slotByNumber(1)] = "AD 66";
+    values.commands[*slotByNumber(54)] = gbk("0A0B"); // 功放 HDMI1
+    values.commands[SlotTable::handshake()] = "abc"; // loaded as found
     ASSERT_TRUE(saveConfiguration(fsPath(automaticFile()), values));
 
     MainWindow &window = open();
@@ -133,23 +136,23 @@ TEST_F(MainWindowTest, LoadsAndSavesTheAutomaticFile)
     EXPECT_EQ(window.commandText(*slotByNumber(1)), QByteArray("AD 66"));
     EXPECT_EQ(window.commandText(*slotByNumber(54)), QByteArray("0A0B"));
     EXPECT_EQ(window.commandText(*slotByNumber(98)), QByteArray("abc"));
-    EXPECT_FALSE(window.link().isOpen());
+    EXPECT_FALSE(window.session().link().isOpen());
 
     window.commandBox(*slotByNumber(2))->setText(QStringLiteral("FF"));
     close();
-    const ConfigurationValues saved = loadConfiguration(fsPath(automaticFile()));
-    EXPECT_EQ(saved[3], "FF");
-    EXPECT_EQ(saved[2], "AD 66");
-    EXPECT_EQ(saved[1], "19200");
+    const Configuration saved = test::loadedValues(fsPath(automaticFile()));
+    EXPECT_EQ(saved.commands[*slotByNumber(2)], "FF");
+    EXPECT_EQ(saved.commands[*slotByNumber(1)], "AD 66");
+    EXPECT_EQ(saved.baudRate, "19200");
 }
 
 TEST_F(MainWindowTest, OpenEditCloseLeavesTheOpenedFileAlone)
 {
     const QString other = path("client.mbqdx");
-    ConfigurationValues values;
-    values[0] = "2";
-    values[1] = "9600";
-    values[10] = "0102";
+    Configuration values;
+    values.portNumber = "2";
+    values.baudRate = "9600";
+    values.commands[*slotByNumber(9)] = "0102";
     ASSERT_TRUE(saveConfiguration(fsPath(other), values));
     const QByteArray before = readFile(other);
 
@@ -172,9 +175,9 @@ TEST_F(MainWindowTest, OpenEditCloseLeavesTheOpenedFileAlone)
     window.commandBox(*slotByNumber(9))->setText(QStringLiteral("0103"));
     close();
     EXPECT_EQ(readFile(other), before);
-    const ConfigurationValues saved = loadConfiguration(fsPath(automaticFile()));
-    EXPECT_EQ(saved[10], "0103");
-    EXPECT_EQ(saved[0], "2");
+    const Configuration saved = test::loadedValues(fsPath(automaticFile()));
+    EXPECT_EQ(saved.commands[*slotByNumber(9)], "0103");
+    EXPECT_EQ(saved.portNumber, "2");
 }
 
 TEST_F(MainWindowTest, CancelledOpenChangesNothing)
@@ -204,7 +207,7 @@ TEST_F(MainWindowTest, SaveAsAppendsTheExtensionAndKeepsTheName)
     EXPECT_EQ(window.fileCommands().configPath(), saved);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora_V1.02") + saved);
     ASSERT_TRUE(QFile::exists(saved));
-    EXPECT_EQ(loadConfiguration(fsPath(saved))[6], "AB CD");
+    EXPECT_EQ(test::loadedValues(fsPath(saved)).commands[*slotByNumber(5)], "AB CD");
 
     // The next open starts with the file just saved.
     QString prefilled;

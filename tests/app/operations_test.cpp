@@ -1,6 +1,9 @@
 // The four controller operations end to end: the real window (offscreen), a
-// fake controller on a pseudo-terminal that records every byte with its
-// arrival time, and message boxes answered as a user would.
+// fake controller on a pseudo-terminal that records every byte, and message
+// boxes answered as a user would. The operations' pauses are recorded, not
+// waited out: each frame on the line is checked with the pauses the window
+// placed after it. One test, OperationsOnTheLine, waits them out and
+// measures them on the line.
 
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
@@ -10,11 +13,14 @@
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
+#include "protocol/controller_session.h"
 #include "protocol/frames.h"
 #include "support/fake_controller.h"
+#include "support/loaded.h"
 #include "support/modal.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -22,10 +28,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -41,20 +47,36 @@ struct Expected {
     int pauseAfter;
 };
 
-class OperationsTest : public ::testing::Test {
+enum class Timing {
+    Recorded, // the pauses are written down and pass at once
+    Real, // the pauses are waited out, as for a user
+};
+
+class OperationsFixture : public ::testing::Test {
 protected:
+    explicit OperationsFixture(Timing timing)
+        : m_timing(timing)
+    {
+    }
+
     void SetUp() override
     {
         if (const std::string why = controller.open(); !why.empty())
             GTEST_SKIP() << "no pseudo-terminal: " << why;
         ASSERT_TRUE(dir.isValid());
         const QString device = QString::fromStdString(controller.path());
-        window = std::make_unique<MainWindow>(
-            MainWindowOptions { dir.path(), [device](int) { return device; } });
+        MainWindowOptions options { dir.path(), [device](int) { return device; } };
+        if (m_timing == Timing::Recorded)
+            options.pause = [this](int ms) { recordPause(ms); };
+        window = std::make_unique<MainWindow>(options);
+        QObject::connect(&window->session(), &ControllerSession::frameSent, window.get(),
+            [this](const std::vector<std::uint8_t> &bytes, bool sent) {
+                sentFrames.push_back({ Bytes(bytes.begin(), bytes.end()), sent, 0 });
+            });
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("9600"));
         QTest::mouseClick(ui().start, Qt::LeftButton);
-        ASSERT_TRUE(window->link().isOpen());
+        ASSERT_TRUE(window->session().link().isOpen());
         ASSERT_TRUE(ui().writeData->isEnabled());
     }
     void TearDown() override
@@ -87,8 +109,9 @@ protected:
         return true;
     }
 
-    // The bytes that arrived are exactly the frames, in order, and every gap
-    // between frame starts is at least the pauses the operation owes.
+    // The bytes that arrived are exactly the frames, in order, and after
+    // every frame the window paused as long as the operation owes: recorded,
+    // exactly; waited out, at least as long between the frames' arrivals.
     void expectFrames(const std::vector<Expected> &frames)
     {
         Bytes all;
@@ -97,12 +120,68 @@ protected:
             all.insert(all.end(), bytes.begin(), bytes.end());
         }
         ASSERT_TRUE(controller.waitForBytes(all.size(), 5s));
-        const auto received = controller.received();
         ASSERT_EQ(controller.receivedBytes(), all);
+        if (m_timing == Timing::Recorded)
+            expectRecordedPauses(frames);
+        else
+            expectArrivalGaps(frames);
+    }
+
+    // Forgets what the line carried so far, on both ends.
+    void clearLine()
+    {
+        controller.clear();
+        sentFrames.clear();
+    }
+
+    test::FakeController controller;
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+
+    struct SentFrame {
+        Bytes bytes;
+        bool sent = false;
+        int pauseAfter = 0; // every recorded pause until the next frame
+    };
+    std::vector<SentFrame> sentFrames;
+    // Called at every recorded pause, after the events have had their turn.
+    std::function<void()> onPause;
+
+private:
+    void recordPause(int ms)
+    {
+        if (!sentFrames.empty())
+            sentFrames.back().pauseAfter += ms;
+        // A real pause gives the controller the time to read the frame
+        // before the next send discards what the line still holds; here the
+        // pause lasts until it has.
+        std::size_t sent = 0;
+        for (const SentFrame &frame : sentFrames)
+            sent += frame.sent ? frame.bytes.size() : 0;
+        controller.waitForBytes(sent, 5s);
+        // What arrives meanwhile is handled, as in a real pause.
+        QCoreApplication::processEvents();
+        if (onPause)
+            onPause();
+    }
+
+    void expectRecordedPauses(const std::vector<Expected> &frames)
+    {
+        ASSERT_EQ(sentFrames.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(sentFrames[i].bytes, hexTextToBytes(frames[i].text)) << "frame " << i;
+            EXPECT_TRUE(sentFrames[i].sent) << "frame " << i;
+            EXPECT_EQ(sentFrames[i].pauseAfter, frames[i].pauseAfter + int(frames[i].text.size()))
+                << "after frame " << i << " " << frames[i].text;
+        }
+    }
+
+    void expectArrivalGaps(const std::vector<Expected> &frames)
+    {
+        const auto received = controller.received();
         // The recorder thread may see a frame late on a busy machine, which
         // shortens the gap before the next one; the sum over the whole
-        // operation has that slack only at its two ends. The engine's table
-        // test checks every pause to the millisecond.
+        // operation has that slack only at its two ends.
         constexpr long kRecorderSlackMs = 40;
         constexpr long kTotalSlackMs = 15;
         std::size_t offset = 0;
@@ -121,9 +200,15 @@ protected:
         EXPECT_GE(total.count(), owedTotal - kTotalSlackMs);
     }
 
-    test::FakeController controller;
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
+    Timing m_timing;
+};
+
+class OperationsTest : public OperationsFixture {
+protected:
+    OperationsTest()
+        : OperationsFixture(Timing::Recorded)
+    {
+    }
 };
 
 TEST_F(OperationsTest, FullWriteSendsEveryFrameInOrder)
@@ -202,7 +287,7 @@ TEST_F(OperationsTest, WriteSendsTheTextsItChecked)
             return;
         setSlot(2, QStringLiteral("GG HH 7"));
         resting = !ui().start->isEnabled() && !ui().openFile->isEnabled() && ui().saveFileAs->isEnabled()
-            && ui().commandBoxes[1]->isEnabled();
+            && ui().commandBoxes[*slotByNumber(2)]->isEnabled();
     });
     test::MessageBoxAnswerer boxes;
     QTest::mouseClick(ui().writeData, Qt::LeftButton);
@@ -211,7 +296,7 @@ TEST_F(OperationsTest, WriteSendsTheTextsItChecked)
     EXPECT_TRUE(resting);
     EXPECT_TRUE(ui().start->isEnabled());
     EXPECT_TRUE(ui().openFile->isEnabled());
-    EXPECT_EQ(ui().commandBoxes[1]->text(), QStringLiteral("GG HH 7"));
+    EXPECT_EQ(ui().commandBoxes[*slotByNumber(2)]->text(), QStringLiteral("GG HH 7"));
 }
 
 TEST_F(OperationsTest, EmptyWriteSendsTheFrameOfEveryStep)
@@ -321,7 +406,7 @@ TEST_F(OperationsTest, DataIntervalSendsTheChosenItem)
     EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("端口每条数据之间间隔时长修改；"));
     EXPECT_EQ(boxes.seen()[1].text, QStringLiteral("完成设置"));
 
-    controller.clear();
+    clearLine();
     window->controls().interval->setCurrentIndex(0xFE);
     QTest::mouseClick(ui().dataInterval, Qt::LeftButton);
     ASSERT_TRUE(controller.waitForBytes(18, 5s));
@@ -339,7 +424,7 @@ TEST_F(OperationsTest, BaudRatesSendFourFramesAndNeverPort3)
     ASSERT_EQ(boxes.seen().size(), 2u);
     EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("即将对总线上_所有_进入配置状态的面板进行波特率设置；"));
 
-    controller.clear();
+    clearLine();
     window->controls().portRates[2]->setCurrentIndex(3);
     window->controls().portRates[1]->setCurrentIndex(-1); // nothing chosen
     QTest::mouseClick(ui().baudRates, Qt::LeftButton);
@@ -356,13 +441,21 @@ TEST_F(OperationsTest, RepliesAreShownWhileAnOperationRuns)
         // At the closing box the controller's answer is on screen.
         return true;
     });
+    // The controller reports a panel while the operation pauses after
+    // BEGIN_FRAME; the report is on screen before the operation goes on.
+    auto *feedback = window->controls().feedback;
     bool replied = false;
-    QObject::connect(progress(), &QProgressBar::valueChanged, progress(), [] {});
-    QTimer::singleShot(20, [&] { replied = controller.reply({ 0x01, 0x77, 0x88, 0x02 }); });
+    bool shownDuringTheOperation = false;
+    onPause = [&] {
+        if (replied)
+            return;
+        replied = controller.reply({ 0x01, 0x77, 0x88, 0x02 });
+        shownDuringTheOperation
+            = test::waitFor([&] { return feedback->text().contains(QStringLiteral("固定A码")); });
+    };
     QTest::mouseClick(ui().dataInterval, Qt::LeftButton);
     EXPECT_TRUE(replied);
-    auto *feedback = window->controls().feedback;
-    ASSERT_TRUE(test::waitFor([&] { return feedback->text().contains(QStringLiteral("固定A码")); }));
+    EXPECT_TRUE(shownDuringTheOperation);
     EXPECT_TRUE(feedback->text().startsWith(QStringLiteral("01 77 88 02 \r\n面板地址为：01\r\n")));
     EXPECT_EQ(window->controls().portRates[0]->currentText(), QStringLiteral("38400"));
 }
@@ -377,7 +470,7 @@ TEST_F(OperationsTest, WriteAgainstAClosedLinkReportsTheFailure)
     EXPECT_EQ(boxes.seen()[1].text, failureText());
     EXPECT_TRUE(deviceButtonsEnabled());
     EXPECT_EQ(progress()->value(), 0);
-    EXPECT_FALSE(window->link().send({ 0x01 }));
+    EXPECT_FALSE(window->session().link().send({ 0x01 }));
 }
 
 TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)
@@ -405,7 +498,38 @@ TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)
     const QString automatic = automaticConfigPath(QDir::toNativeSeparators(dir.path()));
     window.reset();
     ASSERT_TRUE(QFile::exists(automatic));
-    EXPECT_EQ(loadConfiguration(std::filesystem::path(automatic.toStdU16String()))[2], "0102");
+    EXPECT_EQ(
+        test::loadedValues(std::filesystem::path(automatic.toStdU16String())).commands[*slotByNumber(1)],
+        "0102");
+}
+
+// The pauses waited out for real: a write of a few slots of each kind owes
+// its pauses between the frames' arrivals on the line.
+class OperationsOnTheLine : public OperationsFixture {
+protected:
+    OperationsOnTheLine()
+        : OperationsFixture(Timing::Real)
+    {
+    }
+};
+
+TEST_F(OperationsOnTheLine, WriteOwesItsPausesBetweenTheFrames)
+{
+    std::vector<Expected> frames { { std::string(BEGIN_FRAME), 200 } };
+    for (int number : { 1, 3, 78 }) {
+        const std::string text = number % 3 == 0 ? "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14"
+                                                 : toHex2(number) + "A5";
+        setSlot(number, QString::fromStdString(text));
+        frames.push_back({ makeSlotFrame(number, text), 200 });
+    }
+    frames.back().pauseAfter += 50;
+    frames.push_back({ "AD66887788CCDD00BD", 200 });
+    frames.push_back({ std::string(COMMIT_FRAME), 200 + 100 });
+    frames.push_back({ std::string(END_FRAME), 0 });
+    test::MessageBoxAnswerer boxes;
+    QTest::mouseClick(ui().writeData, Qt::LeftButton);
+    expectFrames(frames);
+    EXPECT_EQ(boxes.seen().size(), 2u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "link/serial_link.h"
+#include "protocol/controller_session.h"
 #include "support/pty.h"
 
 #include <QLineEdit>
@@ -84,7 +85,7 @@ TEST_P(StartCaseTest, OpenDisplay)
         return device;
     });
     click(QString::fromUtf8(c.portText), QString::fromUtf8(c.rateText));
-    ASSERT_TRUE(m_window->link().isOpen());
+    ASSERT_TRUE(m_window->session().link().isOpen());
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), c.resolvedPort);
     EXPECT_EQ(m_window->statusText(), QString::fromUtf8(c.status));
@@ -116,7 +117,7 @@ TEST_F(PortStartTest, RestartWithANewRateAndThenAMissingPort)
         m_window->statusText(), QStringLiteral("状态：串口号:1,波特率:19200,数据位:8,停止位:1,奇偶效验:假"));
     EXPECT_EQ(caption(), QStringLiteral("关闭"));
     click(QStringLiteral("7"), QStringLiteral("19200"));
-    EXPECT_FALSE(m_window->link().isOpen());
+    EXPECT_FALSE(m_window->session().link().isOpen());
     EXPECT_EQ(m_window->statusText(), kClosed);
     EXPECT_EQ(caption(), QStringLiteral("启动"));
     EXPECT_TRUE(buttonsDisabled());
@@ -127,7 +128,7 @@ TEST_F(PortStartTest, EmptyRateIsRefused)
     const QString device = QString::fromStdString(pty.slavePath());
     open([device](int) { return device; });
     click(QStringLiteral("1"), QString());
-    EXPECT_FALSE(m_window->link().isOpen());
+    EXPECT_FALSE(m_window->session().link().isOpen());
     EXPECT_EQ(m_window->statusText(), kClosed);
     EXPECT_TRUE(buttonsDisabled());
 }
@@ -139,7 +140,7 @@ TEST_F(PortStartTest, SecondTryThatSucceedsLeavesTheDisplay)
     open([&calls, device](int) { return ++calls == 1 ? QString() : device; });
     click(QStringLiteral("1"), QStringLiteral("9600"));
     EXPECT_EQ(calls, 2);
-    EXPECT_TRUE(m_window->link().isOpen());
+    EXPECT_TRUE(m_window->session().link().isOpen());
     EXPECT_EQ(m_window->statusText(), kClosed);
     EXPECT_EQ(caption(), QStringLiteral("启动"));
     EXPECT_TRUE(buttonsDisabled());

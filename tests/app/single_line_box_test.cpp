@@ -6,6 +6,7 @@
 #include "config/configuration.h"
 #include "config/file_locations.h"
 #include "model/slot_table.h"
+#include "support/loaded.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,7 +77,9 @@ TEST(SingleLineBox, APastedCommandIsSavedWhole)
         EXPECT_EQ(window.commandText(SlotTable::handshake()), QByteArray("01 02 03 04"));
     } // closing saves the automatic file
     const QString file = automaticConfigPath(QDir::toNativeSeparators(dir.path()));
-    EXPECT_EQ(loadConfiguration(std::filesystem::path(file.toStdU16String()))[80], "01 02 03 04");
+    EXPECT_EQ(
+        test::loadedValues(std::filesystem::path(file.toStdU16String())).commands[SlotTable::handshake()],
+        "01 02 03 04");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "config/configuration.h"
 #include "model/slot_table.h"
+#include "support/loaded.h"
 #include "support/modal.h"
 
 #include <QDir>
@@ -17,12 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
-#include <utility>
 
 using namespace velmora;
 
@@ -33,14 +31,15 @@ std::filesystem::path fsPath(const QString &path)
     return std::filesystem::path(path.toStdU16String());
 }
 
-// Entries by index. Built as strings first: GCC 12 warns falsely
-// (-Wrestrict) on assigning a short literal to one at -O3.
-ConfigurationValues values(std::initializer_list<std::pair<std::size_t, const char *>> entries)
+// A configuration with a port number and one command. The texts become
+// strings first: GCC 12 warns falsely (-Wrestrict) on assigning a short
+// literal to one at -O3.
+Configuration configuration(const char *port, int slot, const char *command)
 {
-    ConfigurationValues result;
-    for (const auto &[index, text] : entries)
-        result[index] = std::string(text);
-    return result;
+    Configuration values;
+    values.portNumber = std::string(port);
+    values.commands[*slotByNumber(slot)] = std::string(command);
+    return values;
 }
 
 // What the command line holds, made in the test's folder.
@@ -57,10 +56,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        // Port number, and slot 1 or slot 9.
-        ASSERT_TRUE(saveConfiguration(fsPath(automaticFile()), values({ { 0, "3" }, { 2, "AD 66" } })));
-        ASSERT_TRUE(
-            saveConfiguration(fsPath(path("客厅 影院.mbqdx")), values({ { 0, "2" }, { 10, "0102" } })));
+        ASSERT_TRUE(saveConfiguration(fsPath(automaticFile()), configuration("3", 1, "AD 66")));
+        ASSERT_TRUE(saveConfiguration(fsPath(path("客厅 影院.mbqdx")), configuration("2", 9, "0102")));
         m_window = std::make_unique<MainWindow>(
             MainWindowOptions { QDir::toNativeSeparators(m_dir.path()), [](int) { return QString(); } });
         m_window->show();
@@ -161,7 +158,7 @@ TEST_P(StartFileTest, OpensOrKeepsThePlainStart)
     EXPECT_EQ(m_window->commandText(*slotByNumber(1)), QByteArray("AD 66"));
     // So the close keeps what the automatic file held.
     m_window.reset();
-    EXPECT_EQ(loadConfiguration(fsPath(automaticFile()))[2], "AD 66");
+    EXPECT_EQ(test::loadedValues(fsPath(automaticFile())).commands[*slotByNumber(1)], "AD 66");
 }
 
 INSTANTIATE_TEST_SUITE_P(Given, StartFileTest,

@@ -1,9 +1,15 @@
-// velmora-cli's command line: what each argument list means, and the
-// message for each that means nothing.
+// velmora-cli's command line: what each argument list means, the message
+// for each that means nothing, and the exit status and output the program
+// gives for them.
 
 #include "cli/cli_options.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace velmora::cli;
 
@@ -14,30 +20,37 @@ QStringList split(const char *line)
     return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-struct ParseCase {
+struct LineCase {
     const char *name;
     const char *line;
-    const char *error; // UTF-8 start of the message; nullptr: valid
+    const char *error; // the whole message (UTF-8); nullptr: the line is accepted
     std::function<void(const CliOptions &)> check;
 };
 
-class ParseTest : public ::testing::TestWithParam<ParseCase> { };
+class LineTest : public ::testing::TestWithParam<LineCase> { };
 
-TEST_P(ParseTest, Parses)
+TEST_P(LineTest, Parses)
 {
-    const ParseCase &c = GetParam();
-    const ParsedCommandLine parsed = parseCommandLine(split(c.line));
+    const LineCase &c = GetParam();
+    const auto parsed = parseCommandLine(split(c.line));
     if (c.error) {
-        EXPECT_TRUE(parsed.error.startsWith(QString::fromUtf8(c.error))) << parsed.error.toStdString();
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.reason().message.toStdString(), c.error);
         return;
     }
-    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    ASSERT_TRUE(parsed) << parsed.reason().message.toStdString();
     if (c.check)
-        c.check(parsed.options);
+        c.check(parsed.value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ParseTest,
-    ::testing::Values(ParseCase { "write_file_alone", "write room.mbqdx", nullptr,
+void isHelp(const CliOptions &o, std::optional<Command> topic)
+{
+    EXPECT_EQ(o.command, Command::Help);
+    EXPECT_EQ(o.helpTopic, topic);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
+    ::testing::Values(LineCase { "write_file_alone", "write room.mbqdx", nullptr,
                           [](const CliOptions &o) {
                               EXPECT_EQ(o.command, Command::Write);
                               EXPECT_EQ(o.file, QStringLiteral("room.mbqdx"));
@@ -45,8 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseTest,
                               EXPECT_TRUE(o.device.isEmpty());
                               EXPECT_FALSE(o.rate);
                               EXPECT_EQ(o.binding, 0);
+                              EXPECT_FALSE(o.allowEmpty);
                           } },
-        ParseCase { "options_in_any_order", "--rate 115200 --binding 功放 write --port 3 room.mbqdx", nullptr,
+        LineCase { "write_an_empty_table", "write --allow-empty room.mbqdx", nullptr,
+            [](const CliOptions &o) { EXPECT_TRUE(o.allowEmpty); } },
+        LineCase { "options_before_and_after_the_command",
+            "--rate 115200 --binding 功放 write --port 3 room.mbqdx", nullptr,
             [](const CliOptions &o) {
                 EXPECT_EQ(o.command, Command::Write);
                 EXPECT_EQ(o.file, QStringLiteral("room.mbqdx"));
@@ -54,40 +71,171 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseTest,
                 EXPECT_EQ(o.rate, 115200);
                 EXPECT_EQ(o.binding, 3);
             } },
-        ParseCase { "rates_by_item",
+        LineCase { "values_after_equals", "write --port=3 --rate=19200 --binding=投影机 room.mbqdx", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.port, 3);
+                EXPECT_EQ(o.rate, 19200);
+                EXPECT_EQ(o.binding, 1);
+            } },
+        LineCase { "short_options", "write -p 3 -r 19200 room.mbqdx", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.port, 3);
+                EXPECT_EQ(o.rate, 19200);
+                EXPECT_EQ(o.file, QStringLiteral("room.mbqdx"));
+            } },
+        LineCase { "short_options_with_joined_values", "erase -p3 -r19200", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.port, 3);
+                EXPECT_EQ(o.rate, 19200);
+            } },
+        LineCase { "short_device", "listen -d /dev/ttyUSB0", nullptr,
+            [](const CliOptions &o) { EXPECT_EQ(o.device, QStringLiteral("/dev/ttyUSB0")); } },
+        LineCase { "double_dash_ends_the_options", "write -p 2 -- -room.mbqdx", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.port, 2);
+                EXPECT_EQ(o.file, QStringLiteral("-room.mbqdx"));
+            } },
+        LineCase { "rates_by_item",
             "rates --player 115200 --sequencer 9600 --amplifier 38400 --projector 19200", nullptr,
             [](const CliOptions &o) {
                 EXPECT_EQ(o.rates, (std::array<int, 4> { 0, 1, 3, 2 }));
             } },
-        ParseCase { "interval_item", "interval FE --device /dev/ttyUSB0", nullptr,
+        LineCase { "interval_item", "interval FE --device /dev/ttyUSB0", nullptr,
             [](const CliOptions &o) {
                 EXPECT_EQ(o.interval, QStringLiteral("FE"));
                 EXPECT_EQ(o.device, QStringLiteral("/dev/ttyUSB0"));
             } },
-        ParseCase { "listen_for_seconds", "listen --seconds 5", nullptr,
+        // The window's list upper-cases what is typed.
+        LineCase { "interval_lower_case", "interval 0a", nullptr,
+            [](const CliOptions &o) { EXPECT_EQ(o.interval, QStringLiteral("0A")); } },
+        LineCase { "listen_for_seconds", "listen --seconds 5", nullptr,
             [](const CliOptions &o) { EXPECT_EQ(o.seconds, 5); } },
-        ParseCase { "help_wins", "write --help", nullptr,
-            [](const CliOptions &o) { EXPECT_EQ(o.command, Command::Help); } },
-        ParseCase { "version", "--version", nullptr,
+        LineCase { "help_alone", "help", nullptr, [](const CliOptions &o) { isHelp(o, std::nullopt); } },
+        LineCase {
+            "help_option_alone", "--help", nullptr, [](const CliOptions &o) { isHelp(o, std::nullopt); } },
+        LineCase {
+            "help_command", "help write", nullptr, [](const CliOptions &o) { isHelp(o, Command::Write); } },
+        LineCase {
+            "command_help", "rates --help", nullptr, [](const CliOptions &o) { isHelp(o, Command::Rates); } },
+        LineCase { "command_short_help", "interval -h", nullptr,
+            [](const CliOptions &o) { isHelp(o, Command::Interval); } },
+        // Asking for help is answered even on a line that is wrong otherwise.
+        LineCase { "help_wins_over_errors", "write --bogus --port x -h", nullptr,
+            [](const CliOptions &o) { isHelp(o, Command::Write); } },
+        LineCase { "version", "--version", nullptr,
             [](const CliOptions &o) { EXPECT_EQ(o.command, Command::Version); } },
-        ParseCase { "no_command", "", "缺少命令", {} },
-        ParseCase { "unknown_command", "flash", "未知命令", {} },
-        ParseCase { "unknown_option", "erase --force", "未知选项", {} },
-        ParseCase { "write_without_file", "write", "缺少配置文件", {} },
-        ParseCase { "two_files", "write a.mbqdx b.mbqdx", "多余的参数", {} },
-        ParseCase { "port_and_device", "erase --port 1 --device /dev/ttyS0", "--port 与 --device", {} },
-        ParseCase { "port_zero", "erase --port 0", "选项 --port 的取值", {} },
-        ParseCase { "port_not_a_number", "erase --port COM3", "选项 --port 的取值", {} },
-        ParseCase { "option_without_value", "erase --rate", "选项 --rate 缺少取值", {} },
-        ParseCase { "interval_lower_case", "interval fe", "数据间隔", {} },
-        ParseCase { "interval_ff_is_no_item", "interval FF", "数据间隔", {} },
-        ParseCase { "interval_three_digits", "interval 064", "数据间隔", {} },
-        ParseCase { "rates_incomplete", "rates --sequencer 9600", "rates 需要", {} },
-        ParseCase { "rate_not_offered",
+        LineCase { "short_version", "erase -V", nullptr,
+            [](const CliOptions &o) { EXPECT_EQ(o.command, Command::Version); } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
+    ::testing::Values(
+        LineCase { "no_command", "", "缺少命令（write、erase、interval、rates、listen 或 help）", {} },
+        LineCase { "options_but_no_command", "--port 3",
+            "缺少命令（write、erase、interval、rates、listen 或 help）", {} },
+        LineCase { "unknown_command", "flash", "未知命令“flash”", {} },
+        LineCase { "unknown_option", "erase --force", "未知选项 --force", {} },
+        LineCase { "unknown_option_with_value", "erase --force=yes", "未知选项 --force", {} },
+        LineCase { "unknown_short_option", "erase -x", "未知选项 -x", {} },
+        LineCase { "unknown_letter_in_a_group", "erase -xp3", "未知选项 -x", {} },
+        LineCase { "value_joined_to_a_short_option", "erase -p3 -rx", "选项 -r 的取值“x”不是正整数", {} },
+        LineCase { "nameless_option", "erase --=5", "未知选项 --=5", {} },
+        LineCase { "write_without_file", "write", "缺少配置文件", {} },
+        LineCase { "two_files", "write a.mbqdx b.mbqdx", "多余的参数“b.mbqdx”", {} },
+        LineCase { "operand_of_no_command", "erase now", "多余的参数“now”", {} },
+        LineCase {
+            "port_and_device", "erase --port 1 --device /dev/ttyS0", "--port 与 --device 只能选一个", {} },
+        LineCase { "short_port_and_device", "erase -d /dev/ttyS0 -p1", "-p 与 -d 只能选一个", {} },
+        LineCase { "port_zero", "erase --port 0", "选项 --port 的取值“0”不是正整数", {} },
+        LineCase { "port_after_equals", "erase --port=abc", "选项 --port 的取值“abc”不是正整数", {} },
+        LineCase { "short_port_as_given", "erase -p COM3", "选项 -p 的取值“COM3”不是正整数", {} },
+        LineCase { "port_with_sign", "erase --port +3", "选项 --port 的取值“+3”不是正整数", {} },
+        LineCase {
+            "port_too_large", "erase --port 99999999999", "选项 --port 的取值“99999999999”不是正整数", {} },
+        LineCase { "option_without_value", "erase --rate", "选项 --rate 缺少取值", {} },
+        LineCase { "switch_given_a_value", "write --allow-empty=1 a.mbqdx", "选项 --allow-empty 不接受取值", {} },
+        LineCase { "switch_of_another_command", "erase --allow-empty", "命令 erase 不接受选项 --allow-empty", {} },
+        LineCase { "short_option_without_value", "erase -r", "选项 -r 缺少取值", {} },
+        LineCase { "empty_value", "write --device= a.mbqdx", "选项 --device 缺少取值", {} },
+        LineCase { "repeated_option", "write a.mbqdx --binding 功放 --binding 播放器",
+            "选项 --binding 只能给一次，却给了“功放”和“播放器”", {} },
+        LineCase { "repeated_option_in_two_spellings", "erase -p 1 --port 2",
+            "选项 --port 只能给一次，却给了“1”和“2”", {} },
+        LineCase { "repeated_rate_of_a_port",
+            "rates --sequencer 9600 --sequencer=19200 --projector 9600 --player "
+            "9600 --amplifier 9600",
+            "选项 --sequencer 只能给一次，却给了“9600”和“19200”", {} },
+        LineCase { "interval_missing", "interval", "缺少数据间隔（00 到 FE）", {} },
+        LineCase {
+            "interval_ff_is_no_item", "interval FF", "数据间隔“FF”不是 00 到 FE 之间的两位十六进制数", {} },
+        LineCase {
+            "interval_ff_lower_case", "interval ff", "数据间隔“ff”不是 00 到 FE 之间的两位十六进制数", {} },
+        LineCase {
+            "interval_three_digits", "interval 064", "数据间隔“064”不是 00 到 FE 之间的两位十六进制数", {} },
+        LineCase { "interval_not_hex", "interval 0g", "数据间隔“0g”不是 00 到 FE 之间的两位十六进制数", {} },
+        LineCase { "rates_incomplete", "rates --sequencer 9600",
+            "命令 rates 缺少选项 --projector、--player、--amplifier", {} },
+        LineCase { "rate_not_offered",
             "rates --sequencer 4800 --projector 9600 --player 9600 --amplifier 9600",
-            "选项 --sequencer 的取值", {} },
-        ParseCase { "binding_unknown", "write a.mbqdx --binding 电视", "选项 --binding 的取值", {} },
-        ParseCase { "option_of_another_command", "erase --seconds 3", "此命令不接受选项 --seconds", {} }),
+            "选项 --sequencer 的取值“4800”不是可设置的波特率（9600、19200、38400 或 115200）", {} },
+        LineCase { "binding_unknown", "write a.mbqdx --binding 电视",
+            "选项 --binding 的取值“电视”不是可选的设备端口（时序器、投影机、播放器 或 功放）", {} },
+        LineCase { "option_of_another_command", "erase --seconds 3", "命令 erase 不接受选项 --seconds", {} },
+        LineCase { "seconds_beyond_the_timer", "listen --seconds 2147484",
+            "选项 --seconds 的取值“2147484”不是 0 到 2147483 之间的整数", {} },
+        LineCase { "help_on_unknown_command", "help flash", "未知命令“flash”", {} },
+        LineCase { "help_on_two_commands", "help write erase", "多余的参数“erase”", {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The program itself: exit status, and what goes to stdout and stderr.
+struct ProgramCase {
+    const char *name;
+    const char *line; // "@" stands for a device that does not exist
+    int status;
+    const char *out; // the start of stdout
+    const char *err; // the whole of stderr; nullptr: not compared
+};
+
+class ProgramTest : public ::testing::TestWithParam<ProgramCase> { };
+
+TEST_P(ProgramTest, Answers)
+{
+    const QString program = qEnvironmentVariable("VELMORA_CLI_PROGRAM");
+    if (program.isEmpty())
+        GTEST_SKIP() << "VELMORA_CLI_PROGRAM is not set (cross build)";
+    const ProgramCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList arguments = split(c.line);
+    arguments.replaceInStrings(QStringLiteral("@"), dir.filePath(QStringLiteral("no-such-device")));
+
+    QProcess cli;
+    cli.start(program, arguments);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    const std::string out = QString::fromUtf8(cli.readAllStandardOutput()).toStdString();
+    const std::string err = QString::fromUtf8(cli.readAllStandardError()).toStdString();
+    EXPECT_EQ(cli.exitCode(), c.status) << err;
+    EXPECT_EQ(out.substr(0, std::string(c.out).size()), c.out) << out;
+    if (c.err) {
+        EXPECT_EQ(err, c.err);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ProgramTest,
+    ::testing::Values(ProgramCase { "overview", "--help", 0, "用法：velmora-cli 命令 [参数] [选项]\n", "" },
+        ProgramCase { "help_command", "help rates", 0, "用法：velmora-cli rates --sequencer R", "" },
+        ProgramCase { "command_help", "-p 3 interval --help", 0, "用法：velmora-cli interval HH", "" },
+        ProgramCase { "version", "-V", 0, "velmora-cli " VELMORA_VERSION "\n", "" },
+        ProgramCase {
+            "unknown_command", "flash", 1, "", "velmora-cli: 未知命令“flash”\n用法见 velmora-cli --help\n" },
+        ProgramCase { "refused_value", "erase --port=abc", 1, "",
+            "velmora-cli: 选项 --port 的取值“abc”不是正整数\n用法见 velmora-cli help erase\n" },
+        ProgramCase { "repeated_option", "write a.mbqdx --binding 功放 --binding 功放", 1, "",
+            "velmora-cli: 选项 --binding 只能给一次，却给了“功放”和“功放”\n用法见 velmora-cli help write\n" },
+        // Accepted: the line gets as far as the port.
+        ProgramCase { "lower_case_interval_reaches_the_port", "interval 0a --device=@", 2, "", nullptr },
+        ProgramCase { "short_device_reaches_the_port", "erase -d @", 2, "", nullptr }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

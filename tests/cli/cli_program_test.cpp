@@ -1,5 +1,8 @@
 // velmora-cli as a program against velmora-sim on a pseudo-terminal: the
 // simulator's verdict (--expect) and its printed table say what arrived.
+// The commands' refusals and messages are tested in this process
+// (cli_run_test.cpp); here the built program meets the simulator in real
+// time.
 
 #include "config/configuration.h"
 #include "model/slot_table.h"
@@ -95,7 +98,7 @@ protected:
         cli.start(arguments);
         return cli.finish(timeoutMs);
     }
-    QString saveFile(const char *name, const ConfigurationValues &values)
+    QString saveFile(const char *name, const Configuration &values)
     {
         const QString file = path(name);
         EXPECT_TRUE(saveConfiguration(fsPath(file), values));
@@ -116,12 +119,12 @@ protected:
 
 TEST_F(CliProgramTest, WriteArrivesComplete)
 {
-    ConfigurationValues values;
-    values[0] = "7"; // the file's port is not the one used: --device wins
-    values[1] = "9600";
+    Configuration values;
+    values.portNumber = "7"; // the file's port is not the one used: --device wins
+    values.baudRate = "9600";
     for (const CommandSlot &slot : SlotTable::numbered())
-        values[std::size_t(slot.number) + 1] = slot.number % 5 == 0 ? "01 02 03 04 05 06 07 08 09 0A" : "";
-    values[80] = "AD BD";
+        values.commands[slot] = slot.number % 5 == 0 ? "01 02 03 04 05 06 07 08 09 0A" : "";
+    values.commands[SlotTable::handshake()] = "AD BD";
     const QString file = saveFile("影院 1.mbqdx", values);
     const QString device = startSimulator({ QStringLiteral("--expect"), file });
     ASSERT_FALSE(device.isEmpty()) << sim.err().toStdString();
@@ -134,35 +137,6 @@ TEST_F(CliProgramTest, WriteArrivesComplete)
     EXPECT_TRUE(cli.out().contains(QStringLiteral("写入完成")));
     // --expect: 0 when the controller's table equals the file's texts.
     EXPECT_EQ(sim.finish(10000), 0) << sim.out().toStdString();
-}
-
-TEST_F(CliProgramTest, InvalidSlotSendsNothing)
-{
-    ConfigurationValues values;
-    values[2] = "01 02";
-    values[5] = "0G"; // slot 4
-    const QString file = saveFile("bad.mbqdx", values);
-    const QString device = startSimulator();
-    ASSERT_FALSE(device.isEmpty());
-
-    EXPECT_EQ(runCli({ QStringLiteral("write"), file, QStringLiteral("--device"), device }), 1);
-    EXPECT_TRUE(cli.err().contains(QStringLiteral("请检查输入的数据是否为十六进制\n0G")))
-        << cli.err().toStdString();
-    // The simulator prints every frame it receives: there is none.
-    QTest::qWait(300);
-    EXPECT_FALSE((sim.out() + sim.err()).contains(QStringLiteral("BEGIN")));
-}
-
-TEST_F(CliProgramTest, MissingFileAndMissingPort)
-{
-    EXPECT_EQ(runCli({ QStringLiteral("write"), path("nowhere.mbqdx") }), 1);
-    EXPECT_TRUE(cli.err().contains(QStringLiteral("找不到配置文件"))) << cli.err().toStdString();
-
-    Program second { QStringLiteral(VELMORA_CLI_PROGRAM) };
-    second.start({ QStringLiteral("erase"), QStringLiteral("--device"), path("no-such-device") });
-    EXPECT_EQ(second.finish(), 2);
-    EXPECT_TRUE(second.err().contains(QStringLiteral("串口打不开：端口 1（"))) << second.err().toStdString();
-    EXPECT_TRUE(second.err().contains(QStringLiteral("不存在"))) << second.err().toStdString();
 }
 
 struct SettingCase {
@@ -199,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliSettingTest,
 
 TEST_F(CliProgramTest, UnpluggedMidWriteExitsThreeAtOnce)
 {
-    ConfigurationValues values;
+    Configuration values;
     for (const CommandSlot &slot : SlotTable::numbered())
-        values[std::size_t(slot.number) + 1] = "01 02 03";
+        values.commands[slot] = "01 02 03";
     const QString file = saveFile("long.mbqdx", values);
     const QString device = startSimulator();
     ASSERT_FALSE(device.isEmpty());

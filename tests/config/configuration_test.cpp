@@ -41,25 +41,40 @@ std::string fileText(const char *utf8)
     return gbk(crlf(utf8));
 }
 
-std::size_t entryIndex(const char *section, const char *key)
+// The value of an entry, named by its section and key.
+std::string &entry(Configuration &values, const char *section, const char *key)
 {
-    const auto entries = configurationEntries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].section == gbk(section) && entries[i].key == gbk(key))
-            return i;
-    }
-    throw std::invalid_argument(std::string("no entry ") + section + "/" + key);
+    if (gbk(section) == gbk("串口配置"))
+        return gbk(key) == gbk("端口号") ? values.portNumber : values.baudRate;
+    const CommandSlot *slot = slotByKey(gbk(section), gbk(key));
+    if (!slot)
+        throw std::invalid_argument(std::string("no entry ") + section + "/" + key);
+    return values.commands[*slot];
+}
+
+// The values beside configurationEntries(), in save order.
+std::vector<std::string> inSaveOrder(const Configuration &values)
+{
+    std::vector<std::string> ordered { values.portNumber, values.baudRate };
+    ordered.insert(ordered.end(), values.commands.begin(), values.commands.end());
+    return ordered;
+}
+
+// What a load gives the window: empty values for a file it cannot read.
+Configuration loaded(const std::filesystem::path &file)
+{
+    const auto result = loadConfiguration(file);
+    return result ? result.value().values : Configuration {};
 }
 
 // Port 1, baud rate 9600 and "A5 <wire digits>" for every slot.
-ConfigurationValues sampleValues()
+Configuration sampleValues()
 {
-    ConfigurationValues values;
-    values[0] = "1";
-    values[1] = "9600";
-    std::size_t next = 2;
+    Configuration values;
+    values.portNumber = "1";
+    values.baudRate = "9600";
     for (const CommandSlot &slot : SlotTable::all())
-        values[next++] = "A5 " + std::string(slot.wire);
+        values.commands[slot] = "A5 " + std::string(slot.wire);
     return values;
 }
 
@@ -170,14 +185,14 @@ TEST(SaveConfiguration, AllEmptyValuesKeepEveryEntry)
 {
     ScratchFolder folder;
     const auto file = folder / "config.qdx";
-    ASSERT_TRUE(saveConfiguration(file, ConfigurationValues {}));
+    ASSERT_TRUE(saveConfiguration(file, Configuration {}));
     const std::string emptied = std::regex_replace(std::string(kNewFile), std::regex("=.*"), "=");
     EXPECT_EQ(readBytes(file), fileText(emptied.c_str()));
-    EXPECT_EQ(loadConfiguration(file), ConfigurationValues {});
+    EXPECT_EQ(loaded(file), Configuration {});
 
     // Emptying the boxes of a filled file empties its values, entries stay.
     ASSERT_TRUE(saveConfiguration(file, sampleValues()));
-    ASSERT_TRUE(saveConfiguration(file, ConfigurationValues {}));
+    ASSERT_TRUE(saveConfiguration(file, Configuration {}));
     EXPECT_EQ(readBytes(file), fileText(emptied.c_str()));
 }
 
@@ -308,25 +323,25 @@ TEST(SaveConfiguration, ExistingFileChangesOnlyTheEntries)
     ScratchFolder folder;
     const auto file = folder / "config.qdx";
     writeBytes(file, fileText(kExistingFile));
-    ConfigurationValues values;
-    values[0] = "4";
-    values[1] = "115200";
-    values[entryIndex("时序器", "通道1开")] = "A5 01";
-    values[entryIndex("播放器", "OK")] = "20";
-    values[entryIndex("功放", "HDMI1")] = "36";
-    values[entryIndex("投影机", "HDMI1")] = "19";
-    values[entryIndex("扩展", "握手指令")] = "62";
+    Configuration values;
+    values.portNumber = "4";
+    values.baudRate = "115200";
+    entry(values, "时序器", "通道1开") = "A5 01";
+    entry(values, "播放器", "OK") = "20";
+    entry(values, "功放", "HDMI1") = "36";
+    entry(values, "投影机", "HDMI1") = "19";
+    entry(values, "扩展", "握手指令") = "62";
     ASSERT_TRUE(saveConfiguration(file, values));
     EXPECT_EQ(readBytes(file), fileText(kExistingFileSaved));
-    EXPECT_EQ(loadConfiguration(file), values);
+    EXPECT_EQ(loaded(file), values);
 }
 
-ConfigurationValues mixedValues()
+Configuration mixedValues()
 {
-    ConfigurationValues values = sampleValues();
-    values[5] = "";
-    values[40] = "  A5  28\t";
-    values[80] = "\"62\"";
+    Configuration values = sampleValues();
+    values.commands[*slotByNumber(4)] = "";
+    values.commands[*slotByNumber(39)] = "  A5  28\t";
+    values.commands[SlotTable::handshake()] = "\"62\"";
     return values;
 }
 
@@ -337,9 +352,9 @@ TEST(SaveConfiguration, SameFileAsSingleWrites)
     const auto written = folder / "written.qdx";
     writeBytes(saved, fileText(kExistingFile));
     writeBytes(written, fileText(kExistingFile));
-    const ConfigurationValues values = mixedValues();
+    const std::vector<std::string> values = inSaveOrder(mixedValues());
 
-    ASSERT_TRUE(saveConfiguration(saved, values));
+    ASSERT_TRUE(saveConfiguration(saved, mixedValues()));
     const auto entries = configurationEntries();
     for (std::size_t i = 0; i < entries.size(); ++i)
         ASSERT_TRUE(writeProfileValue(written, entries[i].section, entries[i].key, values[i]));
@@ -358,7 +373,7 @@ class SaveEqualsSingleWritesTest : public ::testing::TestWithParam<StartCase> { 
 
 TEST_P(SaveEqualsSingleWritesTest, SameBytes)
 {
-    const ConfigurationValues values = mixedValues();
+    const std::vector<std::string> values = inSaveOrder(mixedValues());
     const auto entries = configurationEntries();
     std::vector<ProfileWrite> writes;
     std::string oneByOne = GetParam().content;
@@ -397,10 +412,10 @@ TEST_P(LoadConfigurationTest, FindsValue)
     ScratchFolder folder;
     const auto file = folder / "config.qdx";
     writeBytes(file, c.content);
-    const ConfigurationValues values = loadConfiguration(file);
-    const std::size_t index = entryIndex(c.section, c.key);
-    EXPECT_EQ(values[index], c.expected);
+    Configuration found = loaded(file);
+    EXPECT_EQ(entry(found, c.section, c.key), c.expected);
     // The one-pass load agrees with one read per entry.
+    const std::vector<std::string> values = inSaveOrder(found);
     const auto entries = configurationEntries();
     for (std::size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(values[i], readProfileValue(file, entries[i].section, entries[i].key)) << i;
@@ -426,13 +441,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadConfigurationTest,
             "功放", "OK", "3C" }),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(LoadConfiguration, MissingOrUnreadableFileEmptiesEverything)
+struct UnreadableCase {
+    const char *name;
+    std::filesystem::path (*path)(const ScratchFolder &folder);
+    FileError::Kind kind;
+};
+
+class UnreadableConfigurationTest : public ::testing::TestWithParam<UnreadableCase> { };
+
+TEST_P(UnreadableConfigurationTest, SaysWhy)
 {
     ScratchFolder folder;
-    EXPECT_EQ(loadConfiguration(folder / "missing.qdx"), ConfigurationValues {});
-    EXPECT_EQ(loadConfiguration(folder.path()), ConfigurationValues {});
-    EXPECT_EQ(loadConfiguration(""), ConfigurationValues {});
+    const auto result = loadConfiguration(GetParam().path(folder));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.reason().kind, GetParam().kind);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableConfigurationTest,
+    ::testing::Values(UnreadableCase { "missing", [](const ScratchFolder &f) { return f / "missing.qdx"; },
+                          FileError::Kind::Missing },
+        UnreadableCase {
+            "a_folder", [](const ScratchFolder &f) { return f.path(); }, FileError::Kind::NotAFile },
+        UnreadableCase { "no_path", [](const ScratchFolder &) { return std::filesystem::path(); },
+            FileError::Kind::Missing }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Only a file holding one of the six sections counts as a configuration:
+// anything else would be written to the controller as an empty table.
+struct RecognisedCase {
+    const char *name;
+    std::string content;
+    bool recognised;
+};
+
+class RecognisedConfigurationTest : public ::testing::TestWithParam<RecognisedCase> { };
+
+TEST_P(RecognisedConfigurationTest, KnowsAConfiguration)
+{
+    EXPECT_EQ(parseConfiguration(GetParam().content).recognised, GetParam().recognised);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, RecognisedConfigurationTest,
+    ::testing::Values(RecognisedCase { "empty", "", false },
+        RecognisedCase { "passwd_like", "root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/bin:\n", false },
+        RecognisedCase { "other_sections", gbk("[其他]\r\n颜色=red\r\n"), false },
+        RecognisedCase { "binary", "\0\xFF\r\r\n=\x81[\n"s, false },
+        RecognisedCase { "serial_section_only", gbk("[串口配置]\r\n"), true },
+        RecognisedCase { "section_in_other_case", gbk("[扩展]\r\n"), true },
+        RecognisedCase { "all_empty_entries",
+            fileText(std::regex_replace(std::string(kNewFile), std::regex("=.*"), "=").c_str()), true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 std::string trimmed(const std::string &text)
 {
@@ -452,16 +510,23 @@ TEST(SaveConfiguration, EverySavedValueLoadsBack)
     const std::string alphabet = " \t=[];#\"'AF09az\0\x81\x40\x5D\xA1\xFE\xFF"s + gbk("通道扩展");
     std::mt19937 random(20240601);
     for (int round = 0; round < 50; ++round) {
-        ConfigurationValues values;
-        for (std::string &value : values) {
+        Configuration values;
+        const auto randomText = [&] {
+            std::string value;
             const std::size_t length = random() % 12;
             for (std::size_t i = 0; i < length; ++i)
                 value += alphabet[random() % alphabet.size()];
-        }
+            return value;
+        };
+        values.portNumber = randomText();
+        values.baudRate = randomText();
+        for (std::string &value : values.commands)
+            value = randomText();
         ASSERT_TRUE(saveConfiguration(file, values));
-        const ConfigurationValues loaded = loadConfiguration(file);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            ASSERT_EQ(loaded[i], trimmed(values[i])) << "round " << round << ", entry " << i;
+        const std::vector<std::string> saved = inSaveOrder(values);
+        const std::vector<std::string> back = inSaveOrder(loaded(file));
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            ASSERT_EQ(back[i], trimmed(saved[i])) << "round " << round << ", entry " << i;
     }
 }
 
@@ -470,13 +535,13 @@ TEST(SaveConfiguration, ValueWithLineBreakLeavesItsEntry)
     ScratchFolder folder;
     const auto file = folder / "config.qdx";
     ASSERT_TRUE(saveConfiguration(file, sampleValues()));
-    ConfigurationValues values = sampleValues();
-    values[0] = "2";
-    values[entryIndex("功放", "OK")] = "3C\r\n[功放]\r\nOK=00";
+    Configuration values = sampleValues();
+    values.portNumber = "2";
+    entry(values, "功放", "OK") = "3C\r\n[功放]\r\nOK=00";
     ASSERT_TRUE(saveConfiguration(file, values));
-    const ConfigurationValues loaded = loadConfiguration(file);
-    EXPECT_EQ(loaded[0], "2");
-    EXPECT_EQ(loaded[entryIndex("功放", "OK")], "A5 3C");
+    Configuration back = loaded(file);
+    EXPECT_EQ(back.portNumber, "2");
+    EXPECT_EQ(entry(back, "功放", "OK"), "A5 3C");
 }
 
 // A writer that stores the first `limit` bytes and then fails, as a full
@@ -502,7 +567,7 @@ class InterruptedSaveTest : public ::testing::TestWithParam<InterruptCase> { };
 TEST_P(InterruptedSaveTest, OldFileStaysByteIdentical)
 {
     ScratchFolder folder;
-    const ConfigurationValues values = sampleValues();
+    const Configuration values = sampleValues();
     const std::string old = fileText(kExistingFile);
     const auto file = folder / "config.qdx";
     // The size of the content that a successful save writes.

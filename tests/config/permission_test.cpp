@@ -44,9 +44,13 @@ int asOrdinaryUser(const std::function<int()> &check)
     return WEXITSTATUS(status);
 }
 
-ConfigurationValues someValues()
+Configuration someValues()
 {
-    return ConfigurationValues { "3", "19200", "A5 01" };
+    Configuration values;
+    values.portNumber = "3";
+    values.baudRate = "19200";
+    values.commands[*slotByNumber(1)] = "A5 01";
+    return values;
 }
 
 TEST(SaveConfigurationPermissions, ReadOnlyFolderKeepsOldFile)
@@ -158,7 +162,7 @@ TEST(SaveConfigurationPermissions, ReplacedFileKeepsItsPermissions)
     fs::permissions(file, chosen);
     ASSERT_TRUE(saveConfiguration(file, someValues()));
     EXPECT_EQ(fs::status(file).permissions(), chosen);
-    EXPECT_EQ(loadConfiguration(file)[1], "19200");
+    EXPECT_EQ(velmora::test::loadedValues(file).baudRate, "19200");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace velmora;
+using velmora::test::loadedValues;
 using velmora::test::readBytes;
 using velmora::test::ScratchFolder;
 using velmora::test::writeBytes;
@@ -22,12 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ConfigurationValues someValues()
+Configuration someValues()
 {
-    ConfigurationValues values;
-    values[0] = "4";
-    values[1] = "115200";
-    values[2] = "A5 01";
+    Configuration values;
+    values.portNumber = "4";
+    values.baudRate = "115200";
+    values.commands[*slotByNumber(1)] = "A5 01";
     return values;
 }
 
@@ -93,7 +94,7 @@ TEST_P(LongNameSaveTest, SavesAndLeavesNoTemporaryFile)
         GTEST_SKIP() << "this file system does not take a name of " << GetParam().fileName.size() << " bytes";
 
     ASSERT_TRUE(saveConfiguration(file, someValues()));
-    EXPECT_EQ(loadConfiguration(file), someValues());
+    EXPECT_EQ(loadedValues(file), someValues());
     EXPECT_NE(readBytes(file).find(kOtherLines), std::string::npos);
     EXPECT_EQ(folder.names().size(), 1u);
 
@@ -152,7 +153,7 @@ TEST_P(LinkSaveTest, WritesThroughAndKeepsTheLinks)
         before[2].insert(entry.path().filename().string());
 
     const fs::path start = folder / c.links.front().first;
-    EXPECT_EQ(saveConfiguration(start, someValues()), !c.written.empty());
+    EXPECT_EQ(saveConfiguration(start, someValues()).ok(), !c.written.empty());
 
     for (const auto &[link, text] : c.links) {
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / link))) << link;
@@ -161,7 +162,7 @@ TEST_P(LinkSaveTest, WritesThroughAndKeepsTheLinks)
     if (!c.written.empty()) {
         const fs::path written = folder / c.written;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written)));
-        EXPECT_EQ(loadConfiguration(written), someValues());
+        EXPECT_EQ(loadedValues(written), someValues());
         if (!c.existing.empty()) {
             EXPECT_NE(readBytes(written).find(kOtherLines), std::string::npos);
         }
@@ -211,7 +212,7 @@ TEST(LinkSave, AbsoluteLinkToAnotherFolder)
     }
     ASSERT_TRUE(saveConfiguration(link, someValues()));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(loadConfiguration(target), someValues());
+    EXPECT_EQ(loadedValues(target), someValues());
     EXPECT_EQ(folder.names(), std::set<std::string> { "config.qdx" });
     EXPECT_EQ(elsewhere.names(), std::set<std::string> { "real.qdx" });
 }

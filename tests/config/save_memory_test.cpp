@@ -96,18 +96,18 @@ TEST_P(SaveMemoryTest, PeakStaysUnderThreeTimesTheFile)
     const std::size_t size = bytes.size();
     bytes = {};
 
-    ConfigurationValues values;
-    values[0] = "3";
-    values[1] = "9600";
+    Configuration values;
+    values.portNumber = "3";
+    values.baudRate = "9600";
     const std::size_t before = g_allocated.load();
     g_peak = before;
     ASSERT_TRUE(saveConfiguration(file, values));
     const std::size_t peak = g_peak.load() - before;
     EXPECT_LT(peak, 3 * size) << "peak " << peak << " bytes for a file of " << size;
 
-    const ConfigurationValues loaded = loadConfiguration(file);
-    EXPECT_EQ(loaded[0], "3");
-    EXPECT_EQ(loaded[1], "9600");
+    const Configuration loaded = velmora::test::loadedValues(file);
+    EXPECT_EQ(loaded.portNumber, "3");
+    EXPECT_EQ(loaded.baudRate, "9600");
     EXPECT_GT(readBytes(file).size(), size);
 }
 

@@ -3,6 +3,8 @@
 // A fresh folder under the system's temporary folder, removed with
 // everything in it at the end of the test; and whole-file helpers.
 
+#include "support/loaded.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -24,13 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ConfigurationValues valuesWithPort(const std::string &port)
+Configuration valuesWithPort(const std::string &port)
 {
-    ConfigurationValues values;
-    values[0] = port;
-    values[1] = "9600";
+    Configuration values;
+    values.portNumber = port;
+    values.baudRate = "9600";
     // Large enough that the save is plainly midway when it stops.
-    values[2] = std::string(8000, '7');
+    values.commands[*slotByNumber(1)] = std::string(8000, '7');
     return values;
 }
 
@@ -38,7 +38,7 @@ ConfigurationValues valuesWithPort(const std::string &port)
 // its temporary file open; the test then kills it or lets it go on.
 class StoppedSave {
 public:
-    StoppedSave(const fs::path &file, const ConfigurationValues &values)
+    StoppedSave(const fs::path &file, const Configuration &values)
     {
         int toChild[2] = { -1, -1 };
         int fromChild[2] = { -1, -1 };
@@ -150,7 +150,7 @@ TEST(StaleTemporaryFiles, NextSaveRemovesOnlyTheKilledSavesOwn)
 
     ASSERT_TRUE(saveConfiguration(file, valuesWithPort("2")));
     EXPECT_EQ(folder.names(), expected);
-    EXPECT_EQ(loadConfiguration(file)[0], "2");
+    EXPECT_EQ(velmora::test::loadedValues(file).portNumber, "2");
     EXPECT_EQ(readBytes(other), old);
     for (const std::string &name : foreign)
         EXPECT_EQ(readBytes(folder / name), "theirs");
@@ -168,12 +168,12 @@ TEST(StaleTemporaryFiles, SaveRunningElsewhereKeepsItsFile)
     // This save runs while the other holds its temporary file.
     ASSERT_TRUE(saveConfiguration(file, valuesWithPort("2")));
     EXPECT_EQ(folder.names().size(), 2u);
-    EXPECT_EQ(loadConfiguration(file)[0], "2");
+    EXPECT_EQ(velmora::test::loadedValues(file).portNumber, "2");
 
     // The other save goes on undisturbed and is the last to land.
     EXPECT_TRUE(running.finish());
     EXPECT_EQ(folder.names(), std::set<std::string> { "config.qdx" });
-    EXPECT_EQ(loadConfiguration(file)[0], "7");
+    EXPECT_EQ(velmora::test::loadedValues(file).portNumber, "7");
 }
 
 } // namespace

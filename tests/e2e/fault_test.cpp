@@ -11,10 +11,12 @@
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
+#include "protocol/controller_session.h"
 #include "protocol/frames.h"
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"
 #include "support/gbk.h"
+#include "support/loaded.h"
 #include "support/modal.h"
 
 #include <QCoreApplication>
@@ -104,7 +106,7 @@ public:
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("115200"));
         QTest::mouseClick(ui().start, Qt::LeftButton);
-        return window->link().isOpen() ? std::string() : "the link did not open";
+        return window->session().link().isOpen() ? std::string() : "the link did not open";
     }
     ~ConnectedWindow()
     {
@@ -140,6 +142,9 @@ TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
         unplugged = true;
         unpluggedAt = Clock::now();
     });
+    std::vector<std::pair<std::vector<std::uint8_t>, bool>> frames;
+    QObject::connect(&window.session(), &ControllerSession::frameSent, &window,
+        [&frames](const std::vector<std::uint8_t> &bytes, bool sent) { frames.emplace_back(bytes, sent); });
     Clock::time_point endedAt;
     test::MessageBoxAnswerer boxes([&](const test::SeenBox &) {
         endedAt = Clock::now();
@@ -157,7 +162,7 @@ TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
     EXPECT_EQ(progress->value(), 0);
     // The port start left the open display; the buttons return to it.
     EXPECT_TRUE(connected.ui().writeData->isEnabled());
-    EXPECT_FALSE(window.link().isOpen());
+    EXPECT_FALSE(window.session().link().isOpen());
 
     // What went out before the adapter went is intact: BEGIN and the first slots.
     const Bytes received = connected.controller.receivedBytes();
@@ -201,7 +206,7 @@ TEST_P(StalledLineTest, EndsAfterOneTimeOut)
     window.show();
     // Scaled down from 1000 per byte and 1000: a stalled frame fails after 0.6 s.
     constexpr int kTimeOutMs = 600;
-    window.link().setWriteTimeout(0, kTimeOutMs);
+    window.session().link().setWriteTimeout(0, kTimeOutMs);
     for (int n = 1; n <= 20; ++n)
         window.commandBox(*slotByNumber(n))->setText(QStringLiteral("01 02 03"));
 
@@ -225,6 +230,9 @@ TEST_P(StalledLineTest, EndsAfterOneTimeOut)
             });
         }
     });
+    std::vector<std::pair<std::vector<std::uint8_t>, bool>> frames;
+    QObject::connect(&window.session(), &ControllerSession::frameSent, &window,
+        [&frames](const std::vector<std::uint8_t> &bytes, bool sent) { frames.emplace_back(bytes, sent); });
     Clock::time_point endedAt;
     test::MessageBoxAnswerer boxes([&](const test::SeenBox &) {
         endedAt = Clock::now();
@@ -244,7 +252,9 @@ TEST_P(StalledLineTest, EndsAfterOneTimeOut)
     // the stalled line.
     EXPECT_LT(held, 2.0 * kTimeOutMs / 1000);
     EXPECT_EQ(progress->value(), 0);
-    EXPECT_FALSE(window.link().acceptsBytes());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_FALSE(frames.back().second) << "the last frame tried is the one that stalled";
+    EXPECT_NE(frames.back().first, hexTextToBytes(END_FRAME)) << "END was tried on the stalled line";
     if (GetParam().closeWhileBlocked) {
         ASSERT_EQ(boxes.seen().size(), 1u) << "no box after the window was closed";
         EXPECT_FALSE(window.isVisible());
@@ -331,10 +341,10 @@ TEST_P(ReadOnlyProgramFolder, StartAndCloseLeaveTheFolderAsItWas)
     const QString folder = QDir(dir.path()).filePath(QStringLiteral("program"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString automatic = automaticConfigPath(QDir::toNativeSeparators(folder));
-    ConfigurationValues values;
-    values[0] = "2";
-    values[1] = "9600";
-    values[2] = "0A 0B";
+    Configuration values;
+    values.portNumber = "2";
+    values.baudRate = "9600";
+    values.commands[*slotByNumber(1)] = "0A 0B";
     if (GetParam().withFile) {
         ASSERT_TRUE(saveConfiguration(fsPath(automatic), values));
         ASSERT_TRUE(
@@ -379,21 +389,20 @@ TEST(LargeConfiguration, FiftyMegabytesOfNoiseLoadAndSave)
         out.write(bytes.data(), std::streamsize(bytes.size()));
         ASSERT_TRUE(out.good());
     }
-    const ConfigurationValues expected = loadConfiguration(fsPath(automatic));
-    ASSERT_EQ(expected[2], "01 02");
+    const Configuration expected = test::loadedValues(fsPath(automatic));
+    ASSERT_EQ(expected.commands[*slotByNumber(1)], "01 02");
 
     auto window = std::make_unique<MainWindow>(MainWindowOptions { dir.path(), {} });
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora_V1.02") + automatic);
-    EXPECT_EQ(window->controls().portNumber->text(), fromGbk(expected[0]));
-    EXPECT_EQ(window->controls().baudRate->text(), fromGbk(expected[1]));
-    std::size_t i = 2;
+    EXPECT_EQ(window->controls().portNumber->text(), fromGbk(expected.portNumber));
+    EXPECT_EQ(window->controls().baudRate->text(), fromGbk(expected.baudRate));
     for (const CommandSlot &slot : SlotTable::all())
-        EXPECT_EQ(window->commandBox(slot)->text(), fromGbk(expected[i++])) << "slot " << slot.number;
+        EXPECT_EQ(window->commandBox(slot)->text(), fromGbk(expected.commands[slot]))
+            << "slot " << slot.number;
 
     window.reset(); // saves the 81 entries into the 50 MB file
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string> { "配置.qdx" });
-    const ConfigurationValues saved = loadConfiguration(fsPath(automatic));
-    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(test::loadedValues(fsPath(automatic)), expected);
     // The noise is kept around the entries, as any line that is not one of them.
     EXPECT_GE(QFileInfo(automatic).size(), qint64(bytes.size()));
 }
@@ -429,7 +438,7 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
 
     std::size_t count = 0;
     std::size_t firstWrong = kTotal;
-    QObject::connect(&window.link(), &SerialLink::byteReceived, &window, [&](int value) {
+    QObject::connect(&window.session().link(), &SerialLink::byteReceived, &window, [&](int value) {
         if (count < kTotal && value != data[count] && firstWrong == kTotal)
             firstWrong = count;
         ++count;

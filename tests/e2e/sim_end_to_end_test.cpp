@@ -3,13 +3,14 @@
 // configuration file, starts the port and runs the controller operations;
 // the simulator's verdict (--expect) and its printed table say what arrived.
 
+#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "config/configuration.h"
-#include "app/file_commands.h"
 #include "link/port_resolver.h"
 #include "link/serial_link.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
+#include "protocol/controller_session.h"
 #include "support/modal.h"
 
 #include <QComboBox>
@@ -171,7 +172,7 @@ protected:
     void startPort()
     {
         QTest::mouseClick(ui().start, Qt::LeftButton);
-        ASSERT_TRUE(m_window->link().isOpen()) << m_window->statusText().toStdString();
+        ASSERT_TRUE(m_window->session().link().isOpen()) << m_window->statusText().toStdString();
         ASSERT_TRUE(ui().writeData->isEnabled());
     }
 
@@ -204,13 +205,14 @@ protected:
 
 TEST_F(SimEndToEndTest, FullWriteIsConfirmedBySimulator)
 {
-    ConfigurationValues values;
-    values[0] = "1";
-    values[1] = "115200";
+    Configuration values;
+    values.portNumber = "1";
+    values.baudRate = "115200";
     for (const CommandSlot &slot : SlotTable::numbered())
-        values[std::size_t(slot.number) + 1] = commandFor(slot.number);
+        values.commands[slot] = commandFor(slot.number);
     // The handshake is not checked by the tool: longer than 20 bytes is sent as it is.
-    values[80] = "AD BD 3D 62 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 01 02 03 04 05 06 07 08 09 0A";
+    values.commands[SlotTable::handshake()]
+        = "AD BD 3D 62 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 01 02 03 04 05 06 07 08 09 0A";
     const QString file = path(QStringLiteral("影院.mbqdx"));
     ASSERT_TRUE(saveConfiguration(fsPath(file), values));
 
@@ -229,7 +231,8 @@ TEST_F(SimEndToEndTest, FullWriteIsConfirmedBySimulator)
     });
     QTest::mouseClick(ui().openFile, Qt::LeftButton);
     ASSERT_EQ(window.fileCommands().configPath(), QDir::toNativeSeparators(file));
-    ASSERT_EQ(window.commandText(*slotByNumber(78)), QByteArray::fromStdString(values[79]));
+    ASSERT_EQ(
+        window.commandText(*slotByNumber(78)), QByteArray::fromStdString(values.commands[*slotByNumber(78)]));
 
     ASSERT_NO_FATAL_FAILURE(startPort());
     EXPECT_EQ(
@@ -255,13 +258,13 @@ TEST_F(SimEndToEndTest, FullWriteIsConfirmedBySimulator)
 TEST_F(SimEndToEndTest, EraseIntervalAndRatesChangeTheSimulatorAsSent)
 {
     // The automatic file beside the program: a few slots, port 1.
-    ConfigurationValues values;
-    values[0] = "1";
-    values[1] = "9600";
-    values[2] = "01 02 03"; // slot 1
-    values[18] = "AD BD"; // slot 17
-    values[68] = "FFEE0"; // slot 67
-    values[80] = "5A"; // handshake
+    Configuration values;
+    values.portNumber = "1";
+    values.baudRate = "9600";
+    values.commands[*slotByNumber(1)] = "01 02 03";
+    values.commands[*slotByNumber(17)] = "AD BD";
+    values.commands[*slotByNumber(67)] = "FFEE0";
+    values.commands[SlotTable::handshake()] = "5A";
     ASSERT_TRUE(
         saveConfiguration(fsPath(automaticConfigPath(QDir::toNativeSeparators(m_runDirectory))), values));
 

@@ -93,11 +93,6 @@ std::string text(const QString &s)
     return s.toStdString();
 }
 
-bool contains(const QString &text, const std::string &part)
-{
-    return text.contains(QString::fromStdString(part));
-}
-
 // CPU time of the whole process, every thread included.
 double processCpuSeconds()
 {
@@ -252,11 +247,12 @@ TEST_P(HeldPortTest, StartFailsAndLeavesTheLinkClosed)
 
     ASSERT_TRUE(link.start()) << "port 1 is free";
     link.setPortNumber(2);
-    EXPECT_FALSE(link.start());
+    const auto started = link.start();
+    ASSERT_FALSE(started);
     EXPECT_FALSE(link.isOpen());
-    EXPECT_EQ(link.lastStartFailure(), SerialLink::StartFailure::PortBusy) << text(link.lastStartReason());
-    EXPECT_TRUE(contains(link.lastStartReason(), "端口 2（" + busy.slavePath() + "）被其他程序占用"))
-        << text(link.lastStartReason());
+    EXPECT_EQ(started.reason().kind, StartError::Kind::PortBusy);
+    EXPECT_EQ(started.reason().portNumber, 2);
+    EXPECT_EQ(started.reason().device.toStdString(), busy.slavePath());
     EXPECT_FALSE(link.send({ 0x01 }));
 
     SerialLink probe(ports.resolver());
@@ -267,8 +263,7 @@ TEST_P(HeldPortTest, StartFailsAndLeavesTheLinkClosed)
     if (lockedFd >= 0)
         ::close(lockedFd);
     EXPECT_TRUE(link.start());
-    EXPECT_EQ(link.lastStartFailure(), SerialLink::StartFailure::None);
-    EXPECT_TRUE(link.lastStartReason().isEmpty()) << text(link.lastStartReason());
+    EXPECT_EQ(link.device().toStdString(), busy.slavePath());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, HeldPortTest,
@@ -281,10 +276,11 @@ TEST_F(LinkTest, RateZeroIsRefusedWithoutTouchingTheDevice)
     const std::size_t askedBefore = ports.asked().size();
     link.setBaudRate(-5);
     EXPECT_EQ(link.baudRate(), 0);
-    EXPECT_FALSE(link.start());
+    const auto started = link.start();
+    ASSERT_FALSE(started);
     EXPECT_FALSE(link.isOpen());
-    EXPECT_EQ(link.lastStartFailure(), SerialLink::StartFailure::RateRefused);
-    EXPECT_EQ(text(link.lastStartReason()), "端口 1 不支持波特率 0");
+    EXPECT_EQ(started.reason().kind, StartError::Kind::RateRefused);
+    EXPECT_EQ(started.reason().baudRate, 0);
     EXPECT_EQ(ports.asked().size(), askedBefore) << "the device was looked up for rate 0";
     SerialLink probe(ports.resolver());
     EXPECT_TRUE(probe.start()) << "the earlier open must have been closed";
@@ -301,8 +297,7 @@ TEST_F(LinkTest, PortNumberBelowOneOpensPortOne)
 struct MissingCase {
     const char *name;
     std::string device; // "" = the resolver knows no such port
-    SerialLink::StartFailure failure;
-    const char *reason; // with $ standing for the device
+    StartError::Kind failure;
 };
 
 class MissingDeviceTest : public ::testing::TestWithParam<MissingCase> { };
@@ -320,16 +315,15 @@ TEST_P(MissingDeviceTest, StartFails)
     }
     SerialLink link([&](int) { return QString::fromStdString(device); });
     link.setPortNumber(3);
-    EXPECT_FALSE(link.start());
+    const auto started = link.start();
+    ASSERT_FALSE(started);
     EXPECT_FALSE(link.isOpen());
-    EXPECT_EQ(link.lastStartFailure(), GetParam().failure) << text(link.lastStartReason());
-    std::string reason = GetParam().reason;
-    if (const auto at = reason.find('$'); at != std::string::npos)
-        reason.replace(at, 1, device);
-    EXPECT_TRUE(link.lastStartReason().startsWith(QString::fromStdString(reason)))
-        << text(link.lastStartReason());
-    if (GetParam().failure == SerialLink::StartFailure::OpenFailed) {
-        EXPECT_GT(link.lastStartReason().size(), QString::fromStdString(reason).size()) << "no system reason";
+    const StartError &error = started.reason();
+    EXPECT_EQ(error.kind, GetParam().failure) << text(error.systemText);
+    EXPECT_EQ(error.portNumber, 3);
+    EXPECT_EQ(error.device.toStdString(), device);
+    if (GetParam().failure == StartError::Kind::OpenFailed) {
+        EXPECT_FALSE(error.systemText.isEmpty()) << "no system reason";
     }
     EXPECT_FALSE(link.send({ 0x01 }));
     if (!plainFile.empty())
@@ -337,12 +331,9 @@ TEST_P(MissingDeviceTest, StartFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MissingDeviceTest,
-    ::testing::Values(
-        MissingCase { "no_such_port", "", SerialLink::StartFailure::NoSuchPort, "端口 3 不存在" },
-        MissingCase { "no_such_device", "/dev/velmora-no-such-tty", SerialLink::StartFailure::NoSuchPort,
-            "端口 3（$）不存在" },
-        MissingCase { "not_a_serial_device", "plain file", SerialLink::StartFailure::OpenFailed,
-            "无法打开端口 3（$）：" }),
+    ::testing::Values(MissingCase { "no_such_port", "", StartError::Kind::NoSuchPort },
+        MissingCase { "no_such_device", "/dev/velmora-no-such-tty", StartError::Kind::NoSuchPort },
+        MissingCase { "not_a_serial_device", "plain file", StartError::Kind::OpenFailed }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, HangUpStopsTheLinkWithoutBusyLoop)
@@ -380,10 +371,10 @@ TEST_F(LinkTest, StuckWriteTimesOutAndTheLinkStaysUsable)
     link.setWriteTimeout(0, 200);
     // Far more than the line holds while nobody reads the other end.
     const Bytes big(1 << 20, 0x00);
-    EXPECT_FALSE(link.send(big));
+    const auto stuck = link.send(big);
+    ASSERT_FALSE(stuck);
     EXPECT_TRUE(link.isOpen());
-    EXPECT_EQ(link.lastSendFailure(), SerialLink::SendFailure::TimedOut);
-    EXPECT_FALSE(link.acceptsBytes()) << "a stalled line";
+    EXPECT_EQ(stuck.reason(), LineFault::TimedOut) << "a stalled line";
 
     // The line is still full: the next send can only finish while the other
     // end reads.
@@ -397,11 +388,9 @@ TEST_F(LinkTest, StuckWriteTimesOutAndTheLinkStaysUsable)
             line.insert(line.end(), chunk.begin(), chunk.end());
         }
     });
-    const bool sent = link.send({ 0x42 });
+    const auto sent = link.send({ 0x42 });
     drain.join();
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(link.lastSendFailure(), SerialLink::SendFailure::None);
-    EXPECT_TRUE(link.acceptsBytes()) << "the line flows again";
+    EXPECT_TRUE(sent) << "the line flows again";
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.back(), 0x42);
     EXPECT_LT(line.size(), big.size()) << "the rest of the timed-out write went out later";
@@ -427,7 +416,7 @@ TEST_P(InterruptedDeliveryTest, DropsTheRestOfTheQueue)
         if (GetParam().destroy)
             owned.reset();
         else
-            restarted = owned->start();
+            restarted = owned->start().ok();
     });
     ASSERT_TRUE(owned->start());
     ASSERT_TRUE(pty.write({ 1, 2, 3, 4 }));
@@ -461,15 +450,13 @@ TEST_F(LinkTest, DestroyedWithAWakeUpQueued)
     EXPECT_TRUE(received.bytes.empty());
 }
 
-enum class LineFault { NotStarted, None, OutputStopped, FarSideNotReading, HungUp };
+enum class LineScenario { NotStarted, Flowing, OutputStopped, FarSideNotReading, HungUp };
 
 struct SendFailureCase {
     const char *name;
-    LineFault fault;
+    LineScenario scenario;
     std::size_t size; // bytes sent
-    bool result;
-    SerialLink::SendFailure failure;
-    bool acceptsBytes; // afterwards
+    std::optional<LineFault> failure; // none: sent
 };
 
 class SendFailureTest : public LinkTest, public ::testing::WithParamInterface<SendFailureCase> { };
@@ -477,37 +464,34 @@ class SendFailureTest : public LinkTest, public ::testing::WithParamInterface<Se
 TEST_P(SendFailureTest, SaysWhyASendFailed)
 {
     const SendFailureCase &c = GetParam();
-    if (c.fault != LineFault::NotStarted) {
+    if (c.scenario != LineScenario::NotStarted) {
         ASSERT_TRUE(link.start());
     }
     // Scaled down from 1000 per byte and 1000: a stalled line fails after it.
     link.setWriteTimeout(0, 300);
-    switch (c.fault) {
-    case LineFault::OutputStopped: ASSERT_TRUE(pty.stopSlaveOutput()); break;
-    case LineFault::HungUp:
+    switch (c.scenario) {
+    case LineScenario::OutputStopped: ASSERT_TRUE(pty.stopSlaveOutput()); break;
+    case LineScenario::HungUp:
         pty.closeMaster();
         ASSERT_TRUE(waitUntil([&] { return !link.isOpen(); }, kDeadline));
         break;
     default: break;
     }
-    EXPECT_EQ(link.send(Bytes(c.size, 0xA5)), c.result);
-    EXPECT_EQ(link.lastSendFailure(), c.failure);
-    EXPECT_EQ(link.acceptsBytes(), c.acceptsBytes);
-    if (c.fault == LineFault::OutputStopped || c.fault == LineFault::FarSideNotReading) {
+    const auto sent = link.send(Bytes(c.size, 0xA5));
+    EXPECT_EQ(sent ? std::nullopt : std::optional(sent.reason()), c.failure);
+    if (c.scenario == LineScenario::OutputStopped || c.scenario == LineScenario::FarSideNotReading) {
         EXPECT_TRUE(link.isOpen()) << "a failed write leaves the link open";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SendFailureTest,
-    ::testing::Values(SendFailureCase { "not_started", LineFault::NotStarted, 3, false,
-                          SerialLink::SendFailure::NotOpen, false },
-        SendFailureCase { "no_bytes", LineFault::None, 0, true, SerialLink::SendFailure::None, true },
-        SendFailureCase { "written", LineFault::None, 3, true, SerialLink::SendFailure::None, true },
+    ::testing::Values(SendFailureCase { "not_started", LineScenario::NotStarted, 3, LineFault::NotOpen },
+        SendFailureCase { "no_bytes", LineScenario::Flowing, 0, std::nullopt },
+        SendFailureCase { "written", LineScenario::Flowing, 3, std::nullopt },
+        SendFailureCase { "output_stopped", LineScenario::OutputStopped, 3, LineFault::TimedOut },
         SendFailureCase {
-            "output_stopped", LineFault::OutputStopped, 3, false, SerialLink::SendFailure::TimedOut, false },
-        SendFailureCase { "far_side_not_reading", LineFault::FarSideNotReading, 1 << 20, false,
-            SerialLink::SendFailure::TimedOut, false },
-        SendFailureCase { "hung_up", LineFault::HungUp, 3, false, SerialLink::SendFailure::HungUp, false }),
+            "far_side_not_reading", LineScenario::FarSideNotReading, 1 << 20, LineFault::TimedOut },
+        SendFailureCase { "hung_up", LineScenario::HungUp, 3, LineFault::HungUp }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, HangUpEndsABlockedWriteEarly)
@@ -523,12 +507,11 @@ TEST_F(LinkTest, HangUpEndsABlockedWriteEarly)
         pty.closeMaster();
     });
     const auto before = std::chrono::steady_clock::now();
-    const bool sent = link.send(big);
+    const auto sent = link.send(big);
     const auto took = std::chrono::steady_clock::now() - before;
     unplug.join();
-    EXPECT_FALSE(sent);
-    EXPECT_EQ(link.lastSendFailure(), SerialLink::SendFailure::HungUp);
-    EXPECT_FALSE(link.acceptsBytes());
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.reason(), LineFault::HungUp);
     EXPECT_LT(took, timeout / 2) << "the write waited for its time-out: "
                                  << std::chrono::duration<double>(took).count() << " s";
 }
@@ -612,11 +595,11 @@ TEST_P(LockFileTest, OnlyALivingHolderKeepsThePort)
     }
 
     const bool honoured = c.alive && c.format != 4;
-    EXPECT_EQ(link.start(), !honoured);
+    const auto started = link.start();
+    EXPECT_EQ(started.ok(), !honoured);
     if (honoured) {
-        EXPECT_EQ(link.lastStartFailure(), SerialLink::StartFailure::PortBusy);
-        EXPECT_TRUE(contains(link.lastStartReason(), "端口 1（" + device + "）被其他程序占用"))
-            << text(link.lastStartReason());
+        EXPECT_EQ(started.reason().kind, StartError::Kind::PortBusy);
+        EXPECT_EQ(started.reason().holderPid, pid) << "the holder named by the lock file";
         QFile lock(lockPath);
         ASSERT_TRUE(lock.open(QIODevice::ReadOnly)) << "the holder's lock file was removed";
         EXPECT_EQ(lock.readAll(), content) << "the holder's lock file was overwritten";

@@ -53,9 +53,21 @@ Events sent(std::string_view text)
 struct Script {
     std::vector<bool> answers; // to the asks in turn; missing answers are OK
     int failFromSend = 0; // the n-th send (1-based) and all after it fail; 0: none
+    // How they fail: a write error leaves the line taking bytes, a time-out
+    // (a stalled line) does not.
     bool acceptsAfterFailure = true;
     int stopAtSend = 0; // a close request arrives during the n-th send; 0: none
 };
+
+// How an operation ended: nothing for one that ran through.
+using End = std::optional<OperationStop::Kind>;
+constexpr End kCompleted = std::nullopt;
+using Kind = OperationStop::Kind;
+
+End endOf(const OperationResult &result)
+{
+    return result ? kCompleted : End(result.reason().kind);
+}
 
 class Recorder : public OperationFrontEnd {
 public:
@@ -73,13 +85,14 @@ public:
                     operations->requestStop();
                 const bool ok = m_script.failFromSend == 0 || m_sends < m_script.failFromSend;
                 events.push_back((ok ? "frame " : "failed frame ") + hex(bytes));
-                return ok;
+                if (ok)
+                    return Result<void, LineFault>();
+                return Result<void, LineFault>(
+                    failure(m_script.acceptsAfterFailure ? LineFault::WriteError : LineFault::TimedOut));
             },
             [this](int ms) { events.push_back(pause(ms)); },
         };
     }
-    bool accepts() const { return m_script.acceptsAfterFailure; }
-
     bool ask(const OperationMessage &message) override
     {
         events.push_back("ask " + message.text.toStdString() + " | " + message.caption.toStdString());
@@ -104,13 +117,12 @@ private:
 };
 
 // Runs one operation with its own recorder.
-template <typename Run> Events record(const Script &script, Run run, OperationOutcome expectedOutcome)
+template <typename Run> Events record(const Script &script, Run run, End expectedEnd)
 {
     Recorder recorder(script);
     ControllerOperations operations(recorder.transmission(), recorder);
-    operations.setLineAcceptsBytes([&recorder] { return recorder.accepts(); });
     recorder.operations = &operations;
-    EXPECT_EQ(run(operations), expectedOutcome);
+    EXPECT_EQ(endOf(run(operations)), expectedEnd);
     EXPECT_FALSE(operations.isRunning());
     return recorder.events;
 }
@@ -131,7 +143,7 @@ const std::string kFailure = "tell " + failureText().toStdString() + " | " + kIn
 struct Case {
     const char *name;
     Script script;
-    OperationOutcome outcome;
+    End outcome;
     Events expected;
 };
 
@@ -155,22 +167,22 @@ const std::string kAskErase = "ask 确认擦除 | 确认擦除";
 
 INSTANTIATE_TEST_SUITE_P(Rows, EraseTable,
     ::testing::Values(
-        Case { "confirmed", {}, OperationOutcome::Completed,
+        Case { "confirmed", {}, kCompleted,
             join({ { kAskErase, "busy" }, sent(BEGIN_FRAME), { pause(20), progress(50) }, sent(ERASE_FRAME),
                 { progress(100), pause(100) }, sent(END_FRAME),
                 { "tell 完成设置 | 完成设置", "tell 完成擦除 | 完成擦除", progress(0), "idle" } }) },
-        Case { "declined", { { false } }, OperationOutcome::Declined, { kAskErase } },
-        Case { "line_dead_from_the_start", { {}, 1, false }, OperationOutcome::Failed,
+        Case { "declined", { { false } }, Kind::Declined, { kAskErase } },
+        Case { "line_dead_from_the_start", { {}, 1, false }, Kind::LineFailed,
             { kAskErase, "busy", "failed " + frame(BEGIN_FRAME), progress(0), kFailure, "idle" } },
-        Case { "erase_frame_fails_end_still_tried", { {}, 2, true }, OperationOutcome::Failed,
+        Case { "erase_frame_fails_end_still_tried", { {}, 2, true }, Kind::LineFailed,
             join({ { kAskErase, "busy" }, sent(BEGIN_FRAME), { pause(20), progress(50) },
                 { "failed " + frame(ERASE_FRAME), "failed " + frame(END_FRAME), progress(0), kFailure,
                     "idle" } }) },
-        Case { "end_frame_fails", { {}, 3, true }, OperationOutcome::Failed,
+        Case { "end_frame_fails", { {}, 3, true }, Kind::LineFailed,
             join({ { kAskErase, "busy" }, sent(BEGIN_FRAME), { pause(20), progress(50) }, sent(ERASE_FRAME),
                 { progress(100), pause(100), "failed " + frame(END_FRAME), progress(0), kFailure,
                     "idle" } }) },
-        Case { "closing_during_begin", { {}, 0, true, 1 }, OperationOutcome::Stopped,
+        Case { "closing_during_begin", { {}, 0, true, 1 }, Kind::Stopped,
             join({ { kAskErase, "busy" }, sent(BEGIN_FRAME),
                 { pause(20), progress(50), progress(100), pause(100) }, sent(END_FRAME),
                 { progress(0), "idle" } }) }),
@@ -197,19 +209,19 @@ const std::string kAskInterval = "ask 端口每条数据之间间隔时长修改
 
 INSTANTIATE_TEST_SUITE_P(Rows, IntervalTable,
     ::testing::Values(
-        IntervalCase { { "default_64", {}, OperationOutcome::Completed,
+        IntervalCase { { "default_64", {}, kCompleted,
                            join({ { kAskInterval, "busy" }, sent(BEGIN_FRAME), { pause(50) },
                                sent("AD66887788DDCC64BD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
                                sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
             "64" },
-        IntervalCase { { "last_item_FE", {}, OperationOutcome::Completed,
+        IntervalCase { { "last_item_FE", {}, kCompleted,
                            join({ { kAskInterval, "busy" }, sent(BEGIN_FRAME), { pause(50) },
                                sent("AD66887788DDCCFEBD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
                                sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
             "FE" },
-        IntervalCase { { "declined", { { false } }, OperationOutcome::Declined, { kAskInterval } }, "64" },
+        IntervalCase { { "declined", { { false } }, Kind::Declined, { kAskInterval } }, "64" },
         IntervalCase {
-            { "commit_fails_on_a_stalled_line", { {}, 3, false }, OperationOutcome::Failed,
+            { "commit_fails_on_a_stalled_line", { {}, 3, false }, Kind::LineFailed,
                 join({ { kAskInterval, "busy" }, sent(BEGIN_FRAME), { pause(50) }, sent("AD66887788DDCC64BD"),
                     { pause(100) }, { "failed " + frame(COMMIT_FRAME), kFailure, "idle" } }) },
             "64" }),
@@ -236,7 +248,7 @@ const std::string kAskRates = "ask 即将对总线上_所有_进入配置状态�
 
 INSTANTIATE_TEST_SUITE_P(Rows, RatesTable,
     ::testing::Values(
-        RatesCase { { "defaults_never_port_3", {}, OperationOutcome::Completed,
+        RatesCase { { "defaults_never_port_3", {}, kCompleted,
                         join({ { kAskRates, "busy", pause(50) }, sent(BEGIN_FRAME), { pause(50) },
                             sent("AD66778866960001BD"), { pause(100) }, sent("AD66778866960002BD"),
                             { pause(100) }, sent("AD66778866960004BD"), { pause(100) },
@@ -244,14 +256,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, RatesTable,
                             sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
             { 0, 0, 0, 0 } },
         RatesCase {
-            { "nothing_chosen_for_the_projector", {}, OperationOutcome::Completed,
+            { "nothing_chosen_for_the_projector", {}, kCompleted,
                 join({ { kAskRates, "busy", pause(50) }, sent(BEGIN_FRAME), { pause(50) },
                     sent("AD66778866384001BD"), { pause(100), pause(100) }, sent("AD66778866115204BD"),
                     { pause(100) }, sent("AD66778866192005BD"), { pause(100) }, sent(COMMIT_FRAME),
                     { pause(100) }, sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
             { 2, -1, 3, 1 } },
-        RatesCase {
-            { "declined", { { false } }, OperationOutcome::Declined, { kAskRates } }, { 0, 0, 0, 0 } }),
+        RatesCase { { "declined", { { false } }, Kind::Declined, { kAskRates } }, { 0, 0, 0, 0 } }),
     [](const auto &info) { return std::string(info.param.base.name); });
 
 // Write.
@@ -266,7 +277,7 @@ WriteRequest requestOf(const WriteCase &c)
     WriteRequest request;
     for (const auto &[number, text] : c.texts) {
         const CommandSlot *slot = slotByNumber(number);
-        request.texts[std::size_t(slot - SlotTable::all().data())] = text;
+        request.texts[*slot] = text;
     }
     request.bindingIndex = c.binding;
     return request;
@@ -305,40 +316,40 @@ Events writeTail(int binding = 0)
 const std::string k41Digits(41, '1');
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteTable,
-    ::testing::Values(WriteCase { { "empty_table_still_runs_the_bar", {}, OperationOutcome::Completed,
+    ::testing::Values(WriteCase { { "empty_table_still_runs_the_bar", {}, kCompleted,
                                       join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME),
                                           { pause(200) }, barFrom(1, 78), { pause(50) }, writeTail() }) },
                           {} },
         WriteCase {
-            { "spaces_only_odd_and_handshake", {}, OperationOutcome::Completed,
+            { "spaces_only_odd_and_handshake", {}, kCompleted,
                 join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME), { pause(200) }, barFrom(1, 3),
                     sent("ADBD3D04"), { pause(200) }, barFrom(4, 9), sent("ADBD3D0A01020A"), { pause(200) },
                     barFrom(10, 10), sent("ADBD3D0BABC"), { pause(200) }, barFrom(11, 78), { pause(50) },
                     // The handshake slot is not checked: G and lower case count 0.
                     sent("ADBD3D62AB0000"), { pause(200) }, writeTail(2) }) },
             { { 4, "   " }, { 10, "01 02 0A" }, { 11, "ABC" }, { 98, "AB Gg 00" } }, 2 },
-        WriteCase { { "too_long_before_not_hex", {}, OperationOutcome::Rejected,
+        WriteCase { { "too_long_before_not_hex", {}, Kind::Rejected,
                         { "ask 请检查数据长度，不要超过20个字节\r\n" + k41Digits + " | " + kInfo } },
             { { 3, k41Digits }, { 5, "G" } } },
-        WriteCase { { "not_hex_before_too_long", {}, OperationOutcome::Rejected,
+        WriteCase { { "not_hex_before_too_long", {}, Kind::Rejected,
                         { "ask 请检查输入的数据是否为十六进制\r\nAD G1 | " + kInfo } },
             { { 3, "AD G1" }, { 5, k41Digits } } },
-        WriteCase { { "lower_case_is_not_hex", {}, OperationOutcome::Rejected,
+        WriteCase { { "lower_case_is_not_hex", {}, Kind::Rejected,
                         { "ask 请检查输入的数据是否为十六进制\r\nad | " + kInfo } },
             { { 70, "ad" } } },
-        WriteCase { { "declined", { { false } }, OperationOutcome::Declined, { pause(50), kAskWrite } },
-            { { 1, "01" } } },
-        WriteCase { { "second_slot_fails_end_still_tried", { {}, 3, true }, OperationOutcome::Failed,
+        WriteCase {
+            { "declined", { { false } }, Kind::Declined, { pause(50), kAskWrite } }, { { 1, "01" } } },
+        WriteCase { { "second_slot_fails_end_still_tried", { {}, 3, true }, Kind::LineFailed,
                         join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME), { pause(200) },
                             sent("ADBD3D0101"), { pause(200) }, barFrom(1, 1),
                             { "failed " + frame("ADBD3D0202"), "failed " + frame(END_FRAME), progress(0),
                                 kFailure, "idle" } }) },
             { { 1, "01" }, { 2, "02" }, { 3, "03" } } },
-        WriteCase { { "stalled_line_gets_no_end_frame", { {}, 2, false }, OperationOutcome::Failed,
+        WriteCase { { "stalled_line_gets_no_end_frame", { {}, 2, false }, Kind::LineFailed,
                         join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME), { pause(200) },
                             { "failed " + frame("ADBD3D0101"), progress(0), kFailure, "idle" } }) },
             { { 1, "01" }, { 2, "02" } } },
-        WriteCase { { "closing_mid_write_ends_without_commit", { {}, 0, true, 3 }, OperationOutcome::Stopped,
+        WriteCase { { "closing_mid_write_ends_without_commit", { {}, 0, true, 3 }, Kind::Stopped,
                         join({ { pause(50), kAskWrite, "busy" }, sent(BEGIN_FRAME), { pause(200) },
                             sent("ADBD3D0101"), { pause(200) }, barFrom(1, 1), sent("ADBD3D0202"),
                             { pause(200) }, barFrom(2, 2), sent(END_FRAME), { progress(0), "idle" } }) },
@@ -347,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WriteTable,
 
 TEST(WriteTable, FullTableOwesItsPauses)
 {
-    WriteCase c { { "full", {}, OperationOutcome::Completed, {} }, {}, 3 };
+    WriteCase c { { "full", {}, kCompleted, {} }, {}, 3 };
     Events expected { pause(50), kAskWrite, "busy" };
     const auto append
         = [&expected](const Events &more) { expected.insert(expected.end(), more.begin(), more.end()); };
@@ -366,8 +377,7 @@ TEST(WriteTable, FullTableOwesItsPauses)
     append(writeTail(3));
     const WriteRequest request = requestOf(c);
     const Events events = record(
-        {}, [&](ControllerOperations &o) { return o.writeLearnedData(request); },
-        OperationOutcome::Completed);
+        {}, [&](ControllerOperations &o) { return o.writeLearnedData(request); }, kCompleted);
     EXPECT_EQ(events, expected);
     // The bar ends at 99 before the commit, and reaches 100 only after it.
     EXPECT_EQ(progress(99), progress(int(78 * 1.282)));
@@ -379,17 +389,17 @@ TEST(Operations, OneAtATime)
     Recorder recorder({});
     Transmission transmission = recorder.transmission();
     ControllerOperations *engine = nullptr;
-    std::vector<OperationOutcome> nested;
+    std::vector<End> nested;
     transmission.pause = [&](int) {
         if (nested.empty()) {
-            nested.push_back(engine->eraseData());
-            nested.push_back(engine->setBaudRates({ 0, 0, 0, 0 }));
+            nested.push_back(endOf(engine->eraseData()));
+            nested.push_back(endOf(engine->setBaudRates({ 0, 0, 0, 0 })));
         }
     };
     ControllerOperations operations(transmission, recorder);
     engine = &operations;
-    EXPECT_EQ(operations.setDataInterval("64"), OperationOutcome::Completed);
-    EXPECT_EQ(nested, (std::vector<OperationOutcome> { OperationOutcome::Busy, OperationOutcome::Busy }));
+    EXPECT_EQ(endOf(operations.setDataInterval("64")), kCompleted);
+    EXPECT_EQ(nested, (std::vector<End> { Kind::Busy, Kind::Busy }));
 }
 
 } // namespace

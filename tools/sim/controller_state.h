@@ -15,6 +15,7 @@
 // holds no command afterwards. A session with only interval or baud frames
 // leaves the commands as they are.
 
+#include "model/slot_table.h"
 #include "tools/sim/frame_decoder.h"
 
 #include <array>
@@ -26,7 +27,6 @@
 
 namespace velmora::sim {
 
-inline constexpr std::size_t kSlotCount = 79;
 inline constexpr std::size_t kDevicePortCount = 4;
 
 // 0..3 for the port ids 0x01, 0x02, 0x04, 0x05 (sequencer, projector,

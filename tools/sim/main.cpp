@@ -266,8 +266,10 @@ void Simulator::handleFrame(const Frame &frame)
 
 void Simulator::compareWithExpectation()
 {
-    const ConfigurationValues values = loadConfiguration(m_options.expect);
-    const std::span<const std::string> slotTexts(values.data() + 2, kSlotCount);
+    // A file that cannot be read expects an empty table.
+    const auto loaded = loadConfiguration(m_options.expect);
+    const SlotTexts expected = loaded ? loaded.value().values.commands : SlotTexts {};
+    const std::vector<std::string> slotTexts(expected.begin(), expected.end());
     const std::vector<Difference> differences = compareCommands(m_state.table(), slotTexts);
     if (differences.empty()) {
         say("expectation met: the learned commands match " + m_options.expect.string());

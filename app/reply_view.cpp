@@ -1,0 +1,22 @@
+#include "app/reply_view.h"
+
+#include "app/feedback_box.h"
+#include "protocol/controller_session.h"
+
+#include <QComboBox>
+
+#include <algorithm>
+
+namespace velmora {
+
+void showReplies(ControllerSession &session, FeedbackBox *feedback, QComboBox *sequencerRates)
+{
+    QObject::connect(&session, &ControllerSession::replyText, feedback, &FeedbackBox::appendText);
+    QObject::connect(
+        &session, &ControllerSession::sequencerRateChosen, sequencerRates, [sequencerRates](int index) {
+            // An index past the last item selects the last item.
+            sequencerRates->setCurrentIndex(std::min(index, sequencerRates->count() - 1));
+        });
+}
+
+} // namespace velmora

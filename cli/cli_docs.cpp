@@ -1,0 +1,331 @@
+#include "cli/cli_docs.h"
+
+#include "cli/cli_help.h"
+#include "cli/cli_table.h"
+
+#include <QStringList>
+
+namespace velmora::cli {
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QStringList paragraphs(const char *utf8)
+{
+    return text(utf8).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Text on a roff line: backslashes and dashes escaped, no request at the
+// start, a break point between two Chinese characters (troff breaks lines
+// only at spaces by itself), and no hyphen in an option, path or number.
+QString roff(const QString &plain)
+{
+    QString out;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QChar c = plain[i];
+        if (i > 0 && mayBreakBetween(plain[i - 1], c))
+            out += QStringLiteral("\\:");
+        const bool word = c != QLatin1Char(' ') && !isWide(c);
+        if (word && (i == 0 || plain[i - 1] == QLatin1Char(' ') || isWide(plain[i - 1])))
+            out += QStringLiteral("\\%");
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\e");
+        else if (c == QLatin1Char('-'))
+            out += QStringLiteral("\\-");
+        else
+            out += c;
+    }
+    if (out.startsWith(QLatin1Char('.')) || out.startsWith(QLatin1Char('\'')))
+        out.prepend(QStringLiteral("\\&"));
+    return out;
+}
+
+QString bold(const QString &plain)
+{
+    return QStringLiteral("\\fB") + roff(plain) + QStringLiteral("\\fR");
+}
+
+QString italic(const QString &plain)
+{
+    return QStringLiteral("\\fI") + roff(plain) + QStringLiteral("\\fR");
+}
+
+// "--port N" in bold and italics, kept on one line.
+QString roffOption(const OptionRow &row)
+{
+    QString option = bold(QStringLiteral("--") + text(row.longName));
+    if (row.valueName)
+        option += QStringLiteral("\\ ") + italic(text(row.valueName));
+    return option;
+}
+
+QString roffItem(const SynopsisItem &item)
+{
+    QStringList alternatives;
+    if (item.operand)
+        alternatives << italic(text(item.operand));
+    for (const OptionRow *row : item.options)
+        alternatives << roffOption(*row);
+    QString joined = alternatives.join(QStringLiteral("\\ |\\ "));
+    if (item.optional)
+        joined = QLatin1Char('[') + joined + QLatin1Char(']');
+    if (item.repeatable)
+        joined += QStringLiteral("\\&...");
+    return joined;
+}
+
+QString commandTag(const CommandRow &command)
+{
+    QString tag = bold(text(command.name));
+    if (command.operand) {
+        const QString operand = italic(text(command.operand));
+        tag += QLatin1Char(' ')
+            + (command.operandOptional ? QLatin1Char('[') + operand + QLatin1Char(']') : operand);
+    }
+    return tag;
+}
+
+void addParagraphs(QString &out, const char *utf8, const QString &request)
+{
+    for (const QString &paragraph : paragraphs(utf8))
+        out += request + QLatin1Char('\n') + roff(paragraph) + QLatin1Char('\n');
+}
+
+// Which commands take an option, for its entry under OPTIONS.
+QString optionUse(const OptionRow &row)
+{
+    if (row.anywhere)
+        return {};
+    QStringList takers;
+    QStringList requirers;
+    for (const CommandRow &command : commandRows()) {
+        if (contains(row.takenBy, command.command))
+            takers << text(command.name);
+        if (contains(row.requiredBy, command.command))
+            requirers << text(command.name);
+    }
+    QString use = QStringLiteral("用于 %1。").arg(takers.join(QStringLiteral("、")));
+    if (!requirers.isEmpty())
+        use += QStringLiteral("%1 必须给出。").arg(requirers.join(QStringLiteral("、")));
+    return use;
+}
+
+// `case` patterns of the completion: "-p|--port".
+QString patterns(const OptionRow &row)
+{
+    QString pattern = QStringLiteral("--") + text(row.longName);
+    if (row.shortName)
+        pattern.prepend(QStringLiteral("-%1|").arg(QLatin1Char(row.shortName)));
+    return pattern;
+}
+
+QString words(std::span<const char *const> list)
+{
+    QStringList joined;
+    for (const char *word : list)
+        joined << text(word);
+    return joined.join(QLatin1Char(' '));
+}
+
+QString commandWords()
+{
+    QStringList names;
+    for (const CommandRow &command : commandRows())
+        names << text(command.name);
+    return names.join(QLatin1Char(' '));
+}
+
+QString longOptions(std::optional<Command> command)
+{
+    QStringList names;
+    for (const OptionRow &row : optionRows()) {
+        if (!command || takes(row, *command))
+            names << QStringLiteral("--") + text(row.longName);
+    }
+    return names.join(QLatin1Char(' '));
+}
+
+// What to offer in place of `cur` for a value or an operand of this kind;
+// nothing for numbers and free text.
+QString completionAction(Completion kind, std::span<const char *const> list)
+{
+    switch (kind) {
+    case Completion::Nothing: return {};
+    case Completion::Words:
+        return QStringLiteral("mapfile -t COMPREPLY < <(compgen -W '%1' -- \"$cur\")").arg(words(list));
+    case Completion::ConfigurationFiles: return QStringLiteral("_velmora_cli_files \"$cur\"");
+    case Completion::Devices: return QStringLiteral("_velmora_cli_devices \"$cur\"");
+    case Completion::Commands:
+        return QStringLiteral("mapfile -t COMPREPLY < <(compgen -W '%1' -- \"$cur\")").arg(commandWords());
+    }
+    return {};
+}
+
+} // namespace
+
+QString manualPage(const QString &version)
+{
+    // Filled on the left: Chinese lines have few spaces to stretch.
+    QString out = QStringLiteral(".\\\" -*- coding: UTF-8 -*-\n"
+                                 ".\\\" Made by the build from velmora-cli's option table; do not edit.\n"
+                                 ".TH VELMORA\\-CLI 1 \"\" \"velmora %1\" \"User Commands\"\n"
+                                 ".ad l\n"
+                                 ".SH NAME\n"
+                                 "velmora\\-cli \\- 从命令行配置家庭影院控制器\n"
+                                 ".SH SYNOPSIS\n")
+                      .arg(version);
+    for (const CommandRow &command : commandRows()) {
+        QStringList items;
+        for (const SynopsisItem &item : synopsis(command))
+            items << roffItem(item);
+        out += QStringLiteral(".SY velmora\\-cli\n") + bold(text(command.name)) + QLatin1Char(' ')
+            + items.join(QLatin1Char(' ')) + QStringLiteral("\n.YS\n");
+    }
+
+    out += QStringLiteral(".SH DESCRIPTION\n");
+    addParagraphs(out, overviewText(), QStringLiteral(".PP"));
+    addParagraphs(out, conventionsText(), QStringLiteral(".PP"));
+
+    out += QStringLiteral(".SH COMMANDS\n");
+    for (const CommandRow &command : commandRows()) {
+        out += QStringLiteral(".TP\n") + commandTag(command) + QLatin1Char('\n');
+        const QStringList list = paragraphs(command.description);
+        for (qsizetype i = 0; i < list.size(); ++i)
+            out += (i > 0 ? QStringLiteral(".IP\n") : QString()) + roff(list[i]) + QLatin1Char('\n');
+    }
+
+    out += QStringLiteral(".SH OPTIONS\n");
+    for (const OptionRow &row : optionRows()) {
+        out += QStringLiteral(".TP\n");
+        if (row.shortName)
+            out += bold(QStringLiteral("-%1").arg(QLatin1Char(row.shortName))) + QStringLiteral(", ");
+        out += roffOption(row) + QLatin1Char('\n');
+        out += roff(text(row.help) + QStringLiteral("。") + optionUse(row)) + QLatin1Char('\n');
+    }
+
+    out += QStringLiteral(".SH \"PORT NUMBERS\"\n");
+    addParagraphs(out, portNumbersText(), QStringLiteral(".PP"));
+
+    out += QStringLiteral(".SH \"EXIT STATUS\"\n");
+    for (const ExitStatusRow &row : exitStatusRows())
+        out += QStringLiteral(".TP\n.B %1\n").arg(row.code) + roff(text(row.meaning)) + QLatin1Char('\n');
+
+    out += QStringLiteral(".SH EXAMPLES\n");
+    for (const ExampleRow &row : exampleRows()) {
+        out += QStringLiteral(".PP\n") + roff(text(row.what)) + QLatin1Char('\n');
+        out += QStringLiteral(".RS\n.nf\n") + roff(text(row.commandLine)) + QStringLiteral("\n.fi\n.RE\n");
+    }
+
+    out += QStringLiteral(".SH \"SEE ALSO\"\n.BR velmora (1)\n");
+    return out;
+}
+
+QString bashCompletion()
+{
+    QString valueOptions;
+    QString valueCases;
+    for (const OptionRow &row : optionRows()) {
+        if (!row.valueName)
+            continue;
+        valueOptions += (valueOptions.isEmpty() ? QString() : QStringLiteral("|")) + patterns(row);
+        const QString action = completionAction(row.completion, row.words);
+        valueCases += QStringLiteral("            %1) %2return ;;\n")
+                          .arg(patterns(row), action.isEmpty() ? QString() : action + QStringLiteral("; "));
+    }
+    QString optionCases;
+    QString operandCases;
+    for (const CommandRow &command : commandRows()) {
+        optionCases += QStringLiteral("                %1) options='%2' ;;\n")
+                           .arg(text(command.name), longOptions(command.command));
+        if (command.operand && command.operandCompletion != Completion::Nothing)
+            operandCases += QStringLiteral("            %1) %2 ;;\n")
+                                .arg(text(command.name), completionAction(command.operandCompletion, {}));
+    }
+
+    return QStringLiteral(R"BASH(# bash completion for velmora-cli. Made by the build from velmora-cli's
+# option table: change the table, not this file.
+
+# Configuration files, and folders to look for them in.
+_velmora_cli_files()
+{
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -d -- "$1"; compgen -f -X '!*.mbqdx' -- "$1"; compgen -f -X '!*.qdx' -- "$1")
+}
+
+# Serial devices: the usual ones when nothing is typed yet, else any file.
+_velmora_cli_devices()
+{
+    compopt -o filenames 2>/dev/null
+    if [[ -z $1 ]]; then
+        mapfile -t COMPREPLY < <(compgen -G '/dev/serial/by-id/*'; compgen -G '/dev/ttyUSB*'
+            compgen -G '/dev/ttyACM*'; compgen -G '/dev/cu.*')
+    else
+        mapfile -t COMPREPLY < <(compgen -f -- "$1")
+    fi
+}
+
+_velmora_cli()
+{
+    COMPREPLY=()
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # bash splits --option=value at the '=' (COMP_WORDBREAKS).
+    if [[ $cur == = ]]; then
+        cur=
+    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+
+    # The command word and the operands after it, skipping the options'
+    # values; after -- nothing is an option.
+    local command= word
+    local -i i operands=0 options_end=0
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if ((options_end)) || [[ $word != -* || $word == - ]]; then
+            if [[ -z $command ]]; then
+                command=$word
+            else
+                operands+=1
+            fi
+            continue
+        fi
+        case $word in
+            --) options_end=1 ;;
+            %1)
+                [[ ${COMP_WORDS[i + 1]} == = ]] && i+=1
+                i+=1 ;;
+            *) [[ ${COMP_WORDS[i + 1]} == = ]] && i+=2 ;;
+        esac
+    done
+
+    if ((!options_end)); then
+        case $prev in
+%2        esac
+        if [[ $cur == -* ]]; then
+            local options
+            case $command in
+%3                *) options='%4' ;;
+            esac
+            mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+            return
+        fi
+    fi
+    if [[ -z $command ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '%5' -- "$cur")
+    elif ((operands == 0)); then
+        case $command in
+%6        esac
+    fi
+}
+
+complete -F _velmora_cli velmora-cli
+)BASH")
+        .arg(valueOptions, valueCases, optionCases, longOptions(std::nullopt), commandWords(), operandCases);
+}
+
+} // namespace velmora::cli

@@ -1,0 +1,325 @@
+#include "cli/cli_help.h"
+
+#include "cli/cli_run.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+
+namespace velmora::cli {
+
+namespace {
+
+constexpr int kWidth = 79; // a terminal of 80 columns, without the last
+constexpr int kMaxLabelWidth = 26; // longer option labels put their help on the next line
+
+constexpr std::array<ExitStatusRow, 5> kExitStatuses { {
+    { kSuccess, "成功" },
+    { kBadInput, "命令行、配置文件或指令有误，未发送任何数据" },
+    { kPortFailed, "串口打不开（原因见输出）" },
+    { kLineFailed, "操作中通讯失败，控制器没有完整收到" },
+    { kInterrupted, "被 Ctrl+C 中断：控制器收到不带提交的结束帧，原有配置不变" },
+} };
+
+constexpr std::array<ExampleRow, 4> kExamples { {
+    { "把准备好的文件写入固定为端口 3 的控制器，扩展指令走播放器端口：",
+        "velmora-cli write 客厅影院.mbqdx --port 3 --binding 播放器" },
+    { "把数据间隔设为 200 毫秒（十六进制 C8）：", "velmora-cli interval c8 -d /dev/ttyUSB0" },
+    { "设置四个设备端口的波特率：",
+        "velmora-cli rates --sequencer 9600 --projector 19200 --player 115200 --amplifier 9600" },
+    { "显示 10 秒内收到的回复：", "velmora-cli listen --seconds 10" },
+} };
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString spaces(int count)
+{
+    return QString(std::max(count, 0), QLatin1Char(' '));
+}
+
+// Lines of at most `width` columns, broken at spaces and between wide characters.
+QStringList wrap(const QString &paragraph, int width)
+{
+    // Units that no line break divides, each with whether a space came before it.
+    struct Unit {
+        QString text;
+        bool spaced;
+    };
+    std::vector<Unit> units;
+    bool spaced = false;
+    for (QChar c : paragraph) {
+        if (c == QLatin1Char(' ')) {
+            spaced = true;
+            continue;
+        }
+        if (units.empty() || spaced || mayBreakBetween(units.back().text.back(), c))
+            units.push_back({ QString(), spaced });
+        units.back().text += c;
+        spaced = false;
+    }
+    QStringList lines;
+    QString line;
+    int used = 0;
+    for (const Unit &unit : units) {
+        const int unitWidth = displayWidth(unit.text);
+        const int gap = unit.spaced && !line.isEmpty() ? 1 : 0;
+        if (!line.isEmpty() && used + gap + unitWidth > width) {
+            lines << line;
+            line.clear();
+            used = 0;
+        } else if (gap) {
+            line += QLatin1Char(' ');
+            used += gap;
+        }
+        line += unit.text;
+        used += unitWidth;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+void appendParagraphs(QString &out, const char *paragraphs, int indent)
+{
+    const QStringList list = text(paragraphs).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &paragraph : list) {
+        for (const QString &line : wrap(paragraph, kWidth - indent))
+            out += spaces(indent) + line + QLatin1Char('\n');
+    }
+}
+
+// A two-column list: labels, and text wrapped beside them.
+void appendTable(QString &out, const std::vector<std::pair<QString, QString>> &rows, int indent)
+{
+    int column = 0;
+    for (const auto &[label, body] : rows) {
+        const int width = displayWidth(label);
+        if (width <= kMaxLabelWidth)
+            column = std::max(column, width);
+    }
+    column += indent + 2;
+    for (const auto &[label, body] : rows) {
+        QString line = spaces(indent) + label;
+        const QStringList lines = wrap(body, kWidth - column);
+        if (displayWidth(line) + 2 > column) {
+            out += line + QLatin1Char('\n');
+            line.clear();
+        }
+        for (const QString &bodyLine : lines) {
+            out += line + spaces(column - displayWidth(line)) + bodyLine + QLatin1Char('\n');
+            line.clear();
+        }
+    }
+}
+
+QString optionUsage(const OptionRow &row)
+{
+    QString usage = QStringLiteral("--") + text(row.longName);
+    if (row.valueName)
+        usage += QLatin1Char(' ') + text(row.valueName);
+    return usage;
+}
+
+QString optionLabel(const OptionRow &row)
+{
+    const QString shortName
+        = row.shortName ? QStringLiteral("-%1, ").arg(QLatin1Char(row.shortName)) : QStringLiteral("    ");
+    return shortName + optionUsage(row);
+}
+
+QString itemText(const SynopsisItem &item)
+{
+    QStringList alternatives;
+    if (item.operand)
+        alternatives << text(item.operand);
+    for (const OptionRow *row : item.options)
+        alternatives << optionUsage(*row);
+    QString joined = alternatives.join(QStringLiteral(" | "));
+    if (item.optional)
+        joined = QLatin1Char('[') + joined + QLatin1Char(']');
+    if (item.repeatable)
+        joined += QStringLiteral("...");
+    return joined;
+}
+
+// "velmora-cli write 文件.mbqdx [...] [...]", continued under its first item.
+void appendSynopsis(QString &out, const QString &lead, const CommandRow &command)
+{
+    QString line = lead + QStringLiteral("velmora-cli ") + text(command.name);
+    const int indent = displayWidth(line);
+    bool itemOnLine = false;
+    for (const SynopsisItem &item : synopsis(command)) {
+        const QString piece = itemText(item);
+        if (itemOnLine && displayWidth(line) + 1 + displayWidth(piece) > kWidth) {
+            out += line + QLatin1Char('\n');
+            line = spaces(indent);
+        }
+        line += QLatin1Char(' ') + piece;
+        itemOnLine = true;
+    }
+    out += line + QLatin1Char('\n');
+}
+
+void appendOptions(QString &out, const std::vector<const OptionRow *> &rows)
+{
+    std::vector<std::pair<QString, QString>> table;
+    table.reserve(rows.size());
+    for (const OptionRow *row : rows)
+        table.emplace_back(optionLabel(*row), text(row->help));
+    appendTable(out, table, 2);
+}
+
+QString overview()
+{
+    QString out = QStringLiteral("用法：velmora-cli 命令 [参数] [选项]\n\n");
+    for (const CommandRow &command : commandRows())
+        appendSynopsis(out, QStringLiteral("  "), command);
+    out += QLatin1Char('\n');
+    appendParagraphs(out, overviewText(), 0);
+
+    out += QStringLiteral("\n命令：\n");
+    std::vector<std::pair<QString, QString>> commands;
+    for (const CommandRow &command : commandRows())
+        commands.emplace_back(text(command.name), text(command.summary));
+    appendTable(out, commands, 2);
+
+    out += QStringLiteral("\n通用选项：\n");
+    std::vector<const OptionRow *> common;
+    for (const OptionRow &row : optionRows()) {
+        if (isCommonOption(row))
+            common.push_back(&row);
+    }
+    appendOptions(out, common);
+    out += QLatin1Char('\n');
+    appendParagraphs(out, conventionsText(), 0);
+    appendParagraphs(out, "各命令的用法和它的其他选项：velmora-cli help 命令\n", 0);
+
+    out += QStringLiteral("\n退出状态：\n");
+    std::vector<std::pair<QString, QString>> statuses;
+    for (const ExitStatusRow &row : exitStatusRows())
+        statuses.emplace_back(QString::number(row.code), text(row.meaning));
+    appendTable(out, statuses, 2);
+    return out;
+}
+
+QString commandHelp(const CommandRow &command)
+{
+    QString out;
+    appendSynopsis(out, QStringLiteral("用法："), command);
+    out += QLatin1Char('\n');
+    appendParagraphs(out, command.description, 0);
+    out += QStringLiteral("\n选项：\n");
+    std::vector<const OptionRow *> rows;
+    for (const OptionRow &row : optionRows()) {
+        if (takes(row, command.command))
+            rows.push_back(&row);
+    }
+    appendOptions(out, rows);
+    return out;
+}
+
+} // namespace
+
+QString helpText(std::optional<Command> topic)
+{
+    const CommandRow *command = topic ? findCommand(*topic) : nullptr;
+    return command ? commandHelp(*command) : overview();
+}
+
+std::vector<SynopsisItem> synopsis(const CommandRow &command)
+{
+    std::vector<SynopsisItem> items;
+    if (command.operand)
+        items.push_back({ command.operand, {}, command.operandOptional, false });
+    // The options that must be given first; an option with an alternative
+    // comes once, with its alternative.
+    for (const bool required : { true, false }) {
+        for (const OptionRow &row : optionRows()) {
+            if (row.anywhere || !contains(row.takenBy, command.command)
+                || contains(row.requiredBy, command.command) != required
+                || (row.alternativeTo && *row.alternativeTo < row.id))
+                continue;
+            SynopsisItem item;
+            item.options.push_back(&row);
+            if (row.alternativeTo)
+                item.options.push_back(&findOption(*row.alternativeTo));
+            item.optional = !required;
+            item.repeatable = contains(row.repeatableIn, command.command);
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+bool isCommonOption(const OptionRow &row)
+{
+    // More than one bit set: more than one command.
+    return row.anywhere || (row.takenBy & (row.takenBy - 1)) != 0;
+}
+
+std::span<const ExitStatusRow> exitStatusRows()
+{
+    return kExitStatuses;
+}
+
+const char *overviewText()
+{
+    return "把配置写入家庭影院控制器、擦除、设置数据间隔或四个设备端口的波特率，或显示控制器发回的数据。"
+           "发送的帧和间隔与窗口程序完全相同，但不询问确认。\n"
+           "进度显示在标准错误上：终端中为进度条，否则每帧一行。\n";
+}
+
+const char *conventionsText()
+{
+    return "选项写在命令前后都可以；取值可以写成 --port 3、--port=3、-p 3 或 -p3。"
+           "-- 之后的参数都不当作选项（例如以 - 开头的文件名）。每个选项只能给一次。\n";
+}
+
+const char *portNumbersText()
+{
+    return "端口号 N 与窗口程序中的含义相同。Windows 上端口 N 即 COMN。"
+           "Linux 和 macOS 上先找程序目录中的 ports/COMN（程序所在目录不可写时，如安装在 /usr/bin，"
+           "则为 ~/.config/velmora/ports/COMN，macOS 上为 "
+           "~/Library/Preferences/velmora/ports/"
+           "COMN）：它是指向串口设备的符号链接，用来把一个适配器固定为一个编号；"
+           "没有这个链接时，端口 N 是系统列出的第 N 个串口，USB "
+           "转串口适配器在前，各组按名称的自然顺序排列。\n"
+           "使用者需要有访问串口设备的权限（Debian 上为 dialout 组的成员）。\n";
+}
+
+std::span<const ExampleRow> exampleRows()
+{
+    return kExamples;
+}
+
+bool isWide(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF && u != 0x303F)
+        || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F)
+        || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
+}
+
+bool mayBreakBetween(QChar before, QChar after)
+{
+    static const QString closing = QStringLiteral("，。、；：？！）》」』】”’…");
+    static const QString opening = QStringLiteral("（《「『【“‘");
+    // The quotation marks are narrow in Unicode's table but stand for
+    // Chinese ones here.
+    const auto wideOrQuote = [](QChar c) { return isWide(c) || closing.contains(c) || opening.contains(c); };
+    return wideOrQuote(before) && wideOrQuote(after) && !closing.contains(after) && !opening.contains(before);
+}
+
+int displayWidth(const QString &text)
+{
+    int width = 0;
+    for (QChar c : text)
+        width += isWide(c) ? 2 : 1;
+    return width;
+}
+
+} // namespace velmora::cli

@@ -1,0 +1,60 @@
+#pragma once
+
+// velmora-cli's help, and the pieces of it that the manual page and the
+// bash completion (cli_docs.h) share: all of it is made from the rows of
+// cli_table.h, plus the few paragraphs below that no row holds.
+
+#include "cli/cli_table.h"
+
+#include <QString>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace velmora::cli {
+
+// `velmora-cli --help` without a topic; `velmora-cli help COMMAND` and
+// `velmora-cli COMMAND --help` with one.
+QString helpText(std::optional<Command> topic);
+
+// One bracket of a command's synopsis: its operand, or an option, or
+// options of which only one may be given.
+struct SynopsisItem {
+    const char *operand = nullptr;
+    std::vector<const OptionRow *> options;
+    bool optional = false;
+    bool repeatable = false;
+};
+std::vector<SynopsisItem> synopsis(const CommandRow &command);
+
+// Options that more than one command takes, or any command.
+bool isCommonOption(const OptionRow &row);
+
+struct ExitStatusRow {
+    int code;
+    const char *meaning;
+};
+std::span<const ExitStatusRow> exitStatusRows();
+
+// Paragraphs that no row holds; each paragraph ends with '\n'.
+const char *overviewText(); // what the program does
+const char *conventionsText(); // how options are written
+const char *portNumbersText(); // how port N is found (manual page)
+
+// The manual page's examples; each command line is one that the parser
+// accepts (its words separated by single spaces).
+struct ExampleRow {
+    const char *what;
+    const char *commandLine;
+};
+std::span<const ExampleRow> exampleRows();
+
+// Text layout: East Asian wide characters take two columns, and a line may
+// break between two of them (not before a closing or after an opening
+// punctuation mark) as well as at a space.
+bool isWide(QChar c);
+bool mayBreakBetween(QChar before, QChar after);
+int displayWidth(const QString &text);
+
+} // namespace velmora::cli

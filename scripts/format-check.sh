@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Fails when a C++ file of the tree is not formatted as .clang-format says.
+# `bash scripts/format-check.sh --fix` formats them instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+VELMORA_EXTRA_PACKAGES="clang-format ${VELMORA_EXTRA_PACKAGES:-}" bash scripts/deps.sh
+mapfile -t files < <(git ls-files '*.cpp' '*.h')
+if [ "${1:-}" = --fix ]; then
+    clang-format -i "${files[@]}"
+    exit 0
+fi
+if ! clang-format --dry-run --Werror "${files[@]}" 2>build/format-check.log; then
+    grep -E '^[^ ].*: (error|warning): ' build/format-check.log | cut -d: -f1 | sort -u \
+        | sed 's/^/not formatted: /'
+    echo "clang-format: the files above differ from .clang-format (bash scripts/format-check.sh --fix)"
+    exit 1
+fi
+echo "clang-format: ${#files[@]} files formatted"

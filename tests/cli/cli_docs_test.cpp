@@ -1,0 +1,167 @@
+// velmora-cli's help, manual page and bash completion: what the shell
+// offers at each point of a line, that troff takes the page without a
+// warning, and that the help fits a terminal and its examples are valid.
+
+#include "cli/cli_docs.h"
+#include "cli/cli_help.h"
+#include "cli/cli_options.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace velmora::cli;
+
+namespace {
+
+struct CompletionCase {
+    const char *name;
+    const char *line; // what is typed before Tab; "@" stands for a folder of files
+    std::vector<const char *> offered;
+};
+
+class CompletionTest : public ::testing::TestWithParam<CompletionCase> {
+protected:
+    void SetUp() override
+    {
+        bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        if (bash.isEmpty())
+            GTEST_SKIP() << "no bash";
+        ASSERT_TRUE(dir.isValid());
+        for (const char *name : { "a.mbqdx", "b.qdx", "c.txt" }) {
+            QFile file(dir.filePath(QString::fromUtf8(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        script = dir.filePath(QStringLiteral("velmora-cli.bash"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bashCompletion().toUtf8());
+    }
+
+    // The words as bash hands them to the completion: "--x=y" is three words.
+    QStringList words(const char *line) const
+    {
+        QString typed = QString::fromUtf8(line);
+        typed.replace(QLatin1Char('@'), dir.path());
+        QStringList list;
+        for (const QString &word : typed.split(QLatin1Char(' '))) {
+            const qsizetype equals = word.indexOf(QLatin1Char('='));
+            if (word.startsWith(QLatin1Char('-')) && equals > 0)
+                list << word.left(equals) << QStringLiteral("=") << word.mid(equals + 1);
+            else
+                list << word;
+        }
+        if (list.size() > 1 && list.last().isEmpty() && list[list.size() - 2] == QStringLiteral("="))
+            list.removeLast(); // "--x=" then Tab: the current word is "="
+        return list;
+    }
+
+    QString bash;
+    QTemporaryDir dir;
+    QString script;
+};
+
+TEST_P(CompletionTest, Offers)
+{
+    const CompletionCase &c = GetParam();
+    QProcess shell;
+    shell.start(bash,
+        QStringList { QStringLiteral("--norc"), QStringLiteral("--noprofile"), QStringLiteral("-c"),
+            QStringLiteral("source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _velmora_cli; "
+                           "printf '%s\\n' \"${COMPREPLY[@]}\""),
+            QStringLiteral("bash"), script }
+            + words(c.line));
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    EXPECT_EQ(shell.readAllStandardError(), QByteArray());
+    QStringList offered
+        = QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    offered.sort();
+    QStringList expected;
+    for (const char *word : c.offered)
+        expected << QString::fromUtf8(word).replace(QLatin1Char('@'), dir.path());
+    expected.sort();
+    EXPECT_EQ(offered.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
+    ::testing::Values(CompletionCase { "commands", "velmora-cli ",
+                          { "write", "erase", "interval", "rates", "listen", "help" } },
+        CompletionCase { "command_prefix", "velmora-cli in", { "interval" } },
+        CompletionCase { "help_topic", "velmora-cli help l", { "listen" } },
+        CompletionCase { "options_of_the_command", "velmora-cli erase --",
+            { "--port", "--device", "--rate", "--help", "--version" } },
+        // The 3 is the value of --port, not the command.
+        CompletionCase {
+            "command_after_an_option_value", "velmora-cli --port 3 rates --s", { "--sequencer" } },
+        CompletionCase {
+            "command_after_a_value_with_equals", "velmora-cli -p=3 listen --s", { "--seconds" } },
+        CompletionCase {
+            "binding_names", "velmora-cli write --binding ", { "时序器", "投影机", "播放器", "功放" } },
+        CompletionCase { "binding_name_after_equals", "velmora-cli write --binding=播", { "播放器" } },
+        CompletionCase { "port_rates", "velmora-cli rates --player 1", { "19200", "115200" } },
+        CompletionCase { "no_guess_for_a_number", "velmora-cli erase --port ", {} },
+        CompletionCase { "configuration_files", "velmora-cli write @/", { "@/a.mbqdx", "@/b.qdx", "@/sub" } },
+        CompletionCase { "file_after_options", "velmora-cli -r 9600 write @/a", { "@/a.mbqdx" } },
+        CompletionCase { "one_file_only", "velmora-cli write @/a.mbqdx @/", {} },
+        CompletionCase { "device_any_file", "velmora-cli erase --device @/c", { "@/c.txt" } },
+        CompletionCase { "no_options_after_double_dash", "velmora-cli write -- --", {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ManualPage, TroffTakesItWithoutWarning)
+{
+    const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
+    if (groff.isEmpty())
+        GTEST_SKIP() << "no groff";
+    QProcess troff;
+    // -ww: every warning, among them lines that cannot be broken.
+    troff.start(groff,
+        { QStringLiteral("-Kutf8"), QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
+            QStringLiteral("-z") });
+    ASSERT_TRUE(troff.waitForStarted());
+    troff.write(manualPage(QStringLiteral("1.02")).toUtf8());
+    troff.closeWriteChannel();
+    ASSERT_TRUE(troff.waitForFinished(10000));
+    EXPECT_EQ(troff.exitCode(), 0);
+    EXPECT_EQ(troff.readAllStandardError().toStdString(), "");
+}
+
+struct TopicCase {
+    const char *name;
+    std::optional<Command> topic;
+};
+
+class HelpTest : public ::testing::TestWithParam<TopicCase> { };
+
+TEST_P(HelpTest, FitsEightyColumns)
+{
+    const QStringList lines = helpText(GetParam().topic).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        EXPECT_LE(displayWidth(line), 80) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Topics, HelpTest,
+    ::testing::Values(TopicCase { "overview", std::nullopt }, TopicCase { "write", Command::Write },
+        TopicCase { "erase", Command::Erase }, TopicCase { "interval", Command::Interval },
+        TopicCase { "rates", Command::Rates }, TopicCase { "listen", Command::Listen },
+        TopicCase { "help", Command::Help }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ManualPage, ExamplesAreValidLines)
+{
+    for (const ExampleRow &example : exampleRows()) {
+        const QStringList words = QString::fromUtf8(example.commandLine).split(QLatin1Char(' '));
+        ASSERT_EQ(words.first(), QStringLiteral("velmora-cli"));
+        const auto parsed = parseCommandLine(words.mid(1));
+        EXPECT_TRUE(parsed) << example.commandLine << ": " << parsed.reason().message.toStdString();
+    }
+}
+
+} // namespace

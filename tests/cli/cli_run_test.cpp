@@ -1,0 +1,293 @@
+// velmora-cli's commands run in this process, as the program runs them:
+// the arguments in, a fake controller on a pseudo-terminal, the output
+// streams recorded and the pauses between frames recorded instead of
+// waited out.
+
+#include "cli/cli_run.h"
+#include "cli/console.h"
+#include "config/configuration.h"
+#include "model/command_text.h"
+#include "model/slot_table.h"
+#include "protocol/controller_session.h"
+#include "protocol/frames.h"
+#include "support/fake_controller.h"
+#include "support/gbk.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+using test::Bytes;
+
+namespace {
+
+class RecordingConsole : public cli::Console {
+public:
+    explicit RecordingConsole(bool terminal)
+        : m_terminal(terminal)
+    {
+    }
+    void out(const QString &text) override { outText += text; }
+    void err(const QString &text) override { errText += text; }
+    bool errIsTerminal() const override { return m_terminal; }
+
+    QString outText;
+    QString errText;
+
+private:
+    bool m_terminal;
+};
+
+class CliRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = controller.open(); !why.empty())
+            GTEST_SKIP() << "no pseudo-terminal: " << why;
+        ASSERT_TRUE(dir.isValid());
+        device = QString::fromStdString(controller.path());
+    }
+
+    // Runs velmora-cli with the arguments; port n is the fake controller.
+    int run(const QStringList &arguments, bool terminal = false)
+    {
+        console = std::make_unique<RecordingConsole>(terminal);
+        cli::CliContext context;
+        context.console = console.get();
+        context.resolver = [this](int) { return device; };
+        context.watch = [this](ControllerSession &session) {
+            QObject::connect(&session, &ControllerSession::frameSent, &session,
+                [this](const std::vector<std::uint8_t> &bytes, bool sent) { bytesSent += sent ? bytes.size() : 0; });
+        };
+        context.pause = [this](int ms) {
+            pauses.push_back(ms);
+            // A real pause lets the controller read the frame before the
+            // next send discards what the line still holds.
+            controller.waitForBytes(bytesSent, 5s);
+            QCoreApplication::processEvents();
+            if (onPause)
+                onPause();
+        };
+        return cli::runCli(arguments, context);
+    }
+
+    QString saveFile(const char *name, const Configuration &values)
+    {
+        const QString file = dir.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(saveConfiguration(std::filesystem::path(file.toStdU16String()), values));
+        return file;
+    }
+    QString writeFile(const char *name, const std::string &bytes)
+    {
+        const QString file = dir.filePath(QString::fromUtf8(name));
+        std::ofstream(std::filesystem::path(file.toStdU16String()), std::ios::binary) << bytes;
+        return file;
+    }
+
+    // The bytes of the frames, in order, exactly as they must arrive.
+    static Bytes framesOf(std::initializer_list<std::string_view> frames)
+    {
+        Bytes all;
+        for (std::string_view frame : frames) {
+            const auto bytes = hexTextToBytes(frame);
+            all.insert(all.end(), bytes.begin(), bytes.end());
+        }
+        return all;
+    }
+    void expectLine(const Bytes &expected)
+    {
+        ASSERT_TRUE(controller.waitForBytes(expected.size(), 5s)) << err();
+        EXPECT_EQ(controller.receivedBytes(), expected);
+    }
+    bool lineSilent() const { return !controller.waitForBytes(1, 50ms); }
+
+    std::string out() const { return console ? console->outText.toStdString() : std::string(); }
+    std::string err() const { return console ? console->errText.toStdString() : std::string(); }
+
+    test::FakeController controller;
+    QTemporaryDir dir;
+    QString device;
+    std::unique_ptr<RecordingConsole> console;
+    std::vector<int> pauses;
+    std::size_t bytesSent = 0;
+    std::function<void()> onPause;
+};
+
+TEST_F(CliRunTest, WriteSendsTheFileWithItsPauses)
+{
+    Configuration values;
+    values.portNumber = "7";
+    values.baudRate = "9600";
+    values.commands[*slotByNumber(1)] = "01 02";
+    values.commands[*slotByNumber(70)] = "AB";
+    values.commands[SlotTable::handshake()] = "5A";
+    const QString file = saveFile("影院 1.mbqdx", values);
+
+    EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("--port"), QStringLiteral("2"),
+                  QStringLiteral("--binding"), QStringLiteral("功放") }),
+        0)
+        << err();
+    expectLine(framesOf({ BEGIN_FRAME, "ADBD3D010102", "ADBD3D46AB", "ADBD3D625A", makeBindingFrame(3),
+        COMMIT_FRAME, END_FRAME }));
+    // Each frame's own pause (one per character) and the operation's pauses,
+    // as the window owes them.
+    EXPECT_EQ(pauses,
+        (std::vector<int> { 50, 18, 200, 12, 200, 10, 200, 50, 10, 200, 18, 200, 18, 200, 100, 18 }));
+    EXPECT_EQ(out(), "写入完成\n");
+}
+
+struct RefusedCase {
+    const char *name;
+    std::string fileBytes; // written as the file; empty name: no file
+    QStringList extra;
+    int status;
+    const char *message; // part of the error output; $ stands for the file
+};
+
+class RefusedWriteTest : public CliRunTest, public ::testing::WithParamInterface<RefusedCase> { };
+
+// Nothing reaches the controller when the file or a slot is wrong.
+TEST_P(RefusedWriteTest, SendsNothing)
+{
+    const RefusedCase &c = GetParam();
+    const QString file
+        = std::string(c.name) == "missing_file" ? dir.filePath(QStringLiteral("nowhere.mbqdx")) : writeFile("x.mbqdx", c.fileBytes);
+    EXPECT_EQ(run(QStringList { QStringLiteral("write"), file } + c.extra), c.status) << err();
+    std::string message = c.message;
+    if (const auto at = message.find('$'); at != std::string::npos)
+        message.replace(at, 1, file.toStdString());
+    EXPECT_NE(err().find(message), std::string::npos) << err();
+    EXPECT_TRUE(lineSilent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedWriteTest,
+    ::testing::Values(RefusedCase { "missing_file", "", {}, 1, "找不到配置文件 $" },
+        RefusedCase { "empty_file", "", {}, 1, "$ 不是配置文件" },
+        RefusedCase { "passwd_like", "root:x:0:0:root:/root:/bin/bash\nbin:x:1:1::/bin:\n", {}, 1, "$ 不是配置文件" },
+        RefusedCase { "random_bytes", std::string("\x89PNG\r\n\x1A\n\0\xFF\xFE", 11), {}, 1, "$ 不是配置文件" },
+        RefusedCase { "slot_not_hex", test::gbk("[时序器]\r\n通道1开=01 02\r\n通道2关=0G\r\n"), {}, 1,
+            "$：时序器 通道2关 的指令不是十六进制：0G" },
+        RefusedCase { "slot_too_long", test::gbk("[扩展]\r\n扩展3=") + std::string(41, '1') + "\r\n", {}, 1,
+            "$：扩展3 的指令超过 20 个字节" },
+        RefusedCase { "no_command_at_all", test::gbk("[串口配置]\r\n端口号=1\r\n波特率=9600\r\n[扩展]\r\n扩展1=\r\n"),
+            {}, 1, "$ 中没有任何指令" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Asked for, an empty table is written: the controller's table is emptied.
+TEST_F(CliRunTest, EmptyTableOnlyWhenAskedFor)
+{
+    const QString file = saveFile("empty.mbqdx", Configuration {});
+    EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("--allow-empty") }), 0) << err();
+    expectLine(framesOf({ BEGIN_FRAME, makeBindingFrame(0), COMMIT_FRAME, END_FRAME }));
+}
+
+TEST_F(CliRunTest, DeviceThatIsNotThereIsNamedAsGiven)
+{
+    const QString missing = dir.filePath(QStringLiteral("no-such-device"));
+    EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), missing }), 2);
+    EXPECT_NE(err().find(("串口打不开：设备 " + missing + " 不存在").toStdString()), std::string::npos) << err();
+}
+
+struct SettingCase {
+    const char *name;
+    QStringList arguments;
+    std::vector<std::string> frames;
+    const char *closing;
+};
+
+class SettingTest : public CliRunTest, public ::testing::WithParamInterface<SettingCase> { };
+
+TEST_P(SettingTest, SendsTheFramesOfTheWindow)
+{
+    EXPECT_EQ(run(GetParam().arguments), 0) << err();
+    Bytes expected;
+    for (const std::string &frame : GetParam().frames) {
+        const auto bytes = hexTextToBytes(frame);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    expectLine(expected);
+    EXPECT_EQ(out(), GetParam().closing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SettingTest,
+    ::testing::Values(
+        SettingCase { "interval", { QStringLiteral("interval"), QStringLiteral("2A") },
+            { std::string(BEGIN_FRAME), "AD66887788DDCC2ABD", std::string(COMMIT_FRAME), std::string(END_FRAME) },
+            "完成设置\n" },
+        SettingCase { "rates",
+            { QStringLiteral("rates"), QStringLiteral("--sequencer"), QStringLiteral("19200"),
+                QStringLiteral("--projector"), QStringLiteral("38400"), QStringLiteral("--player"),
+                QStringLiteral("115200"), QStringLiteral("--amplifier"), QStringLiteral("9600") },
+            { std::string(BEGIN_FRAME), makeBaudFrame(1, kSequencerPortId), makeBaudFrame(2, kProjectorPortId),
+                makeBaudFrame(3, kPlayerPortId), makeBaudFrame(0, kAmplifierPortId), std::string(COMMIT_FRAME),
+                std::string(END_FRAME) },
+            "完成设置\n" },
+        SettingCase { "erase", { QStringLiteral("erase") },
+            { std::string(BEGIN_FRAME), std::string(ERASE_FRAME), std::string(END_FRAME) }, "完成设置\n完成擦除\n" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// On a terminal the bar is redrawn in place and ends on its own line: the
+// prompt that follows must not be glued to it.
+TEST_F(CliRunTest, ProgressBarEndsOnItsOwnLine)
+{
+    Configuration values;
+    values.commands[*slotByNumber(1)] = "01";
+    const QString file = saveFile("bar.mbqdx", values);
+    EXPECT_EQ(run({ QStringLiteral("write"), file }, true), 0) << err();
+    const std::string bar = err();
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.back(), '\n');
+    const auto lastDraw = bar.rfind('\r');
+    ASSERT_NE(lastDraw, std::string::npos);
+    EXPECT_NE(bar.find("100%", lastDraw), std::string::npos) << "the bar was drawn again after the end: " << bar;
+    EXPECT_EQ(out(), "写入完成\n");
+}
+
+// Ctrl+C during a write: the controller leaves its configuration state
+// without a commit, and the exit status says it was interrupted.
+TEST_F(CliRunTest, InterruptEndsWithoutCommit)
+{
+    Configuration values;
+    for (int n = 1; n <= 5; ++n)
+        values.commands[*slotByNumber(n)] = "0102";
+    const QString file = saveFile("long.mbqdx", values);
+    int seenPauses = 0;
+    onPause = [&] {
+        if (++seenPauses == 6)
+            std::raise(SIGINT);
+    };
+    EXPECT_EQ(run({ QStringLiteral("write"), file }), 130) << err();
+    const Bytes line = controller.receivedBytes();
+    const Bytes end = hexTextToBytes(END_FRAME);
+    ASSERT_GE(line.size(), end.size());
+    EXPECT_TRUE(std::equal(end.begin(), end.end(), line.end() - std::ptrdiff_t(end.size())));
+    const Bytes commit = hexTextToBytes(COMMIT_FRAME);
+    EXPECT_EQ(std::search(line.begin(), line.end(), commit.begin(), commit.end()), line.end());
+    EXPECT_NE(err().find("已中断"), std::string::npos) << err();
+    EXPECT_EQ(out(), "");
+}
+
+TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
+{
+    Configuration values;
+    for (int n = 1; n <= 10; ++n)
+        values.commands[*slotByNumber(n)] = "0102";
+    const QString file = saveFile("long.mbqdx", values);
+    int seenPauses = 0;
+    onPause = [&] {
+        if (++seenPauses == 5)
+            controller.hangUp();
+    };
+    EXPECT_EQ(run({ QStringLiteral("write"), file }), 3) << err();
+    EXPECT_NE(err().find("数据未能送达控制器"), std::string::npos) << err();
+    EXPECT_EQ(out(), "");
+}
+
+} // namespace
