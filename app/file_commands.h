@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,13 @@ public:
     void saveConfigurationAs();
     void updateCaption();
 
+    // Opens the file the program was started with (a double-clicked file)
+    // as 打开文件 opens a chosen one. `arguments` is what is left of the
+    // command line after Qt's own options: at most one path. A path that
+    // cannot be read, or more than one, leaves everything as it was and
+    // says why in a message box; false then.
+    bool openStartFile(const QStringList &arguments);
+
     // Writes the controls into the current file.
     Result<void, FileError> saveConfiguration();
     void loadConfiguration();
@@ -55,6 +63,7 @@ public:
 
 private:
     bool runDialog(bool save, QString &chosen);
+    void showMessage(const QString &text);
 
     QWidget *m_window;
     std::filesystem::path m_settingsFolder;
