@@ -1,5 +1,6 @@
 #include "app/test_send_panel.h"
 
+#include "app/port_menu.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
 #include "protocol/failure_texts.h"
@@ -9,9 +10,10 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,7 +39,7 @@ const QString kStopText = QStringLiteral("停止");
 TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
     : QGroupBox(QStringLiteral("试发（设备直接接在串口上，不经过控制器）"), parent)
     , m_ports(std::move(ports))
-    , m_port(new QSpinBox)
+    , m_port(new QLineEdit)
     , m_device(new QLabel)
     , m_rate(new QComboBox)
     , m_send(new QPushButton(kSendText))
@@ -45,13 +47,19 @@ TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
     , m_replies(new QTreeWidget)
 {
     setObjectName(QStringLiteral("试发"));
+    // Without the window's numbering, the list's (none: no port at all).
     if (!m_ports.resolver)
-        m_ports.resolver = defaultPortResolver();
+        m_ports.resolver = resolverFromList(m_ports.portList);
     m_testSend = new TestSend(m_ports.resolver, this);
     m_testSend->setControllerDevice(m_ports.controllerDevice);
 
     m_port->setObjectName(QStringLiteral("试发端口"));
-    m_port->setRange(1, kHighestPort);
+    m_port->setValidator(new QIntValidator(1, kHighestPort, m_port));
+    m_port->setMaxLength(3);
+    m_port->setFixedWidth(m_port->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    m_port->setToolTip(QStringLiteral("右键或 F4：现有的串口及其端口号"));
+    // The same menu of present ports as on 端口号.
+    new PortMenu(m_port, m_ports.portList);
     m_device->setObjectName(QStringLiteral("试发设备"));
     m_device->setTextFormat(Qt::PlainText);
     m_device->setEnabled(false); // greyed: what the number names, not a setting
@@ -66,7 +74,7 @@ TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
     m_send->setAutoDefault(false);
 
     const TestSendChoice remembered = m_ports.choice ? *m_ports.choice : TestSendChoice {};
-    m_port->setValue(remembered.port > 0 ? remembered.port : firstFreePort());
+    m_port->setText(QString::number(remembered.port > 0 ? remembered.port : firstFreePort()));
     m_rate->setCurrentIndex(std::max(0, m_rate->findData(remembered.rate)));
 
     auto *row = new QHBoxLayout;
@@ -98,7 +106,10 @@ TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
     layout->addWidget(m_status);
     layout->addWidget(m_replies);
 
-    connect(m_port, &QSpinBox::valueChanged, this, &TestSendPanel::showPortDevice);
+    connect(m_port, &QLineEdit::textChanged, this, [this] {
+        showPortDevice();
+        updateButton();
+    });
     connect(m_send, &QPushButton::clicked, this, &TestSendPanel::sendOrStop);
     connect(m_testSend, &TestSend::replyReceived, this, &TestSendPanel::showReply);
     connect(m_testSend, &TestSend::finished, this, &TestSendPanel::finished);
@@ -133,10 +144,10 @@ void TestSendPanel::sendOrStop()
         m_testSend->stop();
         return;
     }
-    if (!m_bytes || m_bytes->empty())
+    if (!m_bytes || m_bytes->empty() || portNumber() <= 0)
         return;
     TestSendRequest request;
-    request.portNumber = m_port->value();
+    request.portNumber = portNumber();
     request.baudRate = m_rate->currentData().toInt();
     request.bytes = *m_bytes;
     if (m_ports.choice)
@@ -191,7 +202,8 @@ void TestSendPanel::finished(TestSendEnd end)
 
 void TestSendPanel::showPortDevice()
 {
-    const QString device = m_ports.resolver(m_port->value());
+    const int number = portNumber();
+    const QString device = number > 0 ? m_ports.resolver(number) : QString();
     const QString controller = m_ports.controllerDevice ? m_ports.controllerDevice() : QString();
     if (device.isEmpty())
         m_device->setText(QStringLiteral("（没有这个端口）"));
@@ -215,20 +227,35 @@ void TestSendPanel::updateButton()
 {
     const bool listening = m_testSend->isListening();
     m_send->setText(listening ? kStopText : kSendText);
-    m_send->setEnabled(listening || (m_bytes && !m_bytes->empty()));
+    m_send->setEnabled(listening || (m_bytes && !m_bytes->empty() && portNumber() > 0));
     m_port->setEnabled(!listening);
     m_rate->setEnabled(!listening);
 }
 
-// The first port that names a device and is not the controller's, open
-// or named in 端口号.
+int TestSendPanel::portNumber() const
+{
+    bool ok = false;
+    const int number = m_port->text().toInt(&ok);
+    return ok ? number : 0;
+}
+
+// The first present port that is not the controller's, open or named in
+// 端口号.
 int TestSendPanel::firstFreePort() const
 {
     const QString controller = m_ports.controllerDevice ? m_ports.controllerDevice() : QString();
     const int controllerPort = m_ports.controllerPort ? m_ports.controllerPort() : 0;
-    for (int n = 1; n <= kPortsLookedAt; ++n) {
-        const QString device = n == controllerPort ? QString() : m_ports.resolver(n);
-        if (!device.isEmpty() && !sameDevice(device, controller))
+    const auto free = [&](int n, const QString &device) {
+        return n > 0 && n != controllerPort && !device.isEmpty() && !sameDevice(device, controller);
+    };
+    const QList<PortEntry> present = m_ports.portList ? m_ports.portList() : QList<PortEntry> {};
+    for (const PortEntry &entry : present) {
+        if (free(entry.number, entry.device))
+            return entry.number;
+    }
+    // Without a list, the numbers themselves are asked.
+    for (int n = 1; present.isEmpty() && n <= kPortsLookedAt; ++n) {
+        if (free(n, m_ports.resolver(n)))
             return n;
     }
     return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The command helper's test send (试发): a port and a rate of their own, a
+// The command helper's test send (试发): a port (with 端口号's menu of
+// present ports) and a rate of its own, a
 // button that sends the helper's bytes once to a device wired straight to
 // an adapter, and the replies that come back within a few seconds. The
 // sending and listening are the engine's (protocol/test_send.h), shared
@@ -18,8 +19,8 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTreeWidget;
 
 namespace velmora {
@@ -37,7 +38,8 @@ struct TestSendChoice {
 
 // What the window gives its command helpers for test sends.
 struct TestSendPorts {
-    PortResolver resolver; // the window's port numbering (端口号); empty: the platform's
+    PortResolver resolver; // the window's port numbering (端口号); empty: the list's
+    PortLister portList; // the present ports, for the port field's menu (as on 端口号); empty: none
     std::function<QString()> controllerDevice; // the device the window's port has open; empty: none
     // The number in the window's 端口号 box, open or not: not offered first.
     std::function<int()> controllerPort;
@@ -69,9 +71,10 @@ private:
     void showStatus(const QString &text, bool failed);
     void updateButton();
     int firstFreePort() const;
+    int portNumber() const; // 0 while the field holds no number
 
     TestSendPorts m_ports;
-    QSpinBox *m_port = nullptr;
+    QLineEdit *m_port = nullptr;
     QLabel *m_device = nullptr;
     QComboBox *m_rate = nullptr;
     QPushButton *m_send = nullptr;

@@ -173,6 +173,12 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
         return item(occurrence, "可设置的波特率",
             o.rates[std::size_t(occurrence.row->id) - std::size_t(OptionId::Sequencer)]);
     case OptionId::Seconds: return number(occurrence, 0, kMostSeconds, o.seconds);
+    case OptionId::Format: {
+        int format = 0;
+        auto chosen = item(occurrence, "可选的输出格式", format);
+        o.tsv = format == 1;
+        return chosen;
+    }
     case OptionId::Checksum: {
         int index = 0;
         if (auto known = item(occurrence, "可用的校验算法", index); !known)
@@ -342,6 +348,7 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
     case Command::Erase:
     case Command::Rates:
     case Command::Listen:
+    case Command::Ports:
     case Command::Version: break;
     }
     return o;

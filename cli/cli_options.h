@@ -34,6 +34,7 @@ struct CliOptions {
     std::optional<int> from; // hex: --from N
     std::optional<int> to; // hex: --to N
     InputNotation input = InputNotation::Mixed; // hex: --input
+    bool tsv = false; // ports: --format tsv
 };
 
 // Why a command line was refused.

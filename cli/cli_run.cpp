@@ -3,6 +3,8 @@
 #include "cli/cli_help.h"
 #include "cli/console.h"
 #include "config/configuration.h"
+#include "config/file_locations.h"
+#include "config/settings_folder.h"
 #include "link/quiet_timer.h"
 #include "model/command_notation_text.h"
 #include "model/gbk_text.h"
@@ -159,7 +161,7 @@ QString devicePath(const QString &given)
 // stream.
 std::optional<Configuration> loadFile(const QString &file, TerminalFrontEnd &frontEnd)
 {
-    const auto loaded = loadConfiguration(std::filesystem::path(file.toStdU16String()));
+    const auto loaded = loadConfiguration(fsPath(file));
     if (!loaded) {
         if (loaded.reason().kind == FileError::Kind::Missing)
             frontEnd.error(QStringLiteral("找不到配置文件 %1").arg(file));
@@ -300,6 +302,47 @@ int listen(
     return status;
 }
 
+// The folder where port numbers are pinned, as the window finds it: the
+// program's own (by its bytes), or the user's for an installed copy.
+Result<std::filesystem::path, std::error_code> pinningFolder()
+{
+    const auto program = programFolder();
+    if (!program)
+        return failure(program.reason());
+    return settingsDirectory(program.value(), fsPath(userConfigDirectory()));
+}
+
+QString usbIdColumn(const PortEntry &entry)
+{
+    if (!entry.vendorId)
+        return {};
+    QString id = QStringLiteral("%1").arg(*entry.vendorId, 4, 16, QLatin1Char('0')).toUpper();
+    if (entry.productId)
+        id += QStringLiteral(":%1").arg(*entry.productId, 4, 16, QLatin1Char('0')).toUpper();
+    return id;
+}
+
+// One port a line, as the window's port menu lists them; tab-separated
+// columns for scripts (a tab or line break in a value becomes a space).
+void printPorts(Console &console, const QList<PortEntry> &ports, bool tsv)
+{
+    if (!tsv && ports.isEmpty()) {
+        console.out(QStringLiteral("没有找到串口\n"));
+        return;
+    }
+    for (const PortEntry &entry : ports) {
+        if (!tsv) {
+            console.out(portEntryText(entry) + QLatin1Char('\n'));
+            continue;
+        }
+        QStringList columns { QString::number(entry.number), entry.device, usbIdColumn(entry),
+            entry.description.isEmpty() ? entry.manufacturer : entry.description, entry.alias, entry.pin };
+        for (QString &column : columns)
+            column.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        console.out(columns.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+    }
+}
+
 int send(const CliOptions &options, const CliContext &context, Console &console, TerminalFrontEnd &frontEnd)
 {
     const auto bytes = commandBytes(options.text, InputNotation::Hex, std::nullopt, frontEnd);
@@ -309,11 +352,20 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
         frontEnd.error(QStringLiteral("没有要发送的字节"));
         return kBadInput;
     }
-    PortResolver resolver = context.resolver ? context.resolver : defaultPortResolver();
+    PortResolver resolver = context.resolver;
     PortNaming naming = PortNaming::ByNumber;
     if (!options.device.isEmpty()) {
         resolver = [device = devicePath(options.device)](int) { return device; };
         naming = PortNaming::ByDevice;
+    } else if (!resolver) {
+        // Port n as the window and the other commands find it.
+        const auto folder = pinningFolder();
+        if (!folder) {
+            frontEnd.error(programFolderText(folder.reason())
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(options.port.value_or(1)));
+            return kPortFailed;
+        }
+        resolver = defaultPortResolver([folder = folder.value()] { return folder; });
     }
     TestSendRequest request;
     request.portNumber = options.port.value_or(1);
@@ -372,6 +424,19 @@ int runCommand(const CliOptions &options, const CliContext &context)
     }
 
     TerminalFrontEnd frontEnd(console);
+    if (options.command == Command::Ports) {
+        PortLister list = context.portList;
+        if (!list && !context.resolver) {
+            const auto folder = pinningFolder();
+            if (!folder) {
+                frontEnd.error(programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
+                return kPortFailed;
+            }
+            list = defaultPortLister([folder = folder.value()] { return folder; });
+        }
+        printPorts(console, list ? list() : QList<PortEntry> {}, options.tsv);
+        return kSuccess;
+    }
     switch (options.command) {
     case Command::Hex: return hex(options, console, frontEnd);
     case Command::Show: return show(options, console, frontEnd);
@@ -400,11 +465,22 @@ int runCommand(const CliOptions &options, const CliContext &context)
             return kBadInput;
         }
         request.bindingIndex = options.binding;
-        // The file's own port settings, read as the window reads its boxes.
+        // The file's own port settings, read as the window reads its boxes:
+        // its number unless a port or device is given, its rate unless a
+        // rate is. A rate the window could not open with is refused here.
         if (!options.port && options.device.isEmpty()) {
             port.number = textToInt(values.portNumber);
-            if (!options.rate && !values.baudRate.empty())
-                port.rate = textToInt(values.baudRate);
+            if (!textNumber(values.portNumber))
+                frontEnd.error(QStringLiteral("注意：%1 中的").arg(options.file) + portNotANumberText());
+        }
+        if (!options.rate) {
+            const auto stored = textNumber(values.baudRate);
+            if (!stored || *stored <= 0) {
+                frontEnd.error(QStringLiteral("%1 中的波特率“%2”不可用；请用 --rate 指定")
+                                   .arg(options.file, fromGbk(values.baudRate)));
+                return kBadInput;
+            }
+            port.rate = *stored;
         }
     }
     if (options.port)
@@ -414,19 +490,39 @@ int runCommand(const CliOptions &options, const CliContext &context)
         resolver = [device = devicePath(options.device)](int) { return device; };
         port.naming = PortNaming::ByDevice;
     }
+    PortLister list = context.portList;
+    if (options.device.isEmpty() && !resolver && !list) {
+        // Port n as the window finds it: pinned in the settings folder, else
+        // listed. Without the folder a pinned number could not be told from
+        // a listed one: nothing is opened then.
+        const auto folder = pinningFolder();
+        if (!folder) {
+            frontEnd.error(programFolderText(folder.reason())
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(port.number));
+            return kPortFailed;
+        }
+        resolver = defaultPortResolver([folder = folder.value()] { return folder; });
+        list = defaultPortLister([folder = folder.value()] { return folder; });
+    }
     if (options.rate)
         port.rate = *options.rate;
 
     SessionSetup setup;
     setup.resolver = std::move(resolver);
+    if (options.device.isEmpty())
+        setup.portList = std::move(list);
     setup.pause = context.pause;
     ControllerSession session(frontEnd, std::move(setup));
     if (context.watch)
         context.watch(session);
-    if (const auto started = session.start(port.number, port.rate); !started) {
+    const auto started = session.start(port.number, port.rate);
+    if (!started) {
         frontEnd.error(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming));
         return kPortFailed;
     }
+    // A warning, not a refusal: some controllers are wired to a real COM port.
+    if (const QString warning = builtInPortWarning(started.value()); !warning.isEmpty())
+        frontEnd.error(QStringLiteral("注意：") + warning);
     if (options.command == Command::Listen)
         return listen(session, frontEnd, console, options.seconds);
 

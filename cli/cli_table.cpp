@@ -11,6 +11,7 @@ namespace {
 // into the frame.
 constexpr std::array<const char *, 4> kBindingNames { "时序器", "投影机", "播放器", "功放" };
 constexpr std::array<const char *, 4> kPortRateWords { "9600", "19200", "38400", "115200" };
+constexpr std::array<const char *, 2> kFormatWords { "text", "tsv" };
 // In the order of kChecksumKinds, as checksumName() gives them.
 constexpr std::array<const char *, 5> kChecksumWords { "sum8", "neg8", "xor8", "or8", "crc16-modbus" };
 // In the order of InputNotation.
@@ -21,7 +22,7 @@ constexpr CommandSet kOperations
 // The commands that open a port.
 constexpr CommandSet kOnTheLine = kOperations | commandBit(Command::Send);
 
-constexpr std::array<CommandRow, 9> kCommands { {
+constexpr std::array<CommandRow, 10> kCommands { {
     { .command = Command::Write,
         .name = "write",
         .operand = "文件.mbqdx",
@@ -55,6 +56,14 @@ constexpr std::array<CommandRow, 9> kCommands { {
         .summary = "显示控制器发回的数据",
         .description = "以十六进制显示收到的每条回复，一条一行，面板的报告另附解读，与窗口的反馈框相同；"
                        "直到 Ctrl+C 或 --seconds 给出的秒数之后结束。\n" },
+    { .command = Command::Ports,
+        .name = "ports",
+        .summary = "列出现有的串口及其端口号",
+        .description = "列出现有的串口，一个一行：打开它的端口号（与窗口程序右键“端口号”的菜单相同）、设备、"
+                       "适配器的名称和 USB 标识，以及重新插拔后不变的名称。先列出 ports/COMn "
+                       "固定的端口，再列出系统的串口。\n"
+                       "--format tsv 时每行为以制表符分隔的六列：端口号（0 表示没有端口号能打开它）、设备、"
+                       "USB 标识（VVVV:PPPP）、名称、不变的名称、固定它的链接；没有的值为空。\n" },
     { .command = Command::Hex,
         .name = "hex",
         .operand = "文本",
@@ -170,6 +179,13 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .valueName = "S",
         .help = "S 秒后结束；listen 默认一直显示到 Ctrl+C，send 默认等待回复 3 秒",
         .takenBy = commandSet({ Command::Listen, Command::Send }) },
+    { .id = OptionId::Format,
+        .longName = "format",
+        .valueName = "格式",
+        .help = "输出格式：text（默认，供人阅读）或 tsv（以制表符分隔，供脚本读取）",
+        .takenBy = commandBit(Command::Ports),
+        .completion = Completion::Words,
+        .words = kFormatWords },
     { .id = OptionId::Checksum,
         .longName = "checksum",
         .valueName = "算法",

@@ -20,7 +20,7 @@
 
 namespace velmora::cli {
 
-enum class Command { Write, Erase, Interval, Rates, Listen, Hex, Send, Show, Help, Version };
+enum class Command { Write, Erase, Interval, Rates, Listen, Ports, Hex, Send, Show, Help, Version };
 
 // A set of commands, for the rows of the options.
 using CommandSet = std::uint32_t;
@@ -76,6 +76,7 @@ enum class OptionId {
     Player,
     Amplifier,
     Seconds,
+    Format,
     Checksum,
     From,
     To,

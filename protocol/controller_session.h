@@ -22,8 +22,11 @@
 #include "model/result.h"
 #include "protocol/controller_operations.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+
+class QTimer;
 
 #include <array>
 #include <cstdint>
@@ -38,9 +41,10 @@ class QuietTimer;
 class ReplyDisplay;
 
 struct SessionSetup {
-    // Which device port n is; empty: the platform's numbering beside the
-    // program.
+    // Which device port n is; empty: the one that the port list gives.
     PortResolver resolver;
+    // The present ports with their numbers; empty: none known.
+    PortLister portList {};
     // How an operation waits between frames; empty: pauseWithEvents. Tests
     // pass one that only records the pause.
     std::function<void(int ms)> pause;
@@ -53,9 +57,13 @@ public:
     ~ControllerSession() override;
 
     // Opens port n at the rate, closing the open port first (the link keeps
-    // the numbers as it stores them).
-    Result<void, StartError> start(int portNumber, int baudRate);
+    // the numbers as it stores them). Gives the port reached, described as
+    // the port list describes it where it lists it.
+    Result<PortEntry, StartError> start(int portNumber, int baudRate);
     bool isOpen() const;
+
+    // The present ports, numbered as a start finds them.
+    QList<PortEntry> ports() const;
 
     SerialLink &link() const { return *m_link; }
     QuietTimer &quietTimer() const { return *m_timer; }
@@ -77,12 +85,27 @@ signals:
     void replyText(const QString &text);
     // A panel report's key mode: the item for the sequencer port's rate list.
     void sequencerRateChosen(int index);
+    // The open line went away (hang-up, device removed, read error); the
+    // link has closed. Nothing reopens it: the session only watches for the
+    // device's return until the next start.
+    void lineLost(const QString &device);
+    // The lost device is there again (the same device path, on Windows the
+    // same COM name).
+    void lineBack(const QString &device);
 
 private:
+    void watchForReturn(const QString &device);
+
+    PortLister m_portList;
     SerialLink *m_link;
     QuietTimer *m_timer;
     ReplyDisplay *m_reply;
     std::unique_ptr<ControllerOperations> m_operations;
+    // Looks for a lost device once a second until it is back or a start
+    // comes first.
+    QTimer *m_returnWatch;
+    QString m_lostDevice;
+    bool m_lostDeviceGone = false;
 };
 
 } // namespace velmora

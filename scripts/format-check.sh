@@ -3,7 +3,7 @@
 # `bash scripts/format-check.sh --fix` formats them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-VELMORA_EXTRA_PACKAGES="clang-format ${VELMORA_EXTRA_PACKAGES:-}" bash scripts/deps.sh
+bash scripts/deps.sh format
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
 if [ "${1:-}" = --fix ]; then
     clang-format -i "${files[@]}"

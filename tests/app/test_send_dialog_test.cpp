@@ -19,11 +19,12 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -35,9 +36,6 @@ using namespace std::chrono_literals;
 using test::Bytes;
 
 namespace {
-
-constexpr int kControllerPort = 1;
-constexpr int kDevicePort = 3;
 
 template <typename T> T *part(QWidget *dialog, const char *name)
 {
@@ -62,14 +60,24 @@ protected:
         if (const std::string why = device.open(); !why.empty())
             GTEST_SKIP() << "no pseudo-terminal: " << why;
         ASSERT_TRUE(dir.isValid());
-        const QString controllerPath = QString::fromStdString(controller.path());
-        const QString devicePath = QString::fromStdString(device.path());
-        window = std::make_unique<MainWindow>(MainWindowOptions { dir.path(), [=](int n) {
-                                                                     if (n == kControllerPort)
-                                                                         return controllerPath;
-                                                                     return n == kDevicePort ? devicePath
-                                                                                             : QString();
-                                                                 } });
+        // Two adapters, as the system lists them; the window numbers them.
+        const QList<ListedPort> listed {
+            { QString::fromStdString(controller.path()), true, QStringLiteral("USB-SERIAL CH340"),
+                QStringLiteral("wch.cn"), 0x1A86, 0x7523, {} },
+            { QString::fromStdString(device.path()), true, QStringLiteral("FT232R USB UART"),
+                QStringLiteral("FTDI"), 0x0403, 0x6001, {} },
+        };
+        MainWindowOptions options { dir.path(), {} };
+        options.portList = [listed] { return numberPorts({}, listed); };
+        for (const PortEntry &entry : options.portList()) {
+            if (entry.device == QString::fromStdString(controller.path()))
+                controllerPort = entry.number;
+            if (entry.device == QString::fromStdString(device.path()))
+                devicePort = entry.number;
+        }
+        ASSERT_GT(controllerPort, 0);
+        ASSERT_GT(devicePort, 0);
+        window = std::make_unique<MainWindow>(options);
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -96,7 +104,7 @@ protected:
 
     void choose(QWidget *dialog, int port, int rate)
     {
-        part<QSpinBox>(dialog, "试发端口")->setValue(port);
+        part<QLineEdit>(dialog, "试发端口")->setText(QString::number(port));
         auto *rates = part<QComboBox>(dialog, "试发波特率");
         rates->setCurrentIndex(rates->findData(rate));
         ASSERT_EQ(rates->currentData().toInt(), rate);
@@ -112,6 +120,8 @@ protected:
 
     test::FakeController controller;
     test::FakeController device;
+    int controllerPort = 0;
+    int devicePort = 0;
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
 };
@@ -125,7 +135,7 @@ TEST_F(TestSendDialogTest, SendsTheBytesShownAndListsTheAnswer)
         part<QLineEdit>(dialog, "输入")->setText(QStringLiteral("<STX>PON<ETX>"));
         auto *checksum = part<QComboBox>(dialog, "校验算法");
         checksum->setCurrentIndex(checksum->findData(int(ChecksumKind::Xor8)));
-        choose(dialog, kDevicePort, 19200);
+        choose(dialog, devicePort, 19200);
         EXPECT_EQ(part<QLabel>(dialog, "试发设备")->text(), QString::fromStdString(device.path()));
         auto *send = part<QPushButton>(dialog, "试发按钮");
         send->click();
@@ -139,8 +149,10 @@ TEST_F(TestSendDialogTest, SendsTheBytesShownAndListsTheAnswer)
         EXPECT_TRUE(shown[0].startsWith(QLatin1Char('+'))) << shown[0].toStdString();
         EXPECT_EQ(
             shown.mid(1), (QStringList { QStringLiteral("06 50 4F 4E 0D"), QStringLiteral("<ACK>PON<CR>") }));
-        EXPECT_TRUE(
-            part<QLabel>(dialog, "试发状态")->text().startsWith(QStringLiteral("已发送 6 字节到端口 3")));
+        EXPECT_TRUE(part<QLabel>(dialog, "试发状态")
+                        ->text()
+                        .startsWith(QStringLiteral("已发送 6 字节到端口 %1").arg(devicePort)))
+            << part<QLabel>(dialog, "试发状态")->text().toStdString();
         send->click();
         EXPECT_EQ(send->text(), QStringLiteral("发送"));
         EXPECT_TRUE(part<QLabel>(dialog, "试发状态")->text().contains(QStringLiteral("收到 1 条回复")));
@@ -156,15 +168,15 @@ TEST_F(TestSendDialogTest, SendsTheBytesShownAndListsTheAnswer)
 // there, whichever number reaches it.
 TEST_F(TestSendDialogTest, TheWindowsOwnPortIsRefused)
 {
-    window->controls().portNumber->setText(QString::number(kControllerPort));
+    window->controls().portNumber->setText(QString::number(controllerPort));
     window->controls().baudRate->setText(QStringLiteral("9600"));
     window->controls().start->click();
     ASSERT_TRUE(window->session().isOpen()) << window->statusText().toStdString();
     ASSERT_TRUE(withHelper([&](QWidget *dialog) {
         // Offered first is the device, not the controller.
-        EXPECT_EQ(part<QSpinBox>(dialog, "试发端口")->value(), kDevicePort);
+        EXPECT_EQ(part<QLineEdit>(dialog, "试发端口")->text(), QString::number(devicePort));
         part<QLineEdit>(dialog, "输入")->setText(QStringLiteral("PWR ON<CR>"));
-        choose(dialog, kControllerPort, 9600);
+        choose(dialog, controllerPort, 9600);
         EXPECT_TRUE(
             part<QLabel>(dialog, "试发设备")->text().endsWith(QStringLiteral("（窗口的控制器端口）")));
         auto *send = part<QPushButton>(dialog, "试发按钮");
@@ -172,12 +184,47 @@ TEST_F(TestSendDialogTest, TheWindowsOwnPortIsRefused)
         EXPECT_EQ(send->text(), QStringLiteral("发送"));
         EXPECT_EQ(part<QLabel>(dialog, "试发状态")->text(),
             QStringLiteral(
-                "端口 1（%1）是窗口连接控制器的串口：试发不把设备指令发给控制器，请选择直接连接设备的串口")
+                "端口 %1（%2）是窗口连接控制器的串口：试发不把设备指令发给控制器，请选择直接连接设备的串口")
+                .arg(controllerPort)
                 .arg(QString::fromStdString(controller.path())));
         EXPECT_EQ(part<QTreeWidget>(dialog, "回复列表")->topLevelItemCount(), 0);
     }));
     EXPECT_FALSE(controller.waitForBytes(1, 50ms));
     EXPECT_TRUE(window->session().isOpen());
+}
+
+// The port field has 端口号's menu of present ports: F4 lists them, and
+// choosing one puts its number in the field.
+TEST_F(TestSendDialogTest, ThePortFieldHasThePortMenu)
+{
+    QStringList listed;
+    ASSERT_TRUE(withHelper([&](QWidget *dialog) {
+        auto *field = part<QLineEdit>(dialog, "试发端口");
+        field->setText(QStringLiteral("9"));
+        const QString chosen = QStringLiteral("端口 %1  ").arg(devicePort);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(
+                test::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            EXPECT_EQ(menu->objectName(), QStringLiteral("端口菜单"));
+            QAction *wanted = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    break;
+                listed << action->text();
+                if (action->text().startsWith(chosen))
+                    wanted = action;
+            }
+            if (wanted)
+                menu->setActiveAction(wanted);
+            QTest::keyClick(menu, wanted ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F4);
+        EXPECT_EQ(field->text(), QString::number(devicePort));
+        EXPECT_EQ(part<QLabel>(dialog, "试发设备")->text(), QString::fromStdString(device.path()));
+    }));
+    EXPECT_EQ(listed.size(), 2) << listed.join(QLatin1Char('|')).toStdString();
 }
 
 // A port that does not open says why; nothing reads as sent.
@@ -218,7 +265,7 @@ TEST_P(ClosingWhileListening, LetsThePortGo)
 {
     ASSERT_TRUE(withHelper([&](QWidget *dialog) {
         part<QLineEdit>(dialog, "输入")->setText(QStringLiteral("PWR ON<CR>"));
-        choose(dialog, kDevicePort, 9600);
+        choose(dialog, devicePort, 9600);
         part<QPushButton>(dialog, "试发按钮")->click();
         ASSERT_TRUE(device.waitForBytes(7, 5s));
         ASSERT_EQ(part<QPushButton>(dialog, "试发按钮")->text(), QStringLiteral("停止"));

@@ -94,7 +94,7 @@ TEST_P(CompletionTest, Offers)
 INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
     ::testing::Values(
         CompletionCase { "commands", "velmora-cli ",
-            { "write", "erase", "interval", "rates", "listen", "hex", "send", "show", "help" } },
+            { "write", "erase", "interval", "rates", "listen", "ports", "hex", "send", "show", "help" } },
         CompletionCase { "command_prefix", "velmora-cli in", { "interval" } },
         CompletionCase { "help_topic", "velmora-cli help l", { "listen" } },
         CompletionCase { "options_of_the_command", "velmora-cli erase --",
@@ -158,8 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Topics, HelpTest,
     ::testing::Values(TopicCase { "overview", std::nullopt }, TopicCase { "write", Command::Write },
         TopicCase { "erase", Command::Erase }, TopicCase { "interval", Command::Interval },
         TopicCase { "rates", Command::Rates }, TopicCase { "listen", Command::Listen },
-        TopicCase { "hex", Command::Hex }, TopicCase { "send", Command::Send },
-        TopicCase { "show", Command::Show }, TopicCase { "help", Command::Help }),
+        TopicCase { "ports", Command::Ports }, TopicCase { "hex", Command::Hex },
+        TopicCase { "send", Command::Send }, TopicCase { "show", Command::Show },
+        TopicCase { "help", Command::Help }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ManualPage, ExamplesAreValidLines)

@@ -122,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
         // Asking for help is answered even on a line that is wrong otherwise.
         LineCase { "help_wins_over_errors", "write --bogus --port x -h", nullptr,
             [](const CliOptions &o) { isHelp(o, Command::Write); } },
+        LineCase { "ports", "ports", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Ports);
+                EXPECT_FALSE(o.tsv);
+            } },
+        LineCase { "ports_tsv", "ports --format tsv", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Ports);
+                EXPECT_TRUE(o.tsv);
+            } },
         LineCase { "hex_text_alone", "hex <STX>PON<ETX>", nullptr,
             [](const CliOptions &o) {
                 EXPECT_EQ(o.command, Command::Hex);
@@ -159,11 +169,14 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
     [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
-    ::testing::Values(LineCase { "no_command", "",
-                          "缺少命令（write、erase、interval、rates、listen、hex、send、show 或 help）", {} },
+    ::testing::Values(
+        LineCase { "no_command", "",
+            "缺少命令（write、erase、interval、rates、listen、ports、hex、send、show 或 help）", {} },
         LineCase { "options_but_no_command", "--port 3",
-            "缺少命令（write、erase、interval、rates、listen、hex、send、show 或 help）", {} },
+            "缺少命令（write、erase、interval、rates、listen、ports、hex、send、show 或 help）", {} },
         LineCase { "unknown_command", "flash", "未知命令“flash”", {} },
+        LineCase { "ports_unknown_format", "ports --format csv",
+            "选项 --format 的取值“csv”不是可选的输出格式（text 或 tsv）", {} },
         LineCase { "unknown_option", "erase --force", "未知选项 --force", {} },
         LineCase { "unknown_option_with_value", "erase --force=yes", "未知选项 --force", {} },
         LineCase { "unknown_short_option", "erase -x", "未知选项 -x", {} },

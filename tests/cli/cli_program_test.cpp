@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliSettingTest,
 TEST_F(CliProgramTest, UnpluggedMidWriteExitsThreeAtOnce)
 {
     Configuration values;
+    values.baudRate = "9600";
     for (const CommandSlot &slot : SlotTable::numbered())
         values.commands[slot] = "01 02 03";
     const QString file = saveFile("long.mbqdx", values);

@@ -6,6 +6,7 @@
 #include "cli/cli_run.h"
 #include "cli/console.h"
 #include "config/configuration.h"
+#include "link/port_resolver.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_session.h"
@@ -43,17 +44,22 @@ protected:
         device = QString::fromStdString(controller.path());
     }
 
-    // Runs velmora-cli with the arguments; port n is the fake controller.
+    // Runs velmora-cli with the arguments; port n is the fake controller,
+    // or the port of that number in `ports` where it is given.
     int run(const QStringList &arguments, bool terminal = false)
     {
         console = std::make_unique<RecordingConsole>(terminal);
         cli::CliContext context;
         context.console = console.get();
-        context.resolver = [this](int) { return device; };
+        if (ports)
+            context.portList = ports;
+        else
+            context.resolver = [this](int) { return device; };
         context.watch = [this](ControllerSession &session) {
             QObject::connect(&session, &ControllerSession::frameSent, &session,
-                [this](const std::vector<std::uint8_t> &bytes, bool sent) {
+                [this, &session](const std::vector<std::uint8_t> &bytes, bool sent) {
                     bytesSent += sent ? bytes.size() : 0;
+                    lineRate = session.link().baudRate();
                 });
         };
         context.pause = [this](int ms) {
@@ -107,7 +113,9 @@ protected:
     std::unique_ptr<RecordingConsole> console;
     std::vector<int> pauses;
     std::size_t bytesSent = 0;
+    int lineRate = 0; // the rate the port was opened at
     std::function<void()> onPause;
+    PortLister ports;
 };
 
 TEST_F(CliRunTest, WriteSendsTheFileWithItsPauses)
@@ -174,9 +182,93 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedWriteTest,
     [](const auto &info) { return std::string(info.param.name); });
 
 // Asked for, an empty table is written: the controller's table is emptied.
+// write with --port or --device takes the rate stored in the file unless
+// --rate is given; a stored rate the window could not open with is an
+// error then, not 9600.
+struct StoredRateCase {
+    const char *name;
+    const char *stored;
+    const char *rateOption; // nullptr: no --rate
+    int rate; // 0: refused, exit 1, nothing sent
+};
+
+class StoredRateTest : public CliRunTest, public ::testing::WithParamInterface<StoredRateCase> { };
+
+TEST_P(StoredRateTest, RateFromTheFileUnlessGiven)
+{
+    const StoredRateCase &c = GetParam();
+    Configuration values;
+    values.portNumber = "7";
+    values.baudRate = c.stored;
+    values.commands[*slotByNumber(1)] = "01";
+    QStringList arguments { QStringLiteral("write"), saveFile("rate.mbqdx", values), QStringLiteral("--port"),
+        QStringLiteral("2") };
+    if (c.rateOption)
+        arguments << QStringLiteral("--rate") << QString::fromUtf8(c.rateOption);
+    const int status = run(arguments);
+    if (c.rate == 0) {
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(err().find("不可用；请用 --rate 指定"), std::string::npos) << err();
+        EXPECT_TRUE(lineSilent());
+        return;
+    }
+    EXPECT_EQ(status, 0) << err();
+    EXPECT_EQ(lineRate, c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, StoredRateTest,
+    ::testing::Values(StoredRateCase { "stored", "19200", nullptr, 19200 },
+        StoredRateCase { "given_over_stored", "19200", "38400", 38400 },
+        StoredRateCase { "empty_stored_refused", "", nullptr, 0 },
+        StoredRateCase { "empty_stored_given", "", "115200", 115200 },
+        StoredRateCase { "zero_stored_refused", "0", nullptr, 0 },
+        StoredRateCase { "letters_stored_refused", "fast", nullptr, 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The present ports as the window's menu lists them, and for scripts.
+TEST_F(CliRunTest, PortsListsTheNumbering)
+{
+    PinnedPort pin { 1, QStringLiteral("ports/COM1"), device };
+    const QList<ListedPort> listed {
+        { QStringLiteral("/dev/ttyUSB0"), true, QStringLiteral("USB Serial"), QStringLiteral("wch.cn"),
+            0x1A86, 0x7523, QStringLiteral("/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0") },
+        { QStringLiteral("/dev/ttyS0"), false, {}, {}, std::nullopt, std::nullopt, {} },
+    };
+    ports = [pin, listed] { return numberPorts({ pin }, listed); };
+    EXPECT_EQ(run({ QStringLiteral("ports") }), 0);
+    EXPECT_EQ(out(),
+        "端口 1  " + device.toStdString()
+            + "  经 ports/COM1\n"
+              "无端口号  /dev/ttyUSB0  USB Serial  1A86:7523  "
+              "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0\n"
+              "端口 2  /dev/ttyS0\n");
+    EXPECT_EQ(run({ QStringLiteral("ports"), QStringLiteral("--format"), QStringLiteral("tsv") }), 0);
+    EXPECT_EQ(out(),
+        "1\t" + device.toStdString()
+            + "\t\t\t\tports/COM1\n"
+              "0\t/dev/ttyUSB0\t1A86:7523\tUSB Serial\t/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0\t\n"
+              "2\t/dev/ttyS0\t\t\t\t\n");
+}
+
+// Why a port did not open, and the warning for a built-in port, on stderr.
+TEST_F(CliRunTest, StartReasonsAndTheBuiltInPortWarning)
+{
+    const QList<ListedPort> listed { { device, false, {}, {}, std::nullopt, std::nullopt, {} } };
+    ports = [listed] { return numberPorts({}, listed); };
+    EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--port"), QStringLiteral("7") }), 2);
+    EXPECT_EQ(err(), "velmora-cli: 串口打不开：端口 7 不存在\n");
+    EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--port"), QStringLiteral("1") }), 0);
+    EXPECT_NE(err().find("velmora-cli: 注意：端口 1 是计算机自带的串口 " + device.toStdString()
+                  + "，不是 USB 转串口适配器（如 CH340）\n"),
+        std::string::npos)
+        << err();
+}
+
 TEST_F(CliRunTest, EmptyTableOnlyWhenAskedFor)
 {
-    const QString file = saveFile("empty.mbqdx", Configuration {});
+    Configuration empty;
+    empty.baudRate = "9600";
+    const QString file = saveFile("empty.mbqdx", empty);
     EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("--allow-empty") }), 0) << err();
     expectLine(framesOf({ BEGIN_FRAME, makeBindingFrame(0), COMMIT_FRAME, END_FRAME }));
 }
@@ -243,6 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, SettingTest,
 TEST_F(CliRunTest, ProgressBarEndsOnItsOwnLine)
 {
     Configuration values;
+    values.baudRate = "9600";
     values.commands[*slotByNumber(1)] = "01";
     const QString file = saveFile("bar.mbqdx", values);
     EXPECT_EQ(run({ QStringLiteral("write"), file }, true), 0) << err();
@@ -261,6 +354,7 @@ TEST_F(CliRunTest, ProgressBarEndsOnItsOwnLine)
 TEST_F(CliRunTest, InterruptEndsWithoutCommit)
 {
     Configuration values;
+    values.baudRate = "9600";
     for (int n = 1; n <= 5; ++n)
         values.commands[*slotByNumber(n)] = "0102";
     const QString file = saveFile("long.mbqdx", values);
@@ -283,6 +377,7 @@ TEST_F(CliRunTest, InterruptEndsWithoutCommit)
 TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
 {
     Configuration values;
+    values.baudRate = "9600";
     for (int n = 1; n <= 10; ++n)
         values.commands[*slotByNumber(n)] = "0102";
     const QString file = saveFile("long.mbqdx", values);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace velmora;
 
 namespace {
@@ -43,9 +45,76 @@ INSTANTIATE_TEST_SUITE_P(Reasons, StartFailureTextTest,
         StartCase { "no_rights",
             { StartError::Kind::AccessDenied, 1, kUsb, 0, 9600, QStringLiteral("Permission denied") },
             PortNaming::ByNumber, "端口 1（/dev/ttyUSB0）无权打开：Permission denied" },
+        StartCase { "held_by_a_named_process",
+            { StartError::Kind::PortBusy, 2, kUsb, 4711, 9600, {}, QStringLiteral("minicom") },
+            PortNaming::ByNumber, "端口 2（/dev/ttyUSB0）被其他程序占用（minicom，进程 4711）" },
+        StartCase { "no_rights_not_in_the_group",
+            { StartError::Kind::AccessDenied, 1, kUsb, 0, 9600, QStringLiteral("Permission denied"), {},
+                QStringLiteral("dialout"), QStringLiteral("alice"), false },
+            PortNaming::ByNumber,
+            "端口 1（/dev/ttyUSB0）无权打开：Permission denied。请执行 sudo usermod -aG dialout alice，"
+            "然后注销并重新登录" },
+        StartCase { "no_rights_joined_since_login",
+            { StartError::Kind::AccessDenied, 1, kUsb, 0, 9600, QStringLiteral("Permission denied"), {},
+                QStringLiteral("dialout"), QStringLiteral("alice"), true },
+            PortNaming::ByDevice,
+            "设备 /dev/ttyUSB0 无权打开：Permission denied。用户 alice 已加入 dialout "
+            "组，注销并重新登录后生效" },
         StartCase { "system_reason",
             { StartError::Kind::OpenFailed, 4, kUsb, 0, 9600, QStringLiteral("Input/output error") },
             PortNaming::ByNumber, "端口 4（/dev/ttyUSB0）无法打开：Input/output error" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct PortEntryCase {
+    const char *name;
+    PortEntry entry;
+    const char *listed; // as the menu lists it
+    const char *opened; // as the field shows it once open
+};
+
+PortEntry entry(int number, const char *device, const char *pin, bool usb, const char *description,
+    std::optional<quint16> vendor = std::nullopt, std::optional<quint16> product = std::nullopt,
+    const char *alias = "")
+{
+    PortEntry e;
+    e.number = number;
+    e.device = QString::fromUtf8(device);
+    e.pin = QString::fromUtf8(pin);
+    e.listed = e.pin.isEmpty();
+    e.usb = usb;
+    e.description = QString::fromUtf8(description);
+    e.vendorId = vendor;
+    e.productId = product;
+    e.alias = QString::fromUtf8(alias);
+    return e;
+}
+
+class PortEntryTextTest : public ::testing::TestWithParam<PortEntryCase> { };
+
+TEST_P(PortEntryTextTest, ListedAndOpened)
+{
+    EXPECT_EQ(portEntryText(GetParam().entry).toStdString(), GetParam().listed);
+    EXPECT_EQ(openedPortText(GetParam().entry).toStdString(), GetParam().opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, PortEntryTextTest,
+    ::testing::Values(
+        PortEntryCase { "ch340_by_id",
+            entry(1, "/dev/ttyUSB0", "", true, "USB Serial", 0x1A86, 0x7523,
+                "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0"),
+            "端口 1  /dev/ttyUSB0  USB Serial  1A86:7523  /dev/serial/by-id/usb-1a86_USB_Serial-if00-port0",
+            "已打开 /dev/ttyUSB0（USB Serial  1A86:7523）" },
+        PortEntryCase { "windows_com_port",
+            entry(3, "\\\\.\\COM3", "", true, "USB-SERIAL CH340", 0x1A86, 0x7523),
+            "端口 3  COM3  USB-SERIAL CH340  1A86:7523", "已打开 COM3（USB-SERIAL CH340  1A86:7523）" },
+        PortEntryCase { "built_in_by_position", entry(2, "/dev/ttyS0", "", false, ""), "端口 2  /dev/ttyS0",
+            "注意：端口 2 是计算机自带的串口 /dev/ttyS0，不是 USB 转串口适配器（如 CH340）" },
+        PortEntryCase { "built_in_pinned_on_purpose", entry(4, "/dev/ttyS0", "ports/COM4", false, ""),
+            "端口 4  /dev/ttyS0  经 ports/COM4", "已打开 /dev/ttyS0" },
+        PortEntryCase { "unplugged_pin", entry(5, "", "ports/COM5", false, ""),
+            "端口 5  ports/COM5（设备不在）", "已打开 " },
+        PortEntryCase { "shadowed_by_a_pin", entry(0, "/dev/ttyUSB1", "", true, ""), "无端口号  /dev/ttyUSB1",
+            "已打开 /dev/ttyUSB1" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct TestSendCase {
