@@ -104,7 +104,8 @@ Failure<FileError> writeFailed(std::error_code system = {})
 }
 
 // Writes over an open file from its start, then cuts it to the new length.
-Result<void, FileError> overwriteOpenFile(std::FILE *stream, std::string_view content, const ContentWriter &writer)
+Result<void, FileError> overwriteOpenFile(
+    std::FILE *stream, std::string_view content, const ContentWriter &writer)
 {
     bool ok = false;
     try {

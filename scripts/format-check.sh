@@ -9,6 +9,7 @@ if [ "${1:-}" = --fix ]; then
     clang-format -i "${files[@]}"
     exit 0
 fi
+mkdir -p build
 if ! clang-format --dry-run --Werror "${files[@]}" 2>build/format-check.log; then
     grep -E '^[^ ].*: (error|warning): ' build/format-check.log | cut -d: -f1 | sort -u \
         | sed 's/^/not formatted: /'

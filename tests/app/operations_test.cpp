@@ -523,8 +523,9 @@ TEST_F(OperationsOnTheLine, WriteOwesItsPausesBetweenTheFrames)
 {
     std::vector<Expected> frames { { std::string(BEGIN_FRAME), 200 } };
     for (int number : { 1, 3, 78 }) {
-        const std::string text = number % 3 == 0 ? "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14"
-                                                 : toHex2(number) + "A5";
+        const std::string text = number % 3 == 0
+            ? "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14"
+            : toHex2(number) + "A5";
         setSlot(number, QString::fromStdString(text));
         frames.push_back({ makeSlotFrame(number, text), 200 });
     }

@@ -32,6 +32,7 @@ const std::string kSerialSection = "[\xB4\xAE\xBF\xDA\xC5\xE4\xD6\xC3]";
 const std::string kPortEntry = "\xB6\xCB\xBF\xDA\xBA\xC5=5";
 const std::string kBaudKey = "\xB2\xA8\xCC\xD8\xC2\xCA=";
 const std::vector<std::uint8_t> kBegin { 0xAD, 0x66, 0x66, 0x66, 0x66, 0xAA, 0xAA, 0xAA, 0xBD };
+constexpr int kNoOrdinaryUser = 99;
 
 std::string readFile(const fs::path &file)
 {
@@ -91,12 +92,15 @@ protected:
     }
 
     // Starts a program by its path's bytes, with a home of its own and its
-    // output in files beside the folder.
-    void start(const fs::path &program, const std::vector<std::string> &arguments)
+    // output in files beside the folder; as `user` where one is given (the
+    // test runs as root then).
+    void start(const fs::path &program, const std::vector<std::string> &arguments, uid_t user = 0)
     {
         m_child = ::fork();
         ASSERT_GE(m_child, 0);
         if (m_child == 0) {
+            if (user != 0 && (::setgid(user) != 0 || ::setuid(user) != 0))
+                ::_exit(kNoOrdinaryUser);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("HOME", m_home.c_str(), 1);
             ::unsetenv("XDG_CONFIG_HOME");
@@ -181,6 +185,46 @@ TEST_P(ProgramFolderTest, CommandLineFindsThePinsThere)
     start(m_folder / "velmora-cli", { "erase", "--port", "2" });
     EXPECT_EQ(finish(), 2);
     EXPECT_NE(errors().find("端口 2 不存在"), std::string::npos) << errors();
+}
+
+// Installed: the program's folder is not the user's to write, so the
+// window keeps its settings and pins in the user's settings folder, and the
+// command line, run as that ordinary user, finds the window's pin there.
+TEST_P(ProgramFolderTest, InstalledCommandLineFindsTheWindowsPin)
+{
+    velmora::test::PtyPair line;
+    if (const std::string why = line.open(); !why.empty())
+        GTEST_SKIP() << "no pseudo-terminal: " << why;
+    fs::copy_file(VELMORA_CLI_PROGRAM, m_folder / "velmora-cli");
+    const fs::path pins = m_home / ".config" / "velmora" / "ports";
+    fs::create_directories(pins);
+    fs::create_symlink(line.slavePath(), pins / "COM2");
+
+    uid_t user = 0;
+    if (::geteuid() == 0) {
+        // Root writes anywhere: the check runs as "nobody", who owns the
+        // home and may use the line.
+        user = 65534;
+        for (const fs::path &path : fs::recursive_directory_iterator(m_home))
+            ASSERT_EQ(::lchown(path.c_str(), user, user), 0);
+        ASSERT_EQ(::chown(m_home.c_str(), user, user), 0);
+        for (const char *output : { "out.txt", "err.txt" }) {
+            std::ofstream(m_root / output).flush();
+            ASSERT_EQ(::chown((m_root / output).c_str(), user, user), 0);
+        }
+        ASSERT_EQ(::chmod(line.slavePath().c_str(), 0666), 0);
+        ASSERT_EQ(::chmod(m_root.c_str(), 0755), 0);
+    }
+    fs::permissions(m_folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::perm_options::remove);
+
+    start(m_folder / "velmora-cli", { "erase", "--port", "2" }, user);
+    const int status = finish();
+    fs::permissions(m_folder, fs::perms::owner_write, fs::perm_options::add);
+    if (status == kNoOrdinaryUser)
+        GTEST_SKIP() << "cannot drop root rights here";
+    ASSERT_EQ(status, 0) << errors();
+    EXPECT_EQ(line.read(kBegin.size(), 5s), kBegin) << "the erase did not reach the window's pinned port";
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ProgramFolderTest,
