@@ -61,7 +61,8 @@ bool bytesAreRead(const CommandBuild &build)
 
 } // namespace
 
-CommandHelperDialog::CommandHelperDialog(const QString &boxText, const QString &caption, QWidget *parent)
+CommandHelperDialog::CommandHelperDialog(
+    const QString &boxText, const QString &caption, TestSendPorts ports, QWidget *parent)
     : QDialog(parent)
     , m_mode(new QButtonGroup(this))
     , m_notationHelp(new QLabel)
@@ -74,6 +75,7 @@ CommandHelperDialog::CommandHelperDialog(const QString &boxText, const QString &
     , m_checksum(new QComboBox)
     , m_from(new QSpinBox)
     , m_to(new QSpinBox)
+    , m_testSend(new TestSendPanel(std::move(ports)))
     , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel))
 {
     setObjectName(QStringLiteral("命令助手"));
@@ -145,6 +147,7 @@ CommandHelperDialog::CommandHelperDialog(const QString &boxText, const QString &
     layout->addWidget(m_notationHelp);
     layout->addWidget(m_problems);
     layout->addLayout(form);
+    layout->addWidget(m_testSend);
     layout->addWidget(m_buttons);
     // The dialog always fits what it shows: it grows with the list of
     // faults and shrinks back when they are gone.
@@ -231,8 +234,10 @@ void CommandHelperDialog::refresh()
                                 .arg(lines.join(QStringLiteral("<br>"))));
         m_problems->show();
     }
-    // The result is offered only when every byte is sound.
+    // The result is offered, and sent on trial, only when every byte is
+    // sound: exactly the bytes shown.
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(m_build.ok());
+    m_testSend->setBytes(m_build.ok() ? std::optional(m_build.bytes) : std::nullopt);
 }
 
 // The input with every fault marked where it stands; a fault past the

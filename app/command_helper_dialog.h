@@ -4,8 +4,10 @@
 // it (PWR ON<CR>, <STX>PON<ETX>, hex with a checksum to append) into the hex
 // text of a command box, showing live what the box will hold and marking
 // what cannot become bytes. The reading and the checksums are the core's
-// (model/command_notation.h); this is their window front end.
+// (model/command_notation.h); this is their window front end. Its test
+// send proves the bytes on the device itself before they go into a box.
 
+#include "app/test_send_panel.h"
 #include "model/command_notation.h"
 
 #include <QDialog>
@@ -24,8 +26,10 @@ class CommandHelperDialog : public QDialog {
 public:
     // Opens on a box's text: its bytes in mixed notation, or the text itself
     // in hex mode where it does not read as whole bytes (a fault, an odd
-    // digit). `caption` names the box's slot; it may be empty.
-    CommandHelperDialog(const QString &boxText, const QString &caption, QWidget *parent = nullptr);
+    // digit). `caption` names the box's slot; it may be empty. `ports` are
+    // the window's, for the test send.
+    CommandHelperDialog(
+        const QString &boxText, const QString &caption, TestSendPorts ports = {}, QWidget *parent = nullptr);
 
     // The hex text for the box (upper case, one space between bytes), input
     // and checksum together. Meaningful while the result is offered.
@@ -48,6 +52,7 @@ private:
     QComboBox *m_checksum = nullptr;
     QSpinBox *m_from = nullptr;
     QSpinBox *m_to = nullptr;
+    TestSendPanel *m_testSend = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
     CommandBuild m_build;
 };

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -261,10 +262,27 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
         setup.portList = defaultPortLister([pins] { return pins; });
     }
     setup.pause = options.pause;
+    // The command helpers' test sends number ports as 端口号 does, and keep
+    // off the port the window has open.
+    TestSendPorts testSendPorts;
+    testSendPorts.resolver = setup.resolver ? setup.resolver : resolverFromList(setup.portList);
+    testSendPorts.choice = std::make_shared<TestSendChoice>();
     m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
     m_session->link().setObjectName(QStringLiteral("端口1"));
     m_session->quietTimer().setObjectName(QStringLiteral("时钟1"));
     m_portMenu = new PortMenu(m_ui.portNumber, [this] { return m_session->ports(); });
+    testSendPorts.controllerDevice
+        = [link = QPointer<SerialLink>(&m_session->link())] { return link ? link->device() : QString(); };
+    testSendPorts.portList = [session = QPointer<ControllerSession>(m_session.get())] {
+        return session ? session->ports() : QList<PortEntry> {};
+    };
+    testSendPorts.controllerPort = [box = QPointer<QLineEdit>(m_ui.portNumber)] {
+        return box ? textToInt(toGbkString(box->text())) : 0;
+    };
+    for (QLineEdit *box : m_ui.commandBoxes) {
+        if (auto *commandBox = qobject_cast<CommandBox *>(box))
+            commandBox->setTestSendPorts(testSendPorts);
+    }
 
     wireHandlers();
     setPortField(settings.problem);

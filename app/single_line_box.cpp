@@ -185,7 +185,8 @@ void CommandBox::openCommandHelper()
     // the dialog is the window's child and may go with it, and so may this
     // box.
     const QPointer<CommandBox> self(this);
-    const QPointer<CommandHelperDialog> dialog = new CommandHelperDialog(text(), slotCaption(), window());
+    const QPointer<CommandHelperDialog> dialog
+        = new CommandHelperDialog(text(), slotCaption(), m_testSendPorts, window());
     const int result = dialog->exec();
     if (!dialog)
         return;

@@ -6,6 +6,8 @@
 // or put in by an input method becomes a single space, as it already
 // looks. The boxes take text of any length.
 
+#include "app/test_send_panel.h"
+
 #include <QLineEdit>
 
 namespace velmora {
@@ -40,6 +42,9 @@ public:
     // What hovering the box shows.
     QString hint() const;
 
+    // The window's ports, for the helper's test send.
+    void setTestSendPorts(TestSendPorts ports) { m_testSendPorts = std::move(ports); }
+
 protected:
     QString cleaned(const QString &text) const override;
     bool event(QEvent *event) override;
@@ -51,6 +56,7 @@ private:
     QString slotCaption() const;
 
     QAction *m_oddMark = nullptr;
+    TestSendPorts m_testSendPorts;
 };
 
 } // namespace velmora

@@ -5,6 +5,8 @@
 // commands and options are the rows of cli_table.h.
 
 #include "cli/cli_table.h"
+#include "model/checksum.h"
+#include "model/command_notation.h"
 #include "model/result.h"
 
 #include <QString>
@@ -18,7 +20,8 @@ namespace velmora::cli {
 struct CliOptions {
     Command command = Command::Help;
     std::optional<Command> helpTopic; // help: the command asked about; none: the overview
-    QString file; // write: the configuration file
+    QString file; // write, show: the configuration file
+    QString text; // hex: the command as a manual prints it; send: the bytes in hex
     std::optional<int> port; // --port N
     QString device; // --device PATH
     std::optional<int> rate; // --rate R
@@ -26,7 +29,11 @@ struct CliOptions {
     bool allowEmpty = false; // write: --allow-empty, a table without any command may be written
     QString interval; // interval: "00" to "FE"
     std::array<int, 4> rates { -1, -1, -1, -1 }; // rates: item indexes of the four ports
-    std::optional<int> seconds; // listen: --seconds S
+    std::optional<int> seconds; // listen, send: --seconds S
+    std::optional<ChecksumKind> checksum; // hex: --checksum
+    std::optional<int> from; // hex: --from N
+    std::optional<int> to; // hex: --to N
+    InputNotation input = InputNotation::Mixed; // hex: --input
     bool tsv = false; // ports: --format tsv
 };
 

@@ -6,15 +6,19 @@
 #include "config/file_locations.h"
 #include "config/settings_folder.h"
 #include "link/quiet_timer.h"
+#include "model/command_notation_text.h"
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
 #include "protocol/controller_session.h"
 #include "protocol/failure_texts.h"
 #include "protocol/reply_display.h"
 #include "protocol/termination_request.h"
+#include "protocol/test_send.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,10 +35,7 @@ QString lines(QString text)
 
 QString hexBytes(const std::vector<std::uint8_t> &bytes)
 {
-    QString text;
-    for (std::uint8_t b : bytes)
-        text += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return text.trimmed();
+    return fromAscii(formatHexText(bytes));
 }
 
 // The operations' messages and progress, on the terminal. No question is
@@ -143,7 +144,131 @@ QString rejectionMessage(const QString &file, const SlotRejection &rejection)
     const QString reason = rejection.verdict == CommandTextVerdict::TooLong ? QStringLiteral("超过 20 个字节")
                                                                             : QStringLiteral("不是十六进制");
     return QStringLiteral("%1：%2 的指令%3：%4")
-        .arg(file, slotName(*rejection.slot), reason, fromGbk(rejection.text));
+        .arg(file, slotCaption(*rejection.slot), reason, fromGbk(rejection.text));
+}
+
+// The device as --device gives it. The serial-port library takes a name
+// without a folder for one in /dev (ttyUSB0) and any other name as a path
+// from the root: a path relative to the working folder must be made whole.
+QString devicePath(const QString &given)
+{
+    if (!given.contains(QLatin1Char('/')) || !QDir::isRelativePath(given))
+        return given;
+    return QFileInfo(given).absoluteFilePath();
+}
+
+// The file's configuration, or the reason it has none, told on the error
+// stream.
+std::optional<Configuration> loadFile(const QString &file, TerminalFrontEnd &frontEnd)
+{
+    const auto loaded = loadConfiguration(fsPath(file));
+    if (!loaded) {
+        if (loaded.reason().kind == FileError::Kind::Missing)
+            frontEnd.error(QStringLiteral("找不到配置文件 %1").arg(file));
+        else
+            frontEnd.error(
+                QStringLiteral("无法读取配置文件 %1：%2").arg(file, fileErrorText(loaded.reason())));
+        return std::nullopt;
+    }
+    // Anything else written would replace the controller's whole table with
+    // an empty one; shown, it would list nothing and say nothing.
+    if (!loaded.value().recognised) {
+        frontEnd.error(QStringLiteral("%1 不是配置文件：其中没有任何配置的小节").arg(file));
+        return std::nullopt;
+    }
+    return loaded.value().values;
+}
+
+// The text's bytes, or every fault in it told where it stands.
+std::optional<std::vector<std::uint8_t>> commandBytes(const QString &text, InputNotation notation,
+    const std::optional<ChecksumRequest> &checksum, TerminalFrontEnd &frontEnd)
+{
+    CommandBuild build = buildCommand(utf16View(text), notation, checksum);
+    if (build.ok())
+        return std::move(build.bytes);
+    for (const NotationError &error : build.errors)
+        frontEnd.error(describeNotationError(error, text, build));
+    return std::nullopt;
+}
+
+int hex(const CliOptions &options, Console &console, TerminalFrontEnd &frontEnd)
+{
+    std::optional<ChecksumRequest> checksum;
+    if (options.checksum)
+        checksum = ChecksumRequest { *options.checksum, std::size_t(options.from.value_or(1)),
+            std::size_t(options.to.value_or(0)) };
+    const auto bytes = commandBytes(options.text, options.input, checksum, frontEnd);
+    if (!bytes)
+        return kBadInput;
+    console.out(fromAscii(formatHexText(*bytes)) + QLatin1Char('\n'));
+    return kSuccess;
+}
+
+// Columns padded to the widest entry, wide characters counted twice.
+QString padded(const QString &text, int width)
+{
+    return text + QString(std::max(width - displayWidth(text), 0), QLatin1Char(' '));
+}
+
+int show(const CliOptions &options, Console &console, TerminalFrontEnd &frontEnd)
+{
+    const auto values = loadFile(options.file, frontEnd);
+    if (!values)
+        return kBadInput;
+    struct Row {
+        QString group, name, hex, ascii, warning;
+    };
+    std::vector<Row> rows;
+    int groupWidth = 0;
+    int nameWidth = 0;
+    int hexWidth = 0;
+    for (const CommandSlot &slot : SlotTable::all()) {
+        const std::string &text = values->commands[slot];
+        const CommandTextInspection inspection = inspectCommandText(text);
+        if (inspection.digits == 0 && inspection.verdict == CommandTextVerdict::Legal)
+            continue;
+        Row row { fromGbk(slot.section()), slotLabel(slot), {}, {}, commandTextWarning(inspection) };
+        // What a write would refuse is shown as it stands; the rest as the
+        // bytes it sends.
+        if (inspection.verdict == CommandTextVerdict::Legal) {
+            row.hex = fromAscii(formatHexText(inspection.bytes));
+            row.ascii = fromAscii(formatNotation(inspection.bytes, ControlStyle::Named));
+        } else {
+            row.hex = fromGbk(text);
+        }
+        groupWidth = std::max(groupWidth, displayWidth(row.group));
+        nameWidth = std::max(nameWidth, displayWidth(row.name));
+        if (row.warning.isEmpty())
+            hexWidth = std::max(hexWidth, displayWidth(row.hex));
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) {
+        frontEnd.error(QStringLiteral("%1 中没有任何指令").arg(options.file));
+        return kSuccess;
+    }
+    // Marked slots stand out at the start of their line; the reason ends it.
+    for (const Row &row : rows) {
+        QString line = (row.warning.isEmpty() ? QStringLiteral("  ") : QStringLiteral("! "))
+            + padded(row.group, groupWidth) + QStringLiteral("  ") + padded(row.name, nameWidth)
+            + QStringLiteral("  ");
+        if (row.ascii.isEmpty())
+            line += row.hex;
+        else
+            line += padded(row.hex, hexWidth) + QStringLiteral("  ") + row.ascii;
+        if (!row.warning.isEmpty())
+            line += QStringLiteral("  ") + row.warning;
+        console.out(line + QLatin1Char('\n'));
+    }
+    return kSuccess;
+}
+
+// A reply as the helper lists it: time since sending, hex, ASCII reading.
+QString replyLine(const TestSendReply &reply)
+{
+    return QStringLiteral("+%1  %2  %3")
+        .arg(reply.ms)
+        .arg(fromAscii(formatHexText(reply.bytes)),
+            fromAscii(formatNotation(reply.bytes, ControlStyle::Named)));
 }
 
 int listen(
@@ -218,6 +343,67 @@ void printPorts(Console &console, const QList<PortEntry> &ports, bool tsv)
     }
 }
 
+int send(const CliOptions &options, const CliContext &context, Console &console, TerminalFrontEnd &frontEnd)
+{
+    const auto bytes = commandBytes(options.text, InputNotation::Hex, std::nullopt, frontEnd);
+    if (!bytes)
+        return kBadInput;
+    if (bytes->empty()) {
+        frontEnd.error(QStringLiteral("没有要发送的字节"));
+        return kBadInput;
+    }
+    PortResolver resolver = context.resolver;
+    PortNaming naming = PortNaming::ByNumber;
+    if (!options.device.isEmpty()) {
+        resolver = [device = devicePath(options.device)](int) { return device; };
+        naming = PortNaming::ByDevice;
+    } else if (!resolver) {
+        // Port n as the window and the other commands find it.
+        const auto folder = pinningFolder();
+        if (!folder) {
+            frontEnd.error(programFolderText(folder.reason())
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(options.port.value_or(1)));
+            return kPortFailed;
+        }
+        resolver = defaultPortResolver([folder = folder.value()] { return folder; });
+    }
+    TestSendRequest request;
+    request.portNumber = options.port.value_or(1);
+    request.baudRate = options.rate.value_or(9600);
+    request.bytes = *bytes;
+    if (options.seconds)
+        request.listenMs = *options.seconds * 1000;
+
+    TestSend testSend(std::move(resolver));
+    int replies = 0;
+    QObject::connect(&testSend, &TestSend::replyReceived, &testSend, [&](const TestSendReply &reply) {
+        console.out(replyLine(reply) + QLatin1Char('\n'));
+        ++replies;
+    });
+    std::optional<TestSendEnd> end;
+    QEventLoop loop;
+    QObject::connect(&testSend, &TestSend::finished, &loop, [&](TestSendEnd how) {
+        end = how;
+        loop.quit();
+    });
+    onTerminationRequest(&loop, [&testSend] { testSend.stop(); });
+    if (const auto started = testSend.start(request); !started) {
+        frontEnd.error(testSendFailureText(started.reason(), naming));
+        return started.reason().kind == TestSendFailure::Kind::NotOpened ? kPortFailed : kLineFailed;
+    }
+    // Said only once the bytes have left; the replies go to standard output.
+    console.err(QStringLiteral("已发送 %1 字节：%2\n").arg(bytes->size()).arg(hexBytes(*bytes)));
+    if (!end)
+        loop.exec();
+    if (end == TestSendEnd::HungUp) {
+        frontEnd.error(lineFaultText(LineFault::HungUp));
+        return kLineFailed;
+    }
+    if (replies == 0)
+        console.err(QStringLiteral("没有收到回复\n"));
+    return kSuccess;
+}
+
 struct PortChoice {
     int number = 1;
     int rate = 9600;
@@ -251,26 +437,19 @@ int runCommand(const CliOptions &options, const CliContext &context)
         printPorts(console, list ? list() : QList<PortEntry> {}, options.tsv);
         return kSuccess;
     }
+    switch (options.command) {
+    case Command::Hex: return hex(options, console, frontEnd);
+    case Command::Show: return show(options, console, frontEnd);
+    case Command::Send: return send(options, context, console, frontEnd);
+    default: break;
+    }
     PortChoice port;
     WriteRequest request;
     if (options.command == Command::Write) {
-        const std::filesystem::path path = fsPath(options.file);
-        const auto loaded = loadConfiguration(path);
-        if (!loaded) {
-            if (loaded.reason().kind == FileError::Kind::Missing)
-                frontEnd.error(QStringLiteral("找不到配置文件 %1").arg(options.file));
-            else
-                frontEnd.error(QStringLiteral("无法读取配置文件 %1：%2")
-                                   .arg(options.file, fileErrorText(loaded.reason())));
+        const auto loaded = loadFile(options.file, frontEnd);
+        if (!loaded)
             return kBadInput;
-        }
-        // Anything else written would replace the controller's whole table
-        // with an empty one.
-        if (!loaded.value().recognised) {
-            frontEnd.error(QStringLiteral("%1 不是配置文件：其中没有任何配置的小节").arg(options.file));
-            return kBadInput;
-        }
-        const Configuration &values = loaded.value().values;
+        const Configuration &values = *loaded;
         request.texts = values.commands;
         // Written, a table without a single command erases the controller's.
         const bool empty = std::all_of(
@@ -308,7 +487,7 @@ int runCommand(const CliOptions &options, const CliContext &context)
         port.number = *options.port;
     PortResolver resolver = context.resolver;
     if (!options.device.isEmpty()) {
-        resolver = [device = options.device](int) { return device; };
+        resolver = [device = devicePath(options.device)](int) { return device; };
         port.naming = PortNaming::ByDevice;
     }
     PortLister list = context.portList;

@@ -136,7 +136,9 @@ QString slotLabel(const CommandSlot &slot)
 
 QString slotCaption(const CommandSlot &slot)
 {
-    return fromGbk(slot.section()) + QLatin1Char(' ') + slotLabel(slot);
+    const QString group = fromGbk(slot.section());
+    const QString label = slotLabel(slot);
+    return label.startsWith(group) ? label : group + QLatin1Char(' ') + label;
 }
 
 } // namespace velmora

@@ -46,7 +46,9 @@ QString commandTextWarning(const CommandTextInspection &inspection);
 // A slot's name as the window labels it: "电源开", "通道1开".
 QString slotLabel(const CommandSlot &slot);
 
-// The same with its group: "投影机 电源开", "时序器 通道1开".
+// A slot named in full, as the helper's caption and the command line's
+// messages name it: the label with its group, unless the label already
+// begins with it ("投影机 电源开", "时序器 通道1开", but "扩展3").
 QString slotCaption(const CommandSlot &slot);
 
 } // namespace velmora

@@ -1,7 +1,5 @@
 #include "protocol/failure_texts.h"
 
-#include "model/gbk_text.h"
-
 #include <QStringList>
 
 namespace velmora {
@@ -174,11 +172,19 @@ QString fileErrorText(const FileError &error)
     return withSystem(QStringLiteral("文件出错"));
 }
 
-QString slotName(const CommandSlot &slot)
+QString testSendFailureText(const TestSendFailure &failure, PortNaming naming)
 {
-    const QString group = fromGbk(groupName(slot.group));
-    const QString label = fromGbk(slot.label) + fromGbk(slot.subLabel);
-    return label.startsWith(group) ? label : group + QLatin1Char(' ') + label;
+    switch (failure.kind) {
+    case TestSendFailure::Kind::ControllerPort:
+        return portName(failure.start, naming)
+            + QStringLiteral("是窗口连接控制器的串口：试发不把设备指令发给控制器，请选择直接连接设备的串口");
+    case TestSendFailure::Kind::NotOpened:
+        return QStringLiteral("串口打不开：") + startFailureText(failure.start, naming);
+    case TestSendFailure::Kind::NotSent:
+        return QStringLiteral("未能完整发送：") + lineFaultText(failure.fault);
+    case TestSendFailure::Kind::NothingToSend: return QStringLiteral("没有要发送的字节");
+    }
+    return QStringLiteral("未能发送");
 }
 
 } // namespace velmora

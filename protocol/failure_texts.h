@@ -7,7 +7,7 @@
 
 #include "config/file_replace.h"
 #include "link/serial_link.h"
-#include "model/slot_table.h"
+#include "protocol/test_send.h"
 
 #include <QString>
 
@@ -59,8 +59,7 @@ QString lineFaultText(LineFault fault);
 // Why a file could not be read or written (without the file's name).
 QString fileErrorText(const FileError &error);
 
-// A slot as the window labels it, with its group where the label alone
-// would not tell it apart: "时序器 通道1开", "投影机 电源开", "扩展3".
-QString slotName(const CommandSlot &slot);
+// Why a test send sent nothing, or not all, as one sentence.
+QString testSendFailureText(const TestSendFailure &failure, PortNaming naming = PortNaming::ByNumber);
 
 } // namespace velmora

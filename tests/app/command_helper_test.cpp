@@ -272,6 +272,8 @@ TEST_P(HelperTable, OffersWhatTheCoreReads)
 
     const auto *problems = part<QLabel>(&dialog, "错误");
     EXPECT_EQ(okButton(&dialog)->isEnabled(), c.hex != nullptr);
+    // A test send sends what would be accepted, and only something.
+    EXPECT_EQ(part<QPushButton>(&dialog, "试发按钮")->isEnabled(), c.hex != nullptr && *c.hex != '\0');
     if (c.hex) {
         EXPECT_EQ(shownHex(&dialog).trimmed(), QString::fromLatin1(c.hex));
         EXPECT_EQ(dialog.hexText(), QString::fromLatin1(c.hex));

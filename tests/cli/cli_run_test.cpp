@@ -13,8 +13,11 @@
 #include "protocol/frames.h"
 #include "support/fake_controller.h"
 #include "support/gbk.h"
+#include "support/recording_console.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,29 +25,14 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 using namespace velmora;
 using namespace std::chrono_literals;
 using test::Bytes;
+using test::RecordingConsole;
 
 namespace {
-
-class RecordingConsole : public cli::Console {
-public:
-    explicit RecordingConsole(bool terminal)
-        : m_terminal(terminal)
-    {
-    }
-    void out(const QString &text) override { outText += text; }
-    void err(const QString &text) override { errText += text; }
-    bool errIsTerminal() const override { return m_terminal; }
-
-    QString outText;
-    QString errText;
-
-private:
-    bool m_terminal;
-};
 
 class CliRunTest : public ::testing::Test {
 protected:
@@ -293,6 +281,16 @@ TEST_F(CliRunTest, DeviceThatIsNotThereIsNamedAsGiven)
         << err();
 }
 
+// A device path relative to the working folder is the file there, not a
+// name under /dev.
+TEST_F(CliRunTest, DeviceRelativeToTheWorkingFolder)
+{
+    const QString relative = QDir::current().relativeFilePath(device);
+    ASSERT_TRUE(QDir::isRelativePath(relative)) << relative.toStdString();
+    EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), relative }), 0) << err();
+    expectLine(framesOf({ BEGIN_FRAME, ERASE_FRAME, END_FRAME }));
+}
+
 struct SettingCase {
     const char *name;
     QStringList arguments;
@@ -391,6 +389,89 @@ TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
     EXPECT_EQ(run({ QStringLiteral("write"), file }), 3) << err();
     EXPECT_NE(err().find("数据未能送达控制器"), std::string::npos) << err();
     EXPECT_EQ(out(), "");
+}
+
+// send: the device on the line receives exactly the bytes, its answer is
+// printed as the time since sending, hex and ASCII reading.
+TEST_F(CliRunTest, SendPrintsTheDevicesAnswer)
+{
+    controller.answer({ 'P', 'W', 'R', ' ', 'O', 'N', '\r' }, { 'P', 'W', 'R', '=', 'O', 'N', '\r' });
+    EXPECT_EQ(run({ QStringLiteral("send"), QStringLiteral("50 57 52 20 4f 4e 0d"), QStringLiteral("--port"),
+                  QStringLiteral("3"), QStringLiteral("--rate"), QStringLiteral("19200"),
+                  QStringLiteral("--seconds"), QStringLiteral("1") }),
+        0)
+        << err();
+    EXPECT_EQ(controller.receivedBytes(), (Bytes { 'P', 'W', 'R', ' ', 'O', 'N', '\r' }));
+    const QString printed = console->outText;
+    const QRegularExpression line(QStringLiteral("^\\+(\\d+)  50 57 52 3D 4F 4E 0D  PWR=ON<CR>\n$"));
+    EXPECT_TRUE(line.match(printed).hasMatch()) << out();
+    EXPECT_NE(err().find("已发送 7 字节：50 57 52 20 4F 4E 0D"), std::string::npos) << err();
+}
+
+struct RefusedSendCase {
+    const char *name;
+    QStringList arguments;
+    int status;
+    const char *message; // part of the error output
+};
+
+class RefusedSendTest : public CliRunTest, public ::testing::WithParamInterface<RefusedSendCase> { };
+
+// Nothing reaches the line, nothing is said to have been sent.
+TEST_P(RefusedSendTest, SendsNothing)
+{
+    EXPECT_EQ(run(GetParam().arguments), GetParam().status) << err();
+    EXPECT_NE(err().find(GetParam().message), std::string::npos) << err();
+    EXPECT_EQ(err().find("已发送"), std::string::npos) << err();
+    EXPECT_EQ(out(), "");
+    EXPECT_TRUE(lineSilent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RefusedSendTest,
+    ::testing::Values(RefusedSendCase { "odd_digits",
+                          { QStringLiteral("send"), QStringLiteral("AB C"), QStringLiteral("-p1") }, 1,
+                          "第 4 个字符“C”：十六进制数字的个数是奇数" },
+        RefusedSendCase { "mixed_notation",
+            { QStringLiteral("send"), QStringLiteral("PWR ON<CR>"), QStringLiteral("-p1") }, 1,
+            "第 1 个字符“PWR”：不是十六进制数字" },
+        RefusedSendCase { "more_than_a_box",
+            { QStringLiteral("send"), QString(42, QLatin1Char('1')), QStringLiteral("-p1") }, 1,
+            "超过 20 字节的上限" },
+        RefusedSendCase { "nothing", { QStringLiteral("send"), QStringLiteral(" "), QStringLiteral("-p1") },
+            1, "没有要发送的字节" },
+        RefusedSendCase { "device_missing",
+            { QStringLiteral("send"), QStringLiteral("0D"), QStringLiteral("--device"),
+                QStringLiteral("/dev/velmora-no-such-device") },
+            2, "串口打不开：设备 /dev/velmora-no-such-device 不存在" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The device unplugged while send listens: the line's failure, exit 3.
+TEST_F(CliRunTest, SendEndsWhenTheDeviceGoes)
+{
+    std::thread unplug([this] {
+        if (controller.waitForBytes(1, 5s))
+            controller.hangUp();
+    });
+    const int status = run({ QStringLiteral("send"), QStringLiteral("01"), QStringLiteral("-p2"),
+        QStringLiteral("--seconds=60") });
+    unplug.join();
+    EXPECT_EQ(status, 3) << err();
+    EXPECT_NE(err().find("已发送 1 字节"), std::string::npos) << err();
+    EXPECT_NE(err().find("串口连接已中断"), std::string::npos) << err();
+}
+
+// Ctrl+C ends the listening as its time would: the bytes were sent.
+TEST_F(CliRunTest, InterruptEndsSendsListening)
+{
+    std::thread interrupt([this] {
+        if (controller.waitForBytes(1, 5s))
+            std::raise(SIGINT);
+    });
+    const int status = run({ QStringLiteral("send"), QStringLiteral("01"), QStringLiteral("-p2"),
+        QStringLiteral("--seconds=60") });
+    interrupt.join();
+    EXPECT_EQ(status, 0) << err();
+    EXPECT_NE(err().find("没有收到回复"), std::string::npos) << err();
 }
 
 } // namespace

@@ -72,11 +72,25 @@ TEST(CommandTextWarning, OnlyForWhatAWriteRefusesOrPads)
         commandTextWarning(inspectCommandText(std::string(42, 'A'))).startsWith(QStringLiteral("数据超长")));
 }
 
-TEST(SlotCaption, AsTheWindowLabelsIt)
+struct SlotCaptionCase {
+    int number;
+    const char *caption;
+};
+
+class SlotCaptionTest : public ::testing::TestWithParam<SlotCaptionCase> { };
+
+// The group is named unless the label already begins with it; a label
+// found in several groups (HDMI1, 电源开) is told apart by it.
+TEST_P(SlotCaptionTest, AsTheWindowLabelsIt)
 {
-    EXPECT_EQ(slotCaption(*slotByNumber(1)), QStringLiteral("时序器 通道1开"));
-    EXPECT_EQ(slotCaption(*slotByNumber(17)), QStringLiteral("投影机 电源开"));
-    EXPECT_EQ(slotCaption(SlotTable::handshake()), QStringLiteral("扩展 K7效果器握手指令"));
+    EXPECT_EQ(slotCaption(*slotByNumber(GetParam().number)).toStdString(), GetParam().caption);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slots, SlotCaptionTest,
+    ::testing::Values(SlotCaptionCase { 1, "时序器 通道1开" }, SlotCaptionCase { 16, "时序器 通道8关" },
+        SlotCaptionCase { 17, "投影机 电源开" }, SlotCaptionCase { 19, "播放器 电源开" },
+        SlotCaptionCase { 25, "投影机 HDMI1" }, SlotCaptionCase { 54, "功放 HDMI1" },
+        SlotCaptionCase { 69, "扩展3" }, SlotCaptionCase { kHandshakeSlotNumber, "扩展 K7效果器握手指令" }),
+    [](const auto &info) { return "slot_" + std::to_string(info.param.number); });
 
 } // namespace

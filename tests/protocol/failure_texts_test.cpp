@@ -2,7 +2,6 @@
 // names what the user gave (the port number and the device it reached, or
 // the device alone) and the system's own words where there are some.
 
-#include "model/slot_table.h"
 #include "protocol/failure_texts.h"
 
 #include <gtest/gtest.h>
@@ -118,24 +117,40 @@ INSTANTIATE_TEST_SUITE_P(Ports, PortEntryTextTest,
             "已打开 /dev/ttyUSB1" }),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct SlotNameCase {
-    int number;
+struct TestSendCase {
     const char *name;
+    TestSendFailure failure;
+    PortNaming naming;
+    const char *text;
 };
 
-class SlotNameTest : public ::testing::TestWithParam<SlotNameCase> { };
+class TestSendFailureTextTest : public ::testing::TestWithParam<TestSendCase> { };
 
-// The group is named where the label alone is found in several groups.
-TEST_P(SlotNameTest, AsTheWindowLabelsIt)
+// A test send that sent nothing, or not all, never reads as sent.
+TEST_P(TestSendFailureTextTest, SaysWhatWasNotSent)
 {
-    EXPECT_EQ(slotName(*slotByNumber(GetParam().number)).toStdString(), GetParam().name);
+    EXPECT_EQ(testSendFailureText(GetParam().failure, GetParam().naming).toStdString(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, SlotNameTest,
-    ::testing::Values(SlotNameCase { 1, "时序器 通道1开" }, SlotNameCase { 16, "时序器 通道8关" },
-        SlotNameCase { 17, "投影机 电源开" }, SlotNameCase { 19, "播放器 电源开" },
-        SlotNameCase { 25, "投影机 HDMI1" }, SlotNameCase { 54, "功放 HDMI1" }, SlotNameCase { 69, "扩展3" },
-        SlotNameCase { 98, "扩展 K7效果器握手指令" }),
-    [](const auto &info) { return "slot_" + std::to_string(info.param.number); });
+INSTANTIATE_TEST_SUITE_P(Reasons, TestSendFailureTextTest,
+    ::testing::Values(
+        TestSendCase { "controller_port",
+            { TestSendFailure::Kind::ControllerPort, { StartError::Kind::NoSuchPort, 1, kUsb, 0, 9600, {} } },
+            PortNaming::ByNumber,
+            "端口 "
+            "1（/dev/ttyUSB0）是窗口连接控制器的串口：试发不把设备指令发给控制器，请选择直接连接设备的串口" },
+        TestSendCase { "not_opened",
+            { TestSendFailure::Kind::NotOpened, { StartError::Kind::PortBusy, 3, kUsb, 4711, 9600, {} } },
+            PortNaming::ByNumber, "串口打不开：端口 3（/dev/ttyUSB0）被其他程序占用（进程 4711）" },
+        TestSendCase { "device_given_not_opened",
+            { TestSendFailure::Kind::NotOpened, { StartError::Kind::NoSuchPort, 1, kUsb, 0, 9600, {} } },
+            PortNaming::ByDevice, "串口打不开：设备 /dev/ttyUSB0 不存在" },
+        TestSendCase { "write_timed_out",
+            { TestSendFailure::Kind::NotSent, { StartError::Kind::NoSuchPort, 3, kUsb, 0, 9600, {} },
+                LineFault::TimedOut },
+            PortNaming::ByNumber, "未能完整发送：串口发送超时（线路停滞或对方不接收）" },
+        TestSendCase { "nothing", { TestSendFailure::Kind::NothingToSend, {} }, PortNaming::ByNumber,
+            "没有要发送的字节" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
