@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/translations.h"
 #include "protocol/termination_request.h"
@@ -23,7 +24,14 @@ int runApplication(int argc, char *argv[])
         onTerminationRequest(&window, closeAll);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, closeAll, Qt::DirectConnection);
         window.show();
-        result = QApplication::exec();
+        // The program reads no options: what Qt leaves of the command line
+        // is the file to open (a double-clicked .mbqdx). Opened before the
+        // window is first drawn, so that it never shows the automatic file;
+        // a message about it sits on the window.
+        window.fileCommands().openStartFile(QCoreApplication::arguments().mid(1));
+        // A logout while that message was up has closed the window already.
+        if (window.isVisible())
+            result = QApplication::exec();
     } // the window saves the automatic file as it goes away
     return result;
 }

@@ -1,9 +1,11 @@
 #include "app/file_commands.h"
 
+#include "app/file_dialog.h"
 #include "protocol/failure_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -14,11 +16,6 @@
 namespace velmora {
 
 namespace {
-
-std::filesystem::path toFsPath(const QString &path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
 
 // Qt takes the patterns from the parentheses of the description; the stored
 // form joins description and pattern with a bar.
@@ -33,7 +30,8 @@ QString qtNameFilter(const QString &stored)
 
 // The file dialog 通用对话框1. Saving, it refuses a name in a folder that
 // does not exist, as it refuses a missing file when opening; Qt's own
-// dialog would accept it and leave the write to fail.
+// dialog would accept it and leave the write to fail. (The system's dialog
+// refuses it itself, and is already gone when it reports the choice.)
 class ConfigurationFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -41,8 +39,10 @@ public:
 protected:
     void accept() override
     {
+        const bool qtsOwn
+            = testOption(DontUseNativeDialog) || QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
         const QStringList chosen = selectedFiles();
-        if (acceptMode() == AcceptSave && !chosen.isEmpty()) {
+        if (qtsOwn && acceptMode() == AcceptSave && !chosen.isEmpty()) {
             const QFileInfo file(chosen.constFirst());
             if (!file.dir().exists()) {
                 // Qt's own words, so that its catalogue makes them Chinese.
@@ -59,10 +59,10 @@ protected:
 
 } // namespace
 
-FileCommands::FileCommands(
-    QWidget *window, QString runDirectory, ReadControls readControls, WriteControls writeControls)
+FileCommands::FileCommands(QWidget *window, std::filesystem::path settingsFolder, ReadControls readControls,
+    WriteControls writeControls)
     : m_window(window)
-    , m_runDirectory(std::move(runDirectory))
+    , m_settingsFolder(std::move(settingsFolder))
     , m_readControls(std::move(readControls))
     , m_writeControls(std::move(writeControls))
 {
@@ -75,35 +75,47 @@ FileCommands::~FileCommands()
 
 Result<void, FileError> FileCommands::saveConfiguration()
 {
-    return velmora::saveConfiguration(toFsPath(m_configPath), m_readControls());
+    return velmora::saveConfiguration(m_configFile, m_readControls());
 }
 
 void FileCommands::loadConfiguration()
 {
     // A file that is missing or cannot be read empties the boxes.
-    const auto loaded = velmora::loadConfiguration(toFsPath(m_configPath));
+    const auto loaded = velmora::loadConfiguration(m_configFile);
     m_writeControls(loaded ? loaded.value().values : Configuration {});
 }
 
 void FileCommands::updateCaption()
 {
-    m_window->setWindowTitle(m_programTitle + m_configPath);
+    m_window->setWindowTitle(m_programTitle + configPath());
 }
 
 void FileCommands::loadAtStartup()
 {
     if (m_window->windowTitle() != m_programTitle)
         return;
-    m_configPath = automaticConfigPath(m_runDirectory);
-    loadConfiguration();
+    m_configFile = automaticConfigFile(m_settingsFolder);
+    // A first start, with no automatic file at all, begins with the port
+    // and rate the instructions page promises; any file there, empty
+    // values and all, is loaded as it is.
+    const auto loaded = velmora::loadConfiguration(m_configFile);
+    if (!loaded && loaded.reason().kind == FileError::Kind::Missing) {
+        Configuration first;
+        first.portNumber = "1";
+        first.baudRate = "9600";
+        m_writeControls(first);
+    } else {
+        m_writeControls(loaded ? loaded.value().values : Configuration {});
+    }
     updateCaption();
 }
 
 void FileCommands::saveAtClose()
 {
-    m_configPath = automaticConfigPath(m_runDirectory);
+    m_configFile = automaticConfigFile(m_settingsFolder);
     // The user's configuration folder may not exist yet on a first close.
-    QDir().mkpath(m_runDirectory);
+    std::error_code error;
+    std::filesystem::create_directories(m_settingsFolder, error);
     // The close reports no failure: the old file stays as it was.
     static_cast<void>(saveConfiguration());
 }
@@ -113,9 +125,7 @@ QFileDialog *FileCommands::dialog()
     if (!m_dialog) {
         m_dialog = new ConfigurationFileDialog(m_window);
         m_dialog->setObjectName(QStringLiteral("通用对话框1"));
-        // Our own dialog, so that it takes the window's style and keeps its
-        // state between uses on every platform.
-        m_dialog->setOption(QFileDialog::DontUseNativeDialog);
+        chooseFileDialogKind(*m_dialog);
         m_dialog->setOption(QFileDialog::ReadOnly, false);
         m_dialog->setNameFilter(qtNameFilter(configurationFileFilter()));
         m_dialog->setWindowModality(Qt::WindowModal);
@@ -144,9 +154,52 @@ void FileCommands::openConfigurationFile()
     QString chosen;
     if (!runDialog(false, chosen))
         return;
-    m_configPath = chosen;
+    m_configFile = fsPath(chosen);
     updateCaption();
     loadConfiguration();
+}
+
+bool FileCommands::openStartFile(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return true;
+    if (arguments.size() > 1) {
+        showMessage(QStringLiteral("一次只能打开一个文件。"));
+        return false;
+    }
+    // A shell hands over a path relative to its own folder; the caption and
+    // the dialog work with full paths.
+    const QFileInfo file(arguments.constFirst());
+    const QString path = QDir::toNativeSeparators(file.absoluteFilePath());
+    // Checked first: a file that cannot be read would otherwise load as an
+    // empty window and the close would write that over the automatic file's
+    // contents.
+    QString reason;
+    QFile readable(file.absoluteFilePath());
+    if (!file.exists())
+        reason = QStringLiteral("文件不存在。");
+    else if (file.isDir())
+        reason = QStringLiteral("这是一个文件夹，不是文件。");
+    else if (!file.isReadable())
+        reason = QStringLiteral("没有读取这个文件的权限。");
+    else if (!readable.open(QIODevice::ReadOnly))
+        reason = QStringLiteral("无法读取这个文件。");
+    if (!reason.isEmpty()) {
+        showMessage(QStringLiteral("文件打开失败：") + path + QLatin1Char('\n') + reason);
+        return false;
+    }
+    readable.close();
+    m_configFile = fsPath(path);
+    m_lastChosen = path;
+    updateCaption();
+    loadConfiguration();
+    return true;
+}
+
+void FileCommands::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), text, QMessageBox::Ok, m_window);
+    box.exec();
 }
 
 void FileCommands::saveConfigurationAs()
@@ -156,14 +209,11 @@ void FileCommands::saveConfigurationAs()
         return;
     // The caption names the chosen file only once it holds the window's
     // contents; a failed write says so and leaves the current file as it was.
-    if (const auto saved = velmora::saveConfiguration(toFsPath(chosen), m_readControls()); !saved) {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："),
-            QStringLiteral("文件保存失败：%1\r\n%2").arg(chosen, fileErrorText(saved.reason())),
-            QMessageBox::Ok, m_window);
-        box.exec();
+    if (const auto saved = velmora::saveConfiguration(fsPath(chosen), m_readControls()); !saved) {
+        showMessage(QStringLiteral("文件保存失败：%1\r\n%2").arg(chosen, fileErrorText(saved.reason())));
         return;
     }
-    m_configPath = chosen;
+    m_configFile = fsPath(chosen);
     updateCaption();
 }
 

@@ -10,7 +10,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <filesystem>
 #include <functional>
 
 class QFileDialog;
@@ -24,15 +26,18 @@ public:
     using WriteControls = std::function<void(const Configuration &)>;
 
     // `window` gets the caption and parents the dialog; the two functions
-    // read and fill the saved controls.
-    FileCommands(
-        QWidget *window, QString runDirectory, ReadControls readControls, WriteControls writeControls);
+    // read and fill the saved controls. The automatic file lives in
+    // `settingsFolder`, which is used by its name's bytes.
+    FileCommands(QWidget *window, std::filesystem::path settingsFolder, ReadControls readControls,
+        WriteControls writeControls);
     ~FileCommands();
 
     FileCommands(const FileCommands &) = delete;
     FileCommands &operator=(const FileCommands &) = delete;
 
-    const QString &configPath() const { return m_configPath; }
+    // The current file, and its path as the caption shows it.
+    const std::filesystem::path &configFile() const { return m_configFile; }
+    QString configPath() const { return displayPath(m_configFile); }
     const QString &programTitle() const { return m_programTitle; }
     void setProgramTitle(const QString &title) { m_programTitle = title; }
 
@@ -41,6 +46,13 @@ public:
     void openConfigurationFile();
     void saveConfigurationAs();
     void updateCaption();
+
+    // Opens the file the program was started with (a double-clicked file)
+    // as 打开文件 opens a chosen one. `arguments` is what is left of the
+    // command line after Qt's own options: at most one path. A path that
+    // cannot be read, or more than one, leaves everything as it was and
+    // says why in a message box; false then.
+    bool openStartFile(const QStringList &arguments);
 
     // Writes the controls into the current file.
     Result<void, FileError> saveConfiguration();
@@ -51,12 +63,13 @@ public:
 
 private:
     bool runDialog(bool save, QString &chosen);
+    void showMessage(const QString &text);
 
     QWidget *m_window;
-    QString m_runDirectory;
+    std::filesystem::path m_settingsFolder;
     ReadControls m_readControls;
     WriteControls m_writeControls;
-    QString m_configPath;
+    std::filesystem::path m_configFile;
     QString m_programTitle;
     QPointer<QFileDialog> m_dialog;
     QString m_lastChosen; // the file name the dialog shows pre-filled

@@ -4,10 +4,13 @@
 #include "app/drop_down_list.h"
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
+#include "app/loaded_bytes.h"
 #include "app/operation_front_end.h"
+#include "app/port_menu.h"
 #include "app/reply_view.h"
 #include "app/session_records.h"
 #include "app/single_line_box.h"
+#include "app/status_field.h"
 #include "app/tab_control.h"
 #include "app/visual_style.h"
 #include "app/window_font.h"
@@ -19,6 +22,7 @@
 #include "model/slot_table.h"
 #include "model/text_to_int.h"
 #include "protocol/controller_session.h"
+#include "protocol/failure_texts.h"
 #include "resources/app_resources.h"
 
 #include <QCheckBox>
@@ -29,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -39,7 +44,9 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <utility>
 
 namespace velmora {
 
@@ -198,17 +205,31 @@ template <typename T> T *take(const QHash<QString, QWidget *> &built, const QStr
 }
 
 // Where "配置.qdx" and ports/ are: beside the program, or in the user's
-// configuration folder when the program's folder is not the user's to write.
-QString settingsFolder(const MainWindowOptions &options)
+// configuration folder when the program's folder is not the user's to write
+// or cannot be found (then `problem` says why).
+struct SettingsPlace {
+    std::filesystem::path folder;
+    QString problem;
+};
+
+SettingsPlace settingsFolder(const MainWindowOptions &options)
 {
-    return settingsDirectory(options.runDirectory.isEmpty() ? runDirectory() : options.runDirectory,
-        options.userConfigDirectory.isEmpty() ? userConfigDirectory() : options.userConfigDirectory);
+    const std::filesystem::path user
+        = fsPath(options.userConfigDirectory.isEmpty() ? userConfigDirectory() : options.userConfigDirectory);
+    if (!options.runDirectory.isEmpty())
+        return { settingsDirectory(fsPath(options.runDirectory), user), {} };
+    const auto program = programFolder();
+    if (!program)
+        return { user,
+            QStringLiteral("%1，设置保存在 %2").arg(programFolderText(program.reason()), displayPath(user)) };
+    return { settingsDirectory(program.value(), user), {} };
 }
 
 } // namespace
 
 MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     : QMainWindow(parent)
+    , m_loaded(std::make_unique<LoadedBytes>())
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint);
@@ -220,9 +241,9 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
 
     buildControls();
 
-    const QString folder = settingsFolder(options);
+    const SettingsPlace settings = settingsFolder(options);
     m_files = std::make_unique<FileCommands>(
-        this, folder, [this] { return configuration(); },
+        this, settings.folder, [this] { return configuration(); },
         [this](const Configuration &values) { showConfiguration(values); });
 
     WindowFrontEnd::Controls frontControls;
@@ -232,17 +253,42 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     frontControls.portStarted = [this] { return m_portStarted; };
     frontControls.closing = [this] { return m_closing; };
     m_frontEnd = std::make_unique<WindowFrontEnd>(std::move(frontControls));
+    // The menu and the start find ports through one numbering.
     SessionSetup setup;
-    setup.resolver
-        = options.portResolver ? options.portResolver : defaultPortResolver([folder] { return folder; });
+    const std::filesystem::path pins = settings.folder;
+    setup.resolver = options.portResolver;
+    setup.portList = options.portList;
+    if (!options.portResolver && !options.portList) {
+        setup.resolver = defaultPortResolver([pins] { return pins; });
+        setup.portList = defaultPortLister([pins] { return pins; });
+    }
     setup.pause = options.pause;
+    // The command helpers' test sends number ports as 端口号 does, and keep
+    // off the port the window has open.
+    TestSendPorts testSendPorts;
+    testSendPorts.resolver = setup.resolver ? setup.resolver : resolverFromList(setup.portList);
+    testSendPorts.choice = std::make_shared<TestSendChoice>();
     m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
     m_session->link().setObjectName(QStringLiteral("端口1"));
     m_session->quietTimer().setObjectName(QStringLiteral("时钟1"));
     m_records = std::make_unique<SessionRecords>(
-        *m_session, m_ui.feedback, folder, [this] { return m_closing; }, this);
+        *m_session, m_ui.feedback, settings.folder, [this] { return m_closing; }, this);
+    m_portMenu = new PortMenu(m_ui.portNumber, [this] { return m_session->ports(); });
+    testSendPorts.controllerDevice
+        = [link = QPointer<SerialLink>(&m_session->link())] { return link ? link->device() : QString(); };
+    testSendPorts.portList = [session = QPointer<ControllerSession>(m_session.get())] {
+        return session ? session->ports() : QList<PortEntry> {};
+    };
+    testSendPorts.controllerPort = [box = QPointer<QLineEdit>(m_ui.portNumber)] {
+        return box ? textToInt(toGbkString(box->text())) : 0;
+    };
+    for (QLineEdit *box : m_ui.commandBoxes) {
+        if (auto *commandBox = qobject_cast<CommandBox *>(box))
+            commandBox->setTestSendPorts(testSendPorts);
+    }
 
     wireHandlers();
+    setPortField(settings.problem);
 
     setFixedSize(layoutClientSize());
     if (const QScreen *screen = this->screen())
@@ -319,6 +365,10 @@ void MainWindow::buildControls()
     m_ui.statusPart = new QLabel(QStringLiteral("状态："), bar);
     m_ui.statusPart->setFixedWidth(kStatusPartWidth);
     bar->addWidget(m_ui.statusPart);
+    auto *field = new StatusField(bar);
+    field->setObjectName(QStringLiteral("portField"));
+    m_ui.portField = field;
+    bar->addPermanentWidget(field, 1);
 }
 
 void MainWindow::wireHandlers()
@@ -338,6 +388,10 @@ void MainWindow::wireHandlers()
     connect(m_ui.saveFileAs, &QPushButton::clicked, this, [this] { m_files->saveConfigurationAs(); });
 
     showReplies(*m_session, m_ui.feedback, m_ui.portRates[0]);
+
+    connect(m_session.get(), &ControllerSession::lineLost, this, &MainWindow::onLineLost);
+    connect(m_session.get(), &ControllerSession::lineBack, this,
+        [this](const QString &device) { setPortField(lineBackText(device)); });
 }
 
 void MainWindow::onMainWindowCreated()
@@ -365,6 +419,45 @@ void MainWindow::setStatusText(const QString &text)
     m_ui.statusPart->setText(text);
 }
 
+QString MainWindow::portFieldText() const
+{
+    return static_cast<StatusField *>(m_ui.portField)->fullText();
+}
+
+void MainWindow::setPortField(const QString &text)
+{
+    static_cast<StatusField *>(m_ui.portField)->setFullText(text);
+}
+
+void MainWindow::showClosed(const QString &reason)
+{
+    m_ui.start->setText(QStringLiteral("启动"));
+    setStatusText(kClosedStatus);
+    disableDeviceButtons();
+    m_portStarted = false;
+    setPortField(reason);
+}
+
+void MainWindow::onLineLost(const QString &device)
+{
+    // An operation still running ends with its own failure box first; the
+    // closed display follows when it has returned.
+    if (m_session->operationRunning()) {
+        m_lostWhileBusy = device;
+        return;
+    }
+    showClosed(lineLostText(device));
+}
+
+void MainWindow::showLineLostIfPending()
+{
+    if (m_lostWhileBusy.isEmpty() || m_session->operationRunning())
+        return;
+    const QString device = std::exchange(m_lostWhileBusy, QString());
+    if (!m_session->isOpen())
+        showClosed(lineLostText(device));
+}
+
 QLineEdit *MainWindow::commandBox(const CommandSlot &slot) const
 {
     return m_ui.commandBoxes[slot];
@@ -382,22 +475,24 @@ void MainWindow::setCommandText(const CommandSlot &slot, const QByteArray &gbkTe
     commandBox(slot)->setText(fromGbk(gbkText));
 }
 
+// A value shown as it was loaded is saved as the bytes it was loaded
+// with, whatever they hold; an edited one as its text in GBK.
 Configuration MainWindow::configuration() const
 {
     Configuration values;
-    values.portNumber = toGbkString(m_ui.portNumber->text());
-    values.baudRate = toGbkString(m_ui.baudRate->text());
+    values.portNumber = m_loaded->bytesToSave(m_ui.portNumber);
+    values.baudRate = m_loaded->bytesToSave(m_ui.baudRate);
     for (const CommandSlot &slot : SlotTable::all())
-        values.commands[slot] = commandText(slot).toStdString();
+        values.commands[slot] = m_loaded->bytesToSave(commandBox(slot));
     return values;
 }
 
 void MainWindow::showConfiguration(const Configuration &values)
 {
-    m_ui.portNumber->setText(fromGbk(values.portNumber));
-    m_ui.baudRate->setText(fromGbk(values.baudRate));
+    m_loaded->show(m_ui.portNumber, values.portNumber);
+    m_loaded->show(m_ui.baudRate, values.baudRate);
     for (const CommandSlot &slot : SlotTable::all())
-        setCommandText(slot, QByteArray::fromStdString(values.commands[slot]));
+        m_loaded->show(commandBox(slot), values.commands[slot]);
 }
 
 void MainWindow::disableDeviceButtons()
@@ -417,9 +512,21 @@ void MainWindow::startSerialLink()
     // A restart while an operation sends would cut its frames off.
     if (m_session->operationRunning())
         return;
-    const int portNumber = textToInt(toGbkString(m_ui.portNumber->text()));
-    const int baudRate = textToInt(toGbkString(m_ui.baudRate->text()));
-    if (m_session->start(portNumber, baudRate)) {
+    m_lostWhileBusy.clear();
+    const std::string portText = toGbkString(m_ui.portNumber->text());
+    const std::string rateText = toGbkString(m_ui.baudRate->text());
+    const int portNumber = textToInt(portText);
+    const int baudRate = textToInt(rateText);
+    // A box without a number still starts as it reads (port 1, rate 0);
+    // the field says what that did.
+    const QString portNote = textNumber(portText) ? QString() : portNotANumberText() + QStringLiteral("：");
+    const auto why = [&](const StartError &error) {
+        if (error.kind == StartError::Kind::RateRefused && !textNumber(rateText))
+            return rateNotANumberText();
+        return portNote + startFailureText(error);
+    };
+    auto started = m_session->start(portNumber, baudRate);
+    if (started) {
         const SerialLink &link = m_session->link();
         setStatusText(QStringLiteral("状态：串口号:%1,波特率:%2,数据位:%3,停止位:%4,奇偶效验:%5")
                           .arg(link.portNumber())
@@ -430,15 +537,16 @@ void MainWindow::startSerialLink()
         enableDeviceButtons();
         m_ui.start->setText(QStringLiteral("关闭"));
         m_portStarted = true;
+        setPortField(portNote + openedPortText(started.value()));
         return;
     }
-    // A second try; when it succeeds the display is left as it was.
-    if (!m_session->start(portNumber, baudRate)) {
-        m_ui.start->setText(QStringLiteral("启动"));
-        setStatusText(kClosedStatus);
-        disableDeviceButtons();
-        m_portStarted = false;
-    }
+    // A second try; when it succeeds the display is left as it was, and
+    // only the field tells that the port is open.
+    started = m_session->start(portNumber, baudRate);
+    if (started)
+        setPortField(portNote + openedPortText(started.value()));
+    else
+        showClosed(why(started.reason()));
 }
 
 void MainWindow::writeLearnedData()
@@ -446,10 +554,12 @@ void MainWindow::writeLearnedData()
     // The texts as they stand now are the ones checked and the ones sent,
     // whatever is typed while the write runs.
     WriteRequest request;
-    request.texts = configuration().commands;
+    for (const CommandSlot &slot : SlotTable::all())
+        request.texts[slot] = commandText(slot).toStdString();
     request.bindingIndex = m_ui.binding->currentIndex();
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->writeLearnedData(request));
+    showLineLostIfPending();
 }
 
 // The operations show their own messages; what they give back is for
@@ -458,12 +568,14 @@ void MainWindow::eraseData()
 {
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->eraseData());
+    showLineLostIfPending();
 }
 
 void MainWindow::setDataInterval()
 {
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setDataInterval(m_ui.interval->currentText().toStdString()));
+    showLineLostIfPending();
 }
 
 void MainWindow::setBaudRates()
@@ -473,6 +585,7 @@ void MainWindow::setBaudRates()
         indexes[i] = m_ui.portRates[i]->currentIndex();
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setBaudRates(indexes));
+    showLineLostIfPending();
 }
 
 void MainWindow::clearFeedback()

@@ -23,16 +23,23 @@ namespace velmora {
 class ControllerSession;
 class FileCommands;
 class SessionRecords;
+class LoadedBytes;
+class PortMenu;
 class WindowFrontEnd;
 struct CommandSlot;
 
 struct MainWindowOptions {
     QString runDirectory; // empty: the program's own directory
-    PortResolver portResolver; // empty: the platform's port numbering
+    // Which device port n is; empty: the one the port list gives.
+    PortResolver portResolver;
     QString userConfigDirectory {}; // empty: the platform's per-user configuration folder
     // How the operations wait between frames; empty: with events, in real
     // time. Tests pass one that does not wait.
     std::function<void(int ms)> pause {};
+    // The present ports with their numbers (the port menu); empty: the
+    // platform's numbering in the settings folder when no resolver is
+    // given, else none.
+    PortLister portList {};
 };
 
 class MainWindow : public QMainWindow {
@@ -44,6 +51,9 @@ public:
     const WindowControls &controls() const { return m_ui; }
 
     QString statusText() const;
+    // The status bar's permanent field.
+    QString portFieldText() const;
+    PortMenu &portMenu() const { return *m_portMenu; }
     ControllerSession &session() const { return *m_session; }
     FileCommands &fileCommands() const { return *m_files; }
     SessionRecords &records() const { return *m_records; }
@@ -79,10 +89,18 @@ private:
     void onMainWindowCreated();
     void onMainWindowDestroying();
     void setStatusText(const QString &text);
+    void setPortField(const QString &text);
+    // The closed display, with the reason in the field.
+    void showClosed(const QString &reason);
+    // The line went away: the closed display once no operation runs.
+    void onLineLost(const QString &device);
+    void showLineLostIfPending();
     void fitOuterSize();
     QSize layoutClientSize() const;
 
     WindowControls m_ui;
+    // What the saved boxes were loaded with, for the saves.
+    std::unique_ptr<LoadedBytes> m_loaded;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<WindowFrontEnd> m_frontEnd;
     // Goes before the front end it reports to.
@@ -92,6 +110,9 @@ private:
     // What the start button's last click left: the open display (device
     // buttons usable) or the closed one.
     bool m_portStarted = false;
+    // The line went away while an operation ran: its failure box comes first.
+    QString m_lostWhileBusy;
+    PortMenu *m_portMenu = nullptr;
     bool m_closing = false;
     bool m_outerSizeFitted = false;
 };

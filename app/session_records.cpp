@@ -2,6 +2,7 @@
 
 #include "app/feedback_box.h"
 #include "app/operation_front_end.h"
+#include "config/file_locations.h"
 #include "config/line_log.h"
 #include "config/operation_record.h"
 #include "protocol/controller_session.h"
@@ -17,17 +18,8 @@
 
 namespace velmora {
 
-namespace {
-
-std::filesystem::path toFsPath(const QString &path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
-
-} // namespace
-
-SessionRecords::SessionRecords(ControllerSession &session, FeedbackBox *feedback, QString settingsFolder,
-    std::function<bool()> closing, QWidget *window)
+SessionRecords::SessionRecords(ControllerSession &session, FeedbackBox *feedback,
+    std::filesystem::path settingsFolder, std::function<bool()> closing, QWidget *window)
     : m_session(session)
     , m_feedback(feedback)
     , m_settingsFolder(std::move(settingsFolder))
@@ -35,7 +27,7 @@ SessionRecords::SessionRecords(ControllerSession &session, FeedbackBox *feedback
     , m_window(window)
     , m_logFolder(std::make_unique<QTemporaryDir>())
 {
-    m_session.setRecordFile(QDir(m_settingsFolder).filePath(recordFileName()));
+    m_session.setRecordFile(textOfPath(m_settingsFolder / fsPath(recordFileName())));
     connect(&m_session, &ControllerSession::recordNotWritten, this,
         [this](const QString &file, const FileError &error) {
             // After the operation's own messages; the operation is not
@@ -63,7 +55,8 @@ SessionRecords::~SessionRecords()
 void SessionRecords::prepare(const QString &configurationFile)
 {
     // The user's folder may not exist before the first close has saved there.
-    QDir().mkpath(m_settingsFolder);
+    std::error_code ignored;
+    std::filesystem::create_directories(m_settingsFolder, ignored);
     m_session.setConfigurationSource(configurationFile);
 }
 
@@ -102,13 +95,13 @@ Result<void, FileError> SessionRecords::saveSessionLogTo(const QString &file) co
     // Nothing on the line yet: a log without a line is still a log.
     std::string content = "\xEF\xBB\xBF";
     if (m_log) {
-        auto kept = readWholeFile(toFsPath(m_log->file()));
+        auto kept = readWholeFile(fsPath(m_log->file()));
         if (kept)
             content = std::move(kept).value();
         else if (kept.reason().kind != FileError::Kind::Missing)
             return failure(kept.reason());
     }
-    return replaceFileContent(toFsPath(file), content);
+    return replaceFileContent(fsPath(file), content);
 }
 
 } // namespace velmora

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -29,7 +30,7 @@ class SessionRecords : public QObject {
     Q_OBJECT
 public:
     // `closing`: whether the window is closing (no box is shown then).
-    SessionRecords(ControllerSession &session, FeedbackBox *feedback, QString settingsFolder,
+    SessionRecords(ControllerSession &session, FeedbackBox *feedback, std::filesystem::path settingsFolder,
         std::function<bool()> closing, QWidget *window);
     ~SessionRecords() override;
 
@@ -47,7 +48,7 @@ private:
 
     ControllerSession &m_session;
     FeedbackBox *m_feedback;
-    QString m_settingsFolder;
+    std::filesystem::path m_settingsFolder;
     std::function<bool()> m_closing;
     QWidget *m_window;
     std::unique_ptr<QTemporaryDir> m_logFolder;

@@ -45,6 +45,9 @@ struct WindowControls {
     QLabel *typeCPicture = nullptr; // 图片框2
     PerSlot<QLineEdit *> commandBoxes; // the 79 command boxes
     QLabel *statusPart = nullptr; // the status bar's one part
+    // The permanent field at the right of the status bar: the device the
+    // port reached, why it did not open, or that its line went away.
+    QLabel *portField = nullptr;
 
     // 按钮001, 按钮002, 按钮009 and 按钮011, in the order they are switched.
     std::array<QPushButton *, 4> deviceButtons() const

@@ -112,6 +112,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     Configuration values;
+    values.baudRate = "9600";
     for (const CommandSlot &slot : SlotTable::numbered()) {
         if (slot.number <= commandCount)
             values.commands[slot] = "01 02 03 04 05 06 07 08";

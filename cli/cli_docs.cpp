@@ -109,7 +109,10 @@ QString optionUse(const OptionRow &row)
             requirers << text(command.name);
     }
     QString use = QStringLiteral("用于 %1。").arg(takers.join(QStringLiteral("、")));
-    if (!requirers.isEmpty())
+    if (!requirers.isEmpty() && row.alternativeTo)
+        use += QStringLiteral("%1 必须给出它或 --%2。")
+                   .arg(requirers.join(QStringLiteral("、")), text(findOption(*row.alternativeTo).longName));
+    else if (!requirers.isEmpty())
         use += QStringLiteral("%1 必须给出。").arg(requirers.join(QStringLiteral("、")));
     return use;
 }

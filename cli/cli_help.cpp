@@ -18,11 +18,12 @@ constexpr std::array<ExitStatusRow, 5> kExitStatuses { {
     { kSuccess, "成功（给了多个端口时：每个端口都成功）" },
     { kBadInput, "命令行、配置文件或指令有误，未发送任何数据" },
     { kPortFailed, "串口打不开（原因见输出）" },
-    { kLineFailed, "操作中通讯失败，控制器没有完整收到（多个端口时取各端口中最严重的状态）" },
+    { kLineFailed,
+        "通讯失败：控制器（send 时为设备）没有完整收到，或连接中断（多个端口时取各端口中最严重的状态）" },
     { kInterrupted, "被 Ctrl+C 中断：控制器收到不带提交的结束帧，原有配置不变" },
 } };
 
-constexpr std::array<ExampleRow, 5> kExamples { {
+constexpr std::array<ExampleRow, 9> kExamples { {
     { "把准备好的文件写入固定为端口 3 的控制器，扩展指令走播放器端口：",
         "velmora-cli write 客厅影院.mbqdx --port 3 --binding 播放器" },
     { "同时写入端口 3、4、5 上的三台控制器，并把线路上的每一帧记到文件：",
@@ -31,6 +32,12 @@ constexpr std::array<ExampleRow, 5> kExamples { {
     { "设置四个设备端口的波特率：",
         "velmora-cli rates --sequencer 9600 --projector 19200 --player 115200 --amplifier 9600" },
     { "显示 10 秒内收到的回复：", "velmora-cli listen --seconds 10" },
+    { "把手册上的 PWR ON<CR> 转换为命令框中的写法：", "velmora-cli hex \"PWR ON<CR>\"" },
+    { "给十六进制的指令追加 Modbus 的 CRC：",
+        "velmora-cli hex \"01 03 00 00 00 0A\" --input hex --checksum crc16-modbus" },
+    { "向端口 3 上直接连接的投影机试发一条指令，等待回复 5 秒：",
+        "velmora-cli send \"50 57 52 20 4F 4E 0D\" --port 3 --seconds 5" },
+    { "列出文件中的全部指令：", "velmora-cli show 客厅影院.mbqdx" },
 } };
 
 QString text(const char *utf8)
@@ -272,6 +279,8 @@ const char *overviewText()
 {
     return "把配置写入家庭影院控制器、擦除、设置数据间隔或四个设备端口的波特率，或显示控制器发回的数据。"
            "发送的帧和间隔与窗口程序完全相同，但不询问确认。\n"
+           "此外还可以把设备手册上的指令写法转换为十六进制（hex）、向直接连接的设备试发一条指令（send），"
+           "以及列出配置文件中的指令（show），与窗口程序的命令助手相同。\n"
            "给了多个 --port 或 --device 时，各端口同时进行同一操作，每个端口的帧和间隔都与单独操作时相同；"
            "最后逐个列出各端口的结果。\n"
            "进度显示在标准错误上：终端中为进度条（多个端口时每个端口一行），否则每帧一行（多个端口时带端口前"

@@ -43,7 +43,7 @@ const char *conventionsText(); // how options are written
 const char *portNumbersText(); // how port N is found (manual page)
 
 // The manual page's examples; each command line is one that the parser
-// accepts (its words separated by single spaces).
+// accepts, split as a shell splits it (a word with spaces in double quotes).
 struct ExampleRow {
     const char *what;
     const char *commandLine;

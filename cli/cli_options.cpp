@@ -190,6 +190,28 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
     case OptionId::Record: o.record = *occurrence.value; return {};
     case OptionId::NoRecord: o.noRecord = true; return {};
     case OptionId::Log: o.log = *occurrence.value; return {};
+    case OptionId::Format: {
+        int format = 0;
+        auto chosen = item(occurrence, "可选的输出格式", format);
+        o.tsv = format == 1;
+        return chosen;
+    }
+    case OptionId::Checksum: {
+        int index = 0;
+        if (auto known = item(occurrence, "可用的校验算法", index); !known)
+            return known;
+        o.checksum = kChecksumKinds[std::size_t(index)];
+        return {};
+    }
+    case OptionId::From: return number(occurrence, 1, kNoMaximum, o.from);
+    case OptionId::To: return number(occurrence, 1, kNoMaximum, o.to);
+    case OptionId::Input: {
+        int index = 0;
+        if (auto known = item(occurrence, "可用的写法", index); !known)
+            return known;
+        o.input = InputNotation(index);
+        return {};
+    }
     case OptionId::Help:
     case OptionId::Version: break;
     }
@@ -293,16 +315,25 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
     QStringList missing;
     for (const OptionRow &row : optionRows()) {
         const Occurrence *one = first[std::size_t(row.id)];
+        const Occurrence *other = row.alternativeTo ? first[std::size_t(*row.alternativeTo)] : nullptr;
         // Options that may both be given repeatedly (--port and --device)
         // are each one of a list, not alternatives.
         const bool together = row.alternativeTo && contains(row.repeatableIn, o.command)
             && contains(findOption(*row.alternativeTo).repeatableIn, o.command);
-        if (row.alternativeTo && one && row.id < *row.alternativeTo && !together) {
-            if (const Occurrence *other = first[std::size_t(*row.alternativeTo)])
-                return refuse(QStringLiteral("%1 与 %2 只能选一个").arg(one->spelled, other->spelled));
-        }
-        if (contains(row.requiredBy, o.command) && !one)
+        if (one && other && row.id < *row.alternativeTo && !together)
+            return refuse(QStringLiteral("%1 与 %2 只能选一个").arg(one->spelled, other->spelled));
+        if (one && row.onlyWith && !first[std::size_t(*row.onlyWith)])
+            return refuse(QStringLiteral("选项 %1 只能与 %2 一起使用")
+                              .arg(one->spelled, longForm(findOption(*row.onlyWith))));
+        // A required option with an alternative is there when either is,
+        // and is missed once, in the alternatives' words.
+        if (!contains(row.requiredBy, o.command) || one || other)
+            continue;
+        if (!row.alternativeTo)
             missing << longForm(row);
+        else if (row.id < *row.alternativeTo)
+            missing
+                << QStringLiteral("%1 或 %2").arg(longForm(row), longForm(findOption(*row.alternativeTo)));
     }
     if (!missing.isEmpty())
         return refuse(
@@ -316,7 +347,10 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
         return refuse(QStringLiteral("缺少%1").arg(text(command->operandWhat)));
 
     switch (o.command) {
-    case Command::Write: o.file = operands.first(); break;
+    case Command::Write:
+    case Command::Show: o.file = operands.first(); break;
+    case Command::Hex:
+    case Command::Send: o.text = operands.first(); break;
     case Command::Interval:
         if (const auto item = intervalItem(operands.first()))
             o.interval = *item;
@@ -335,6 +369,7 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
     case Command::Erase:
     case Command::Rates:
     case Command::Listen:
+    case Command::Ports:
     case Command::Version: break;
     }
     return o;

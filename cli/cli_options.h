@@ -5,6 +5,8 @@
 // commands and options are the rows of cli_table.h.
 
 #include "cli/cli_table.h"
+#include "model/checksum.h"
+#include "model/command_notation.h"
 #include "model/result.h"
 
 #include <QString>
@@ -27,7 +29,8 @@ struct PortGiven {
 struct CliOptions {
     Command command = Command::Help;
     std::optional<Command> helpTopic; // help: the command asked about; none: the overview
-    QString file; // write: the configuration file
+    QString file; // write, show: the configuration file
+    QString text; // hex: the command as a manual prints it; send: the bytes in hex
     // --port N and --device PATH, in the order given; several only for the
     // operations, which then run on every port at once.
     std::vector<PortGiven> ports;
@@ -36,10 +39,15 @@ struct CliOptions {
     bool allowEmpty = false; // write: --allow-empty, a table without any command may be written
     QString interval; // interval: "00" to "FE"
     std::array<int, 4> rates { -1, -1, -1, -1 }; // rates: item indexes of the four ports
-    std::optional<int> seconds; // listen: --seconds S
+    std::optional<int> seconds; // listen, send: --seconds S
     QString record; // --record PATH: the record file instead of the settings folder's
     bool noRecord = false; // --no-record
     QString log; // --log PATH: the line log; empty: none
+    std::optional<ChecksumKind> checksum; // hex: --checksum
+    std::optional<int> from; // hex: --from N
+    std::optional<int> to; // hex: --to N
+    InputNotation input = InputNotation::Mixed; // hex: --input
+    bool tsv = false; // ports: --format tsv
 };
 
 // Why a command line was refused.

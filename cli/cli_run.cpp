@@ -9,11 +9,15 @@
 #include "config/line_log.h"
 #include "config/operation_record.h"
 #include "config/settings_folder.h"
+#include "link/quiet_timer.h"
+#include "model/command_notation_text.h"
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
 #include "protocol/controller_session.h"
 #include "protocol/failure_texts.h"
+#include "protocol/reply_display.h"
 #include "protocol/termination_request.h"
+#include "protocol/test_send.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +35,11 @@ namespace {
 QString lines(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString hexBytes(const std::vector<std::uint8_t> &bytes)
+{
+    return fromAscii(formatHexText(bytes));
 }
 
 // The operations' messages and progress, on the terminal. No question is
@@ -136,7 +145,131 @@ QString rejectionMessage(const QString &file, const SlotRejection &rejection)
     const QString reason = rejection.verdict == CommandTextVerdict::TooLong ? QStringLiteral("超过 20 个字节")
                                                                             : QStringLiteral("不是十六进制");
     return QStringLiteral("%1：%2 的指令%3：%4")
-        .arg(file, slotName(*rejection.slot), reason, fromGbk(rejection.text));
+        .arg(file, slotCaption(*rejection.slot), reason, fromGbk(rejection.text));
+}
+
+// The device as --device gives it. The serial-port library takes a name
+// without a folder for one in /dev (ttyUSB0) and any other name as a path
+// from the root: a path relative to the working folder must be made whole.
+QString devicePath(const QString &given)
+{
+    if (!given.contains(QLatin1Char('/')) || !QDir::isRelativePath(given))
+        return given;
+    return QFileInfo(given).absoluteFilePath();
+}
+
+// The file's configuration, or the reason it has none, told on the error
+// stream.
+std::optional<Configuration> loadFile(const QString &file, TerminalFrontEnd &frontEnd)
+{
+    const auto loaded = loadConfiguration(fsPath(file));
+    if (!loaded) {
+        if (loaded.reason().kind == FileError::Kind::Missing)
+            frontEnd.error(QStringLiteral("找不到配置文件 %1").arg(file));
+        else
+            frontEnd.error(
+                QStringLiteral("无法读取配置文件 %1：%2").arg(file, fileErrorText(loaded.reason())));
+        return std::nullopt;
+    }
+    // Anything else written would replace the controller's whole table with
+    // an empty one; shown, it would list nothing and say nothing.
+    if (!loaded.value().recognised) {
+        frontEnd.error(QStringLiteral("%1 不是配置文件：其中没有任何配置的小节").arg(file));
+        return std::nullopt;
+    }
+    return loaded.value().values;
+}
+
+// The text's bytes, or every fault in it told where it stands.
+std::optional<std::vector<std::uint8_t>> commandBytes(const QString &text, InputNotation notation,
+    const std::optional<ChecksumRequest> &checksum, TerminalFrontEnd &frontEnd)
+{
+    CommandBuild build = buildCommand(utf16View(text), notation, checksum);
+    if (build.ok())
+        return std::move(build.bytes);
+    for (const NotationError &error : build.errors)
+        frontEnd.error(describeNotationError(error, text, build));
+    return std::nullopt;
+}
+
+int hex(const CliOptions &options, Console &console, TerminalFrontEnd &frontEnd)
+{
+    std::optional<ChecksumRequest> checksum;
+    if (options.checksum)
+        checksum = ChecksumRequest { *options.checksum, std::size_t(options.from.value_or(1)),
+            std::size_t(options.to.value_or(0)) };
+    const auto bytes = commandBytes(options.text, options.input, checksum, frontEnd);
+    if (!bytes)
+        return kBadInput;
+    console.out(fromAscii(formatHexText(*bytes)) + QLatin1Char('\n'));
+    return kSuccess;
+}
+
+// Columns padded to the widest entry, wide characters counted twice.
+QString padded(const QString &text, int width)
+{
+    return text + QString(std::max(width - displayWidth(text), 0), QLatin1Char(' '));
+}
+
+int show(const CliOptions &options, Console &console, TerminalFrontEnd &frontEnd)
+{
+    const auto values = loadFile(options.file, frontEnd);
+    if (!values)
+        return kBadInput;
+    struct Row {
+        QString group, name, hex, ascii, warning;
+    };
+    std::vector<Row> rows;
+    int groupWidth = 0;
+    int nameWidth = 0;
+    int hexWidth = 0;
+    for (const CommandSlot &slot : SlotTable::all()) {
+        const std::string &text = values->commands[slot];
+        const CommandTextInspection inspection = inspectCommandText(text);
+        if (inspection.digits == 0 && inspection.verdict == CommandTextVerdict::Legal)
+            continue;
+        Row row { fromGbk(slot.section()), slotLabel(slot), {}, {}, commandTextWarning(inspection) };
+        // What a write would refuse is shown as it stands; the rest as the
+        // bytes it sends.
+        if (inspection.verdict == CommandTextVerdict::Legal) {
+            row.hex = fromAscii(formatHexText(inspection.bytes));
+            row.ascii = fromAscii(formatNotation(inspection.bytes, ControlStyle::Named));
+        } else {
+            row.hex = fromGbk(text);
+        }
+        groupWidth = std::max(groupWidth, displayWidth(row.group));
+        nameWidth = std::max(nameWidth, displayWidth(row.name));
+        if (row.warning.isEmpty())
+            hexWidth = std::max(hexWidth, displayWidth(row.hex));
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) {
+        frontEnd.error(QStringLiteral("%1 中没有任何指令").arg(options.file));
+        return kSuccess;
+    }
+    // Marked slots stand out at the start of their line; the reason ends it.
+    for (const Row &row : rows) {
+        QString line = (row.warning.isEmpty() ? QStringLiteral("  ") : QStringLiteral("! "))
+            + padded(row.group, groupWidth) + QStringLiteral("  ") + padded(row.name, nameWidth)
+            + QStringLiteral("  ");
+        if (row.ascii.isEmpty())
+            line += row.hex;
+        else
+            line += padded(row.hex, hexWidth) + QStringLiteral("  ") + row.ascii;
+        if (!row.warning.isEmpty())
+            line += QStringLiteral("  ") + row.warning;
+        console.out(line + QLatin1Char('\n'));
+    }
+    return kSuccess;
+}
+
+// A reply as the helper lists it: time since sending, hex, ASCII reading.
+QString replyLine(const TestSendReply &reply)
+{
+    return QStringLiteral("+%1  %2  %3")
+        .arg(reply.ms)
+        .arg(fromAscii(formatHexText(reply.bytes)),
+            fromAscii(formatNotation(reply.bytes, ControlStyle::Named)));
 }
 
 int listen(
@@ -169,16 +302,124 @@ int listen(
     return status;
 }
 
+// The folder where port numbers are pinned, as the window finds it: the
+// program's own (by its bytes), or the user's for an installed copy.
+Result<std::filesystem::path, std::error_code> pinningFolder()
+{
+    const auto program = programFolder();
+    if (!program)
+        return failure(program.reason());
+    return settingsDirectory(program.value(), fsPath(userConfigDirectory()));
+}
+
 // Where the record goes unless the command line says otherwise: beside
-// the window's, in the settings folder.
+// the window's, in the settings folder (the user's when the program's own
+// cannot be told).
 QString defaultRecordFile(const CliContext &context)
 {
-    const QString folder = context.settingsFolder.isEmpty()
-        ? settingsDirectory(runDirectory(), userConfigDirectory())
-        : context.settingsFolder;
+    std::filesystem::path folder = fsPath(context.settingsFolder);
+    if (context.settingsFolder.isEmpty()) {
+        const auto pinned = pinningFolder();
+        folder = pinned ? pinned.value() : fsPath(userConfigDirectory());
+    }
     // The user's folder may not exist before the first record.
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(recordFileName());
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return textOfPath(folder / fsPath(recordFileName()));
+}
+
+QString usbIdColumn(const PortEntry &entry)
+{
+    if (!entry.vendorId)
+        return {};
+    QString id = QStringLiteral("%1").arg(*entry.vendorId, 4, 16, QLatin1Char('0')).toUpper();
+    if (entry.productId)
+        id += QStringLiteral(":%1").arg(*entry.productId, 4, 16, QLatin1Char('0')).toUpper();
+    return id;
+}
+
+// One port a line, as the window's port menu lists them; tab-separated
+// columns for scripts (a tab or line break in a value becomes a space).
+void printPorts(Console &console, const QList<PortEntry> &ports, bool tsv)
+{
+    if (!tsv && ports.isEmpty()) {
+        console.out(QStringLiteral("没有找到串口\n"));
+        return;
+    }
+    for (const PortEntry &entry : ports) {
+        if (!tsv) {
+            console.out(portEntryText(entry) + QLatin1Char('\n'));
+            continue;
+        }
+        QStringList columns { QString::number(entry.number), entry.device, usbIdColumn(entry),
+            entry.description.isEmpty() ? entry.manufacturer : entry.description, entry.alias, entry.pin };
+        for (QString &column : columns)
+            column.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        console.out(columns.join(QLatin1Char('\t')) + QLatin1Char('\n'));
+    }
+}
+
+int send(const CliOptions &options, const CliContext &context, Console &console, TerminalFrontEnd &frontEnd)
+{
+    const auto bytes = commandBytes(options.text, InputNotation::Hex, std::nullopt, frontEnd);
+    if (!bytes)
+        return kBadInput;
+    if (bytes->empty()) {
+        frontEnd.error(QStringLiteral("没有要发送的字节"));
+        return kBadInput;
+    }
+    // One port: the table refuses a second.
+    const PortGiven given = options.ports.empty() ? PortGiven { 1, {} } : options.ports.front();
+    PortResolver resolver = context.resolver;
+    PortNaming naming = PortNaming::ByNumber;
+    if (!given.number) {
+        resolver = [device = devicePath(given.device)](int) { return device; };
+        naming = PortNaming::ByDevice;
+    } else if (!resolver) {
+        // Port n as the window and the other commands find it.
+        const auto folder = pinningFolder();
+        if (!folder) {
+            frontEnd.error(programFolderText(folder.reason())
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(*given.number));
+            return kPortFailed;
+        }
+        resolver = defaultPortResolver([folder = folder.value()] { return folder; });
+    }
+    TestSendRequest request;
+    request.portNumber = given.number.value_or(1);
+    request.baudRate = options.rate.value_or(9600);
+    request.bytes = *bytes;
+    if (options.seconds)
+        request.listenMs = *options.seconds * 1000;
+
+    TestSend testSend(std::move(resolver));
+    int replies = 0;
+    QObject::connect(&testSend, &TestSend::replyReceived, &testSend, [&](const TestSendReply &reply) {
+        console.out(replyLine(reply) + QLatin1Char('\n'));
+        ++replies;
+    });
+    std::optional<TestSendEnd> end;
+    QEventLoop loop;
+    QObject::connect(&testSend, &TestSend::finished, &loop, [&](TestSendEnd how) {
+        end = how;
+        loop.quit();
+    });
+    onTerminationRequest(&loop, [&testSend] { testSend.stop(); });
+    if (const auto started = testSend.start(request); !started) {
+        frontEnd.error(testSendFailureText(started.reason(), naming));
+        return started.reason().kind == TestSendFailure::Kind::NotOpened ? kPortFailed : kLineFailed;
+    }
+    // Said only once the bytes have left; the replies go to standard output.
+    console.err(QStringLiteral("已发送 %1 字节：%2\n").arg(bytes->size()).arg(hexBytes(*bytes)));
+    if (!end)
+        loop.exec();
+    if (end == TestSendEnd::HungUp) {
+        frontEnd.error(lineFaultText(LineFault::HungUp));
+        return kLineFailed;
+    }
+    if (replies == 0)
+        console.err(QStringLiteral("没有收到回复\n"));
+    return kSuccess;
 }
 
 } // namespace
@@ -195,27 +436,37 @@ int runCommand(const CliOptions &options, const CliContext &context)
     }
 
     TerminalFrontEnd frontEnd(console);
+    if (options.command == Command::Ports) {
+        PortLister list = context.portList;
+        if (!list && !context.resolver) {
+            const auto folder = pinningFolder();
+            if (!folder) {
+                frontEnd.error(programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
+                return kPortFailed;
+            }
+            list = defaultPortLister([folder = folder.value()] { return folder; });
+        }
+        printPorts(console, list ? list() : QList<PortEntry> {}, options.tsv);
+        return kSuccess;
+    }
+    switch (options.command) {
+    case Command::Hex: return hex(options, console, frontEnd);
+    case Command::Show: return show(options, console, frontEnd);
+    case Command::Send: return send(options, context, console, frontEnd);
+    default: break;
+    }
     Job job;
     job.command = options.command;
+    const bool numbered = std::any_of(
+        options.ports.begin(), options.ports.end(), [](const PortGiven &given) { return given.number; });
+    // Without a port given, write takes the file's number and rate, the
+    // others port 1 at 9600; a given port takes the file's rate all the same.
     PortChoice fromFile;
     if (options.command == Command::Write) {
-        const std::filesystem::path path(options.file.toStdU16String());
-        const auto loaded = loadConfiguration(path);
-        if (!loaded) {
-            if (loaded.reason().kind == FileError::Kind::Missing)
-                frontEnd.error(QStringLiteral("找不到配置文件 %1").arg(options.file));
-            else
-                frontEnd.error(QStringLiteral("无法读取配置文件 %1：%2")
-                                   .arg(options.file, fileErrorText(loaded.reason())));
+        const auto loaded = loadFile(options.file, frontEnd);
+        if (!loaded)
             return kBadInput;
-        }
-        // Anything else written would replace the controller's whole table
-        // with an empty one.
-        if (!loaded.value().recognised) {
-            frontEnd.error(QStringLiteral("%1 不是配置文件：其中没有任何配置的小节").arg(options.file));
-            return kBadInput;
-        }
-        const Configuration &values = loaded.value().values;
+        const Configuration &values = *loaded;
         job.request.texts = values.commands;
         // Written, a table without a single command erases the controller's.
         const bool empty = std::all_of(job.request.texts.begin(), job.request.texts.end(),
@@ -233,38 +484,57 @@ int runCommand(const CliOptions &options, const CliContext &context)
         job.request.bindingIndex = options.binding;
         job.source = QFileInfo(options.file).absoluteFilePath();
         // The file's own port settings, read as the window reads its boxes.
-        fromFile.number = textToInt(values.portNumber);
-        if (!values.baudRate.empty())
-            fromFile.rate = textToInt(values.baudRate);
+        // A rate the window could not open with is refused here.
+        if (options.ports.empty()) {
+            fromFile.number = textToInt(values.portNumber);
+            if (!textNumber(values.portNumber))
+                frontEnd.error(QStringLiteral("注意：%1 中的").arg(options.file) + portNotANumberText());
+        }
+        if (!options.rate) {
+            const auto stored = textNumber(values.baudRate);
+            if (!stored || *stored <= 0) {
+                frontEnd.error(QStringLiteral("%1 中的波特率“%2”不可用；请用 --rate 指定")
+                                   .arg(options.file, fromGbk(values.baudRate)));
+                return kBadInput;
+            }
+            fromFile.rate = *stored;
+        }
     }
+    if (options.rate)
+        fromFile.rate = *options.rate;
     job.interval = options.interval.toStdString();
     job.rates = options.rates;
+
+    std::vector<PortChoice> ports;
+    for (const PortGiven &given : options.ports)
+        ports.push_back(
+            { given.number.value_or(1), given.number ? QString() : devicePath(given.device), fromFile.rate });
+    if (ports.empty())
+        ports.push_back(fromFile);
+
+    CliContext resolved = context;
+    if ((numbered || options.ports.empty()) && !context.resolver && !context.portList) {
+        // Port n as the window finds it: pinned in the settings folder, else
+        // listed. Without the folder a pinned number could not be told from
+        // a listed one: nothing is opened then.
+        const auto folder = pinningFolder();
+        if (!folder) {
+            frontEnd.error(programFolderText(folder.reason())
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(ports.front().number));
+            return kPortFailed;
+        }
+        resolved.resolver = defaultPortResolver([folder = folder.value()] { return folder; });
+        resolved.portList = defaultPortLister([folder = folder.value()] { return folder; });
+    }
     if (options.command != Command::Listen && !options.noRecord)
         job.recordFile = options.record.isEmpty() ? defaultRecordFile(context) : options.record;
     if (!options.log.isEmpty())
         job.log = std::make_shared<LineLog>(options.log);
-
-    // The ports given, each at the rate given; without one, write takes
-    // the file's port and rate, the others port 1 at 9600.
-    std::vector<PortChoice> ports;
-    for (const PortGiven &given : options.ports) {
-        // The serial-port library reads a name without a folder as one in
-        // /dev: a device given relative to here (ports/COM3) is made whole.
-        QString device = given.device;
-        if (!device.isEmpty() && QFileInfo(device).isRelative() && QFileInfo::exists(device))
-            device = QFileInfo(device).absoluteFilePath();
-        ports.push_back({ given.number.value_or(1), device, options.rate.value_or(9600) });
-    }
-    if (ports.empty()) {
-        ports.push_back(fromFile);
-        if (options.rate)
-            ports.back().rate = *options.rate;
-    }
     if (ports.size() > 1)
-        return runOnPorts(job, ports, console, context);
+        return runOnPorts(job, ports, console, resolved);
     const PortChoice &port = ports.front();
 
-    const std::unique_ptr<ControllerSession> made = makeSession(frontEnd, job, port, context);
+    const std::unique_ptr<ControllerSession> made = makeSession(frontEnd, job, port, resolved);
     ControllerSession &session = *made;
     QObject::connect(&session, &ControllerSession::recordNotWritten, &session,
         [&frontEnd](const QString &file, const FileError &error) {
@@ -276,10 +546,14 @@ int runCommand(const CliOptions &options, const CliContext &context)
         });
     if (context.watch)
         context.watch(session);
-    if (const auto why = openPort(session, job, port)) {
-        frontEnd.error(*why);
+    const auto opened = openPort(session, job, port);
+    if (!opened) {
+        frontEnd.error(opened.reason());
         return kPortFailed;
     }
+    // A warning, not a refusal: some controllers are wired to a real COM port.
+    if (const QString warning = builtInPortWarning(opened.value()); !warning.isEmpty())
+        frontEnd.error(QStringLiteral("注意：") + warning);
     if (options.command == Command::Listen)
         return listen(session, frontEnd, console, options.seconds);
 

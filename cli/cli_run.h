@@ -32,6 +32,9 @@ enum ExitStatus : int {
 struct CliContext {
     Console *console = nullptr; // null: standard output and error
     PortResolver resolver {}; // null: the platform's port numbering
+    // The present ports with their numbers; null: the platform's numbering
+    // (with `resolver` given: none known).
+    PortLister portList {};
     std::function<void(int ms)>
         pause {}; // null: real time, with events; with several ports, called from each port's thread
     // Called with each controller session once it is made, to follow what

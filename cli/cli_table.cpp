@@ -11,6 +11,11 @@ namespace {
 // into the frame.
 constexpr std::array<const char *, 4> kBindingNames { "时序器", "投影机", "播放器", "功放" };
 constexpr std::array<const char *, 4> kPortRateWords { "9600", "19200", "38400", "115200" };
+constexpr std::array<const char *, 2> kFormatWords { "text", "tsv" };
+// In the order of kChecksumKinds, as checksumName() gives them.
+constexpr std::array<const char *, 5> kChecksumWords { "sum8", "neg8", "xor8", "or8", "crc16-modbus" };
+// In the order of InputNotation.
+constexpr std::array<const char *, 2> kInputWords { "mixed", "hex" };
 
 // The commands that reach the controller: the four operations, and listen.
 constexpr CommandSet kOperations
@@ -18,8 +23,10 @@ constexpr CommandSet kOperations
 // The four operations: they are recorded, and may run on several ports at once.
 constexpr CommandSet kRecorded
     = commandSet({ Command::Write, Command::Erase, Command::Interval, Command::Rates });
+// The commands that open a port.
+constexpr CommandSet kOnTheLine = kOperations | commandBit(Command::Send);
 
-constexpr std::array<CommandRow, 6> kCommands { {
+constexpr std::array<CommandRow, 10> kCommands { {
     { .command = Command::Write,
         .name = "write",
         .operand = "文件.mbqdx",
@@ -53,6 +60,47 @@ constexpr std::array<CommandRow, 6> kCommands { {
         .summary = "显示控制器发回的数据",
         .description = "以十六进制显示收到的每条回复，一条一行，面板的报告另附解读，与窗口的反馈框相同；"
                        "直到 Ctrl+C 或 --seconds 给出的秒数之后结束。\n" },
+    { .command = Command::Ports,
+        .name = "ports",
+        .summary = "列出现有的串口及其端口号",
+        .description = "列出现有的串口，一个一行：打开它的端口号（与窗口程序右键“端口号”的菜单相同）、设备、"
+                       "适配器的名称和 USB 标识，以及重新插拔后不变的名称。先列出 ports/COMn "
+                       "固定的端口，再列出系统的串口。\n"
+                       "--format tsv 时每行为以制表符分隔的六列：端口号（0 表示没有端口号能打开它）、设备、"
+                       "USB 标识（VVVV:PPPP）、名称、不变的名称、固定它的链接；没有的值为空。\n" },
+    { .command = Command::Hex,
+        .name = "hex",
+        .operand = "文本",
+        .operandWhat = "要转换的文本",
+        .summary = "把手册上的指令写法转换为十六进制",
+        .description
+        = "把设备手册上印的指令（如 PWR ON<CR>、<STX>PON<ETX>、\\r*pow=on#\\r）转换为命令框中的写法："
+          "大写的十六进制，字节之间一个空格；可以追加校验（--checksum）。\n"
+          "可见的 ASCII 字符即其本身；转义有 \\r \\n \\t \\\\ \\xHH；控制字符也可以写名称，如 <CR> <LF> "
+          "<STX> "
+          "<ETX> <ESC>，不分大小写。--input hex 时文本是十六进制数字，可带空格，小写也可以。\n"
+          "含空格的文本要加引号，作为一个参数。有不能转换的字符，或超过命令框的 20 字节上限时，"
+          "指出位置和原因，退出状态为 1。\n" },
+    { .command = Command::Send,
+        .name = "send",
+        .operand = "十六进制",
+        .operandWhat = "要发送的十六进制字节",
+        .summary = "向直接连接的设备试发一条指令",
+        .description
+        = "打开串口，把给出的字节（十六进制，可带空格，最多 20 字节）发送一次，"
+          "然后把 --seconds 秒内（默认 3 秒）收到的每条回复显示为一行：发送后的毫秒数、十六进制和 ASCII "
+          "读法。\n"
+          "用来在写入控制器之前验证一条指令：把投影机等设备自己的 RS-232 口直接接到串口适配器上，"
+          "不要接控制器。必须用 --port 或 --device 指定串口。\n" },
+    { .command = Command::Show,
+        .name = "show",
+        .operand = "文件.mbqdx",
+        .operandWhat = "配置文件",
+        .operandCompletion = Completion::ConfigurationFiles,
+        .summary = "列出配置文件中的指令",
+        .description
+        = "列出配置文件中每条非空的指令：设备分组、窗口中的名称、十六进制和 ASCII 读法。"
+          "写入时会被拒绝的指令（非法、数据超长）和十六进制数字个数为奇数的指令另有标记和说明。\n" },
     { .command = Command::Help,
         .name = "help",
         .operand = "命令",
@@ -70,7 +118,8 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .valueName = "N",
         .help = "串口号 N，与窗口程序的端口号相同；默认 1，write 默认用文件中的端口号。"
                 "write、erase、interval、rates 可给多个（也可与 --device 混用），各端口同时操作",
-        .takenBy = kOperations,
+        .takenBy = kOnTheLine,
+        .requiredBy = commandBit(Command::Send),
         .repeatableIn = kRecorded,
         .alternativeTo = OptionId::Device },
     { .id = OptionId::Device,
@@ -78,7 +127,8 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .shortName = 'd',
         .valueName = "设备",
         .help = "直接打开此串口设备，如 /dev/ttyUSB0 或 COM3；write、erase、interval、rates 可给多个",
-        .takenBy = kOperations,
+        .takenBy = kOnTheLine,
+        .requiredBy = commandBit(Command::Send),
         .repeatableIn = kRecorded,
         .alternativeTo = OptionId::Port,
         .completion = Completion::Devices },
@@ -87,7 +137,7 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .shortName = 'r',
         .valueName = "波特率",
         .help = "串口的波特率，默认 9600；write 不指定端口时默认用文件中的波特率",
-        .takenBy = kOperations },
+        .takenBy = kOnTheLine },
     { .id = OptionId::Binding,
         .longName = "binding",
         .valueName = "设备端口",
@@ -134,8 +184,8 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
     { .id = OptionId::Seconds,
         .longName = "seconds",
         .valueName = "S",
-        .help = "S 秒后结束；默认一直显示到 Ctrl+C",
-        .takenBy = commandBit(Command::Listen) },
+        .help = "S 秒后结束；listen 默认一直显示到 Ctrl+C，send 默认等待回复 3 秒",
+        .takenBy = commandSet({ Command::Listen, Command::Send }) },
     { .id = OptionId::Record,
         .longName = "record",
         .valueName = "文件",
@@ -154,6 +204,40 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .help = "把线路上发送和收到的每一帧（毫秒时间、十六进制与 ASCII）追加到此文件",
         .takenBy = kOperations,
         .completion = Completion::Files },
+    { .id = OptionId::Format,
+        .longName = "format",
+        .valueName = "格式",
+        .help = "输出格式：text（默认，供人阅读）或 tsv（以制表符分隔，供脚本读取）",
+        .takenBy = commandBit(Command::Ports),
+        .completion = Completion::Words,
+        .words = kFormatWords },
+    { .id = OptionId::Checksum,
+        .longName = "checksum",
+        .valueName = "算法",
+        .help = "追加校验：sum8（累加和的低字节）、neg8（累加和的补码）、xor8（异或）、or8（按位或）"
+                "或 crc16-modbus（两个字节，低字节在前）",
+        .takenBy = commandBit(Command::Hex),
+        .completion = Completion::Words,
+        .words = kChecksumWords },
+    { .id = OptionId::From,
+        .longName = "from",
+        .valueName = "N",
+        .help = "校验从第 N 个字节算起（从 1 数起），默认 1；与 --checksum 一起用",
+        .takenBy = commandBit(Command::Hex),
+        .onlyWith = OptionId::Checksum },
+    { .id = OptionId::To,
+        .longName = "to",
+        .valueName = "N",
+        .help = "校验算到第 N 个字节，默认到最后一个字节；与 --checksum 一起用",
+        .takenBy = commandBit(Command::Hex),
+        .onlyWith = OptionId::Checksum },
+    { .id = OptionId::Input,
+        .longName = "input",
+        .valueName = "写法",
+        .help = "文本的写法：mixed（ASCII 与转义，默认）或 hex（十六进制数字）",
+        .takenBy = commandBit(Command::Hex),
+        .completion = Completion::Words,
+        .words = kInputWords },
     { .id = OptionId::Help,
         .longName = "help",
         .shortName = 'h',

@@ -20,7 +20,7 @@
 
 namespace velmora::cli {
 
-enum class Command { Write, Erase, Interval, Rates, Listen, Help, Version };
+enum class Command { Write, Erase, Interval, Rates, Listen, Ports, Hex, Send, Show, Help, Version };
 
 // A set of commands, for the rows of the options.
 using CommandSet = std::uint32_t;
@@ -80,6 +80,11 @@ enum class OptionId {
     Record,
     NoRecord,
     Log,
+    Format,
+    Checksum,
+    From,
+    To,
+    Input,
     Help,
     Version
 };
@@ -92,9 +97,11 @@ struct OptionRow {
     const char *help = "";
     CommandSet takenBy = 0; // the commands that take it
     bool anywhere = false; // taken by every command, as --help and --version
-    CommandSet requiredBy = 0;
+    CommandSet requiredBy = 0; // with an alternative: it or the alternative
     CommandSet repeatableIn = 0; // elsewhere a second occurrence is refused
     std::optional<OptionId> alternativeTo = std::nullopt; // one of the two only, as --port and --device
+    std::optional<OptionId> onlyWith
+        = std::nullopt; // meaningless without that one, as --from without --checksum
     Completion completion = Completion::Nothing; // of its value
     std::span<const char *const> words = {}; // the values it takes; offered for Completion::Words
 };

@@ -1,3 +1,4 @@
+#include "cli/arguments.h"
 #include "cli/cli_run.h"
 
 #include <QCoreApplication>
@@ -7,5 +8,5 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    return velmora::cli::runCli(QCoreApplication::arguments().mid(1));
+    return velmora::cli::runCli(velmora::cli::commandLineArguments(argc, argv));
 }

@@ -256,10 +256,14 @@ void runPort(std::size_t index, const Job &job, const PortChoice &port, const Cl
     const auto finish = [&view, index](int status, const QString &summary) {
         post(view, [view = &view, index, status, summary] { view->finished(index, status, summary); });
     };
-    if (const auto why = openPort(*session, job, port)) {
-        finish(kPortFailed, *why);
+    const auto opened = openPort(*session, job, port);
+    if (!opened) {
+        finish(kPortFailed, opened.reason());
         return;
     }
+    // A warning, not a refusal: some controllers are wired to a real COM port.
+    if (const QString warning = builtInPortWarning(opened.value()); !warning.isEmpty())
+        report(QStringLiteral("注意：") + warning);
 
     QObject::connect(session.get(), &ControllerSession::frameSent, session.get(),
         [&view, index](const std::vector<std::uint8_t> &bytes, bool sent) {

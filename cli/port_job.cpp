@@ -1,6 +1,8 @@
 #include "cli/port_job.h"
 
 #include "config/line_log.h"
+#include "model/command_notation.h"
+#include "model/command_notation_text.h"
 
 namespace velmora::cli {
 
@@ -24,7 +26,9 @@ std::unique_ptr<ControllerSession> makeSession(
 {
     SessionSetup setup;
     setup.resolver = context.resolver;
-    if (!port.device.isEmpty())
+    if (port.device.isEmpty())
+        setup.portList = context.portList;
+    else
         setup.resolver = [device = port.device](int) { return device; };
     setup.pause = context.pause;
     setup.program = QStringLiteral("velmora-cli");
@@ -36,15 +40,15 @@ std::unique_ptr<ControllerSession> makeSession(
     return session;
 }
 
-std::optional<QString> openPort(ControllerSession &session, const Job &job, const PortChoice &port)
+Result<PortEntry, QString> openPort(ControllerSession &session, const Job &job, const PortChoice &port)
 {
     const auto started = session.start(port.number, port.rate);
     if (started)
-        return std::nullopt;
+        return started.value();
     if (job.command != Command::Listen)
         session.recordNotOpened(operationKind(job.command), started.reason(),
             job.command == Command::Write ? &job.request : nullptr);
-    return QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming());
+    return failure(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming()));
 }
 
 OperationResult runOperation(ControllerSession &session, const Job &job)
@@ -60,10 +64,7 @@ OperationResult runOperation(ControllerSession &session, const Job &job)
 
 QString frameText(const std::vector<std::uint8_t> &bytes, bool sent)
 {
-    QString text;
-    for (std::uint8_t b : bytes)
-        text += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return text.trimmed() + (sent ? QString() : QStringLiteral("（发送失败）"));
+    return fromAscii(formatHexText(bytes)) + (sent ? QString() : QStringLiteral("（发送失败）"));
 }
 
 int operationStatus(const OperationResult &result)

@@ -51,9 +51,9 @@ OperationKind operationKind(Command command);
 std::unique_ptr<ControllerSession> makeSession(
     OperationFrontEnd &frontEnd, const Job &job, const PortChoice &port, const CliContext &context);
 
-// Opens the port; a port that does not open is recorded. The reason, as
-// printed, when it did not open.
-std::optional<QString> openPort(ControllerSession &session, const Job &job, const PortChoice &port);
+// Opens the port; a port that does not open is recorded. The port reached,
+// or the reason, as printed, when it did not open.
+Result<PortEntry, QString> openPort(ControllerSession &session, const Job &job, const PortChoice &port);
 
 OperationResult runOperation(ControllerSession &session, const Job &job);
 

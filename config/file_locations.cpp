@@ -1,9 +1,27 @@
 #include "config/file_locations.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <string>
 
 namespace velmora {
+
+namespace {
+
+// The two forms a path's native string takes: bytes (POSIX), UTF-16
+// (Windows); each system uses one of them.
+[[maybe_unused]] QString nativeText(const std::string &bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+[[maybe_unused]] QString nativeText(const std::wstring &wide)
+{
+    return QString::fromStdWString(wide);
+}
+
+} // namespace
 
 QString programTitleText()
 {
@@ -15,15 +33,19 @@ QString configurationFileFilter()
     return QStringLiteral("配置文件(*.mbqdx)|*.mbqdx");
 }
 
-QString runDirectory()
+std::filesystem::path automaticConfigFile(const std::filesystem::path &folder)
 {
-    const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    return program.left(program.lastIndexOf(QDir::separator()));
+    return folder / std::filesystem::path(u"配置.qdx");
 }
 
 QString automaticConfigPath(const QString &runDirectory)
 {
     return runDirectory + QDir::separator() + QStringLiteral("配置.qdx");
+}
+
+QString displayPath(const std::filesystem::path &path)
+{
+    return nativeText(path.native());
 }
 
 } // namespace velmora

@@ -103,14 +103,10 @@ Failure<FileError> writeFailed(std::error_code system = {})
     return failure(FileError { FileError::Kind::WriteFailed, system });
 }
 
-// The save where no temporary file can be made: over the file itself,
-// then cut to the new length.
-Result<void, FileError> overwriteFileContent(
-    const fs::path &file, std::string_view content, const ContentWriter &writer)
+// Writes over an open file from its start, then cuts it to the new length.
+Result<void, FileError> overwriteOpenFile(
+    std::FILE *stream, std::string_view content, const ContentWriter &writer)
 {
-    std::FILE *stream = openForOverwrite(file);
-    if (!stream)
-        return writeFailed(std::error_code(errno, std::generic_category()));
     bool ok = false;
     try {
         ok = writer(stream, content) && truncateAndSyncFile(stream, content.size());
@@ -120,6 +116,16 @@ Result<void, FileError> overwriteFileContent(
     if ((std::fclose(stream) == 0) && ok)
         return {};
     return writeFailed();
+}
+
+// The save where no temporary file can be made: over the file itself.
+Result<void, FileError> overwriteFileContent(
+    const fs::path &file, std::string_view content, const ContentWriter &writer)
+{
+    std::FILE *stream = openForOverwrite(file);
+    if (!stream)
+        return writeFailed(std::error_code(errno, std::generic_category()));
+    return overwriteOpenFile(stream, content, writer);
 }
 
 } // namespace
@@ -209,6 +215,15 @@ int removeStaleTemporaryFiles(const fs::path &file)
 Result<void, FileError> replaceFileContent(
     const fs::path &file, std::string_view content, const ContentWriter &writer)
 {
+    // A rename would give this name a new file and leave the file's other
+    // names (hard links) on the old content: such a file is written in
+    // place, as careful editors do, though not in one step. One that cannot
+    // be opened for writing is still saved under this name.
+    if (hardLinkCount(file) > 1) {
+        if (std::FILE *stream = openForOverwrite(file))
+            return overwriteOpenFile(stream, content, writer);
+    }
+
     fs::path temporary;
     std::FILE *stream = nullptr;
     std::error_code createError;

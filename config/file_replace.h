@@ -64,7 +64,8 @@ bool writeAllBytes(std::FILE *file, std::string_view bytes);
 //
 // Where the folder refuses new files but the file exists and can be written,
 // the content is written over the file itself instead: the only way left to
-// save it, and not atomic.
+// save it, and not atomic. So is a file with more than one name (hard
+// link), so that every name keeps showing the same content.
 Result<void, FileError> replaceFileContent(
     const std::filesystem::path &file, std::string_view content, const ContentWriter &writer = writeAllBytes);
 

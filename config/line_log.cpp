@@ -1,5 +1,6 @@
 #include "config/line_log.h"
 
+#include "config/file_locations.h"
 #include "config/operation_record.h"
 
 #include <filesystem>
@@ -60,7 +61,7 @@ Result<void, FileError> LineLog::appendLine(const QString &line)
     const std::lock_guard lock(m_mutex);
     // Opened at the first line, so that a log that stays empty is never made.
     if (!m_out.isOpen()) {
-        if (auto opened = m_out.open(std::filesystem::path(m_file.toStdU16String()), "\xEF\xBB\xBF"); !opened)
+        if (auto opened = m_out.open(fsPath(m_file), "\xEF\xBB\xBF"); !opened)
             return opened;
     }
     return m_out.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));

@@ -1,6 +1,7 @@
 #include "config/operation_record.h"
 
 #include "config/append_file.h"
+#include "config/file_locations.h"
 
 #include <QStringList>
 
@@ -85,8 +86,7 @@ Result<void, FileError> appendRecord(const QString &file, const RecordEntry &ent
         return failure(FileError { FileError::Kind::NothingToStore, {} });
     const QByteArray head = recordHead();
     const QByteArray line = recordLine(entry);
-    return appendToFile(std::filesystem::path(file.toStdU16String()),
-        std::string_view(head.constData(), std::size_t(head.size())),
+    return appendToFile(fsPath(file), std::string_view(head.constData(), std::size_t(head.size())),
         std::string_view(line.constData(), std::size_t(line.size())));
 }
 

@@ -30,6 +30,9 @@ void discardTemporaryFile(std::FILE *stream, const std::filesystem::path &tempor
 // anything that is not a regular file. True when it was removed.
 bool removeUnusedTemporaryFile(const std::filesystem::path &file);
 
+// How many names (hard links) the file has; 0 when that cannot be told.
+std::uintmax_t hardLinkCount(const std::filesystem::path &file);
+
 // Opens an existing file for writing from its start without cutting it;
 // nullptr when it cannot be written.
 std::FILE *openForOverwrite(const std::filesystem::path &file);

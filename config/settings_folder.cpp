@@ -1,11 +1,15 @@
 #include "config/settings_folder.h"
 
 #include "config/file_locations.h"
+#include "config/platform_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
+
+#include <cstdio>
+#include <string>
+#include <system_error>
 
 namespace velmora {
 
@@ -14,33 +18,51 @@ namespace {
 // Asks the file system itself: permission bits alone say too little (on
 // Windows they ignore the folder's access list, so "Program Files" would
 // look writable and every save there would fail without a word).
-bool canCreateFileIn(const QString &folder)
+bool canCreateFileIn(const std::filesystem::path &folder)
 {
-    QTemporaryFile probe(folder + QDir::separator() + QStringLiteral(".velmora-probe-XXXXXX"));
-    return probe.open();
+    const std::filesystem::path probe
+        = folder / (".velmora-probe-" + std::to_string(QCoreApplication::applicationPid()));
+    std::error_code error;
+    std::FILE *file = createTemporaryFile(probe, error);
+    if (!file)
+        return false;
+    discardTemporaryFile(file, probe);
+    return true;
 }
 
-bool canWrite(const QString &file)
+bool canWrite(const std::filesystem::path &file)
 {
-    QFile existing(file);
-    return existing.exists() && existing.open(QIODevice::WriteOnly | QIODevice::Append);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;
+    std::FILE *stream = openForOverwrite(file);
+    if (!stream)
+        return false;
+    std::fclose(stream);
+    return true;
 }
 
 } // namespace
 
-QString settingsDirectory(const QString &runDirectory, const QString &userDirectory)
+std::filesystem::path settingsDirectory(
+    const std::filesystem::path &runDirectory, const std::filesystem::path &userDirectory)
 {
     // A copy of the program in a folder of its user's keeps everything
     // beside it, as always; only a folder the user cannot write into (an
-    // installed program) sends the settings to the user's own folder.
-    if (canCreateFileIn(runDirectory) || canWrite(automaticConfigPath(runDirectory)))
+    // installed program) sends the settings to the user's own folder. An
+    // empty folder is none: it must never turn into the root.
+    if (!runDirectory.empty()
+        && (canCreateFileIn(runDirectory) || canWrite(automaticConfigFile(runDirectory))))
         return runDirectory;
     return userDirectory;
 }
 
 QString userConfigDirectory()
 {
-    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    // Named here rather than by the running program's name, so that the
+    // window and velmora-cli share one folder.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir::toNativeSeparators(base + QStringLiteral("/velmora"));
 }
 
 } // namespace velmora

@@ -7,15 +7,20 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace velmora {
 
 // The program's directory when this user can write the automatic file there
 // (the folder is writable, or the file in it is); otherwise
-// `userDirectory`. Both without a trailing separator.
-QString settingsDirectory(const QString &runDirectory, const QString &userDirectory);
+// `userDirectory`, also for an empty program directory. Folders are used by
+// their names' bytes.
+std::filesystem::path settingsDirectory(
+    const std::filesystem::path &runDirectory, const std::filesystem::path &userDirectory);
 
-// The user's configuration folder for this program (Qt's per-application
-// config location, e.g. ~/.config/velmora), native separators.
+// The user's configuration folder for the tool, whichever of its programs
+// asks (~/.config/velmora, ~/Library/Preferences/velmora,
+// %LOCALAPPDATA%\velmora), native separators.
 QString userConfigDirectory();
 
 } // namespace velmora

@@ -33,4 +33,22 @@ Transmission waitUntilTransmitted(PortHandle handle, const QDeadlineTimer &deadl
 // when the permissions allow it (a refusal then came from a lock).
 QString deviceAccessProblem(const QString &device);
 
+// Who may open a device that this user may not: the group the system grants
+// it to (dialout, uucp), this user's name, and whether the user is in that
+// group already but this login is not (added since logging in). Empty where
+// the system grants devices otherwise.
+struct AccessAdvice {
+    QString group;
+    QString user;
+    bool memberNotYetActive = false;
+};
+AccessAdvice deviceAccessAdvice(const QString &device);
+
+// A process that has the device open, where the system lets this user see
+// it (on Linux, a process of this user); 0 when none is seen.
+qint64 deviceHolder(const QString &device);
+
+// Whether the device is there to be opened.
+bool deviceIsPresent(const QString &device);
+
 } // namespace velmora

@@ -2,10 +2,19 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include <cerrno>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,6 +71,65 @@ QString deviceAccessProblem(const QString &device)
     if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0 || errno != EACCES)
         return {};
     return qt_error_string(EACCES);
+}
+
+AccessAdvice deviceAccessAdvice(const QString &device)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0 || (info.st_mode & S_IRWXG) == 0)
+        return {};
+    AccessAdvice advice;
+    if (const group *owner = ::getgrgid(info.st_gid))
+        advice.group = QString::fromLocal8Bit(owner->gr_name);
+    const passwd *me = ::getpwuid(::geteuid());
+    if (advice.group.isEmpty() || !me)
+        return advice;
+    advice.user = QString::fromLocal8Bit(me->pw_name);
+    // A member in the group file whose process does not have the group has
+    // been added since logging in.
+    int count = 0;
+    ::getgrouplist(me->pw_name, me->pw_gid, nullptr, &count);
+    std::vector<gid_t> groups(std::size_t(std::max(count, 0)));
+    if (count > 0 && ::getgrouplist(me->pw_name, me->pw_gid, groups.data(), &count) >= 0
+        && std::find(groups.begin(), groups.end(), info.st_gid) != groups.end()) {
+        const int active = ::getgroups(0, nullptr);
+        std::vector<gid_t> mine(std::size_t(std::max(active, 0)));
+        if (active >= 0 && ::getgroups(active, mine.data()) >= 0)
+            advice.memberNotYetActive = ::getegid() != info.st_gid
+                && std::find(mine.begin(), mine.end(), info.st_gid) == mine.end();
+    }
+    return advice;
+}
+
+qint64 deviceHolder(const QString &device)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target = fs::canonical(QFile::encodeName(device).toStdString(), error);
+    if (error)
+        return 0;
+    // Linux shows each process's open files in /proc; other systems have no
+    // such folder and this finds nothing.
+    const pid_t self = ::getpid();
+    for (fs::directory_iterator proc("/proc", error), end; !error && proc != end; proc.increment(error)) {
+        const std::string name = proc->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos
+            || std::stol(name) == self)
+            continue;
+        std::error_code listing;
+        for (fs::directory_iterator fd(proc->path() / "fd", listing); !listing && fd != end;
+             fd.increment(listing)) {
+            std::error_code reading;
+            if (fs::read_symlink(fd->path(), reading) == target && !reading)
+                return std::stol(name);
+        }
+    }
+    return 0;
+}
+
+bool deviceIsPresent(const QString &device)
+{
+    return !device.isEmpty() && ::access(QFile::encodeName(device).constData(), F_OK) == 0;
 }
 
 } // namespace velmora

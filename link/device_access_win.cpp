@@ -1,5 +1,7 @@
 #include "link/device_access.h"
 
+#include <QSerialPortInfo>
+
 namespace velmora {
 
 // The port is opened without sharing, so it is the process's alone already.
@@ -26,6 +28,29 @@ Transmission waitUntilTransmitted(PortHandle, const QDeadlineTimer &)
 QString deviceAccessProblem(const QString &)
 {
     return {};
+}
+
+// Access to a COM port is not granted by groups.
+AccessAdvice deviceAccessAdvice(const QString &)
+{
+    return {};
+}
+
+// A port opened without sharing says nothing of its holder.
+qint64 deviceHolder(const QString &)
+{
+    return 0;
+}
+
+// A device of this link is \\.\COMn: present while the system lists COMn.
+bool deviceIsPresent(const QString &device)
+{
+    const QString name = device.mid(device.lastIndexOf(u'\\') + 1);
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        if (info.portName().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace velmora

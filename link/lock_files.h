@@ -28,4 +28,8 @@ QStringList lockFileNames(const QString &device);
 // are stale and are removed on the way.
 qint64 lockFileHolder(const QString &device, const QStringList &folders);
 
+// The name of a running process (minicom), where the system tells it;
+// empty otherwise.
+QString processName(qint64 pid);
+
 } // namespace velmora

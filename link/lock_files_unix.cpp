@@ -46,4 +46,13 @@ qint64 lockFileHolder(const QString &device, const QStringList &folders)
     return 0;
 }
 
+QString processName(qint64 pid)
+{
+    // Linux keeps it in /proc; elsewhere the system does not say.
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (pid <= 0 || !comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.read(256)).trimmed();
+}
+
 } // namespace velmora

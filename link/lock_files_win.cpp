@@ -13,4 +13,9 @@ qint64 lockFileHolder(const QString &, const QStringList &)
     return 0;
 }
 
+QString processName(qint64)
+{
+    return {};
+}
+
 } // namespace velmora

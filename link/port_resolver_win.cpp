@@ -1,8 +1,56 @@
 #include "link/port_resolver.h"
 
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
 namespace velmora {
 
-PortResolver defaultPortResolver()
+namespace {
+
+// The n of a port named COMn; 0 for any other name.
+int comNumber(const QString &name)
+{
+    if (!name.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int n = QStringView(name).mid(3).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+} // namespace
+
+QString pathText(const std::filesystem::path &path)
+{
+    return QString::fromStdWString(path.native());
+}
+
+std::filesystem::path pathFromText(const QString &text)
+{
+    return std::filesystem::path(text.toStdWString());
+}
+
+QList<ListedPort> systemPorts()
+{
+    QList<ListedPort> ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        ListedPort port;
+        port.device = info.portName();
+        port.usb = info.hasVendorIdentifier();
+        port.description = info.description();
+        port.manufacturer = info.manufacturer();
+        if (info.hasVendorIdentifier())
+            port.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier())
+            port.productId = info.productIdentifier();
+        ports.append(port);
+    }
+    return ports;
+}
+
+// Windows numbers its ports itself: port n is COMn, and there is nothing
+// to pin.
+PortResolver defaultPortResolver(std::function<std::filesystem::path()>)
 {
     return [](int n) -> QString {
         if (n < 1)
@@ -11,10 +59,26 @@ PortResolver defaultPortResolver()
     };
 }
 
-// Windows numbers its ports itself: there is nothing to pin.
-PortResolver defaultPortResolver(std::function<QString()>)
+PortLister defaultPortLister(std::function<std::filesystem::path()>)
 {
-    return defaultPortResolver();
+    return [] {
+        QList<PortEntry> entries;
+        for (const ListedPort &port : systemPorts()) {
+            PortEntry entry;
+            entry.number = comNumber(port.device);
+            entry.device = QStringLiteral("\\\\.\\") + port.device;
+            entry.listed = true;
+            entry.usb = port.usb;
+            entry.description = port.description;
+            entry.manufacturer = port.manufacturer;
+            entry.vendorId = port.vendorId;
+            entry.productId = port.productId;
+            entries.append(entry);
+        }
+        std::sort(entries.begin(), entries.end(),
+            [](const PortEntry &a, const PortEntry &b) { return a.number < b.number; });
+        return entries;
+    };
 }
 
 } // namespace velmora

@@ -41,8 +41,9 @@ QSerialPort::StopBits stopBitsFromCode(int code)
 // in that thread.
 class SerialLink::Reader : public QObject {
 public:
-    explicit Reader(SerialLink &link)
+    Reader(SerialLink &link, quint64 opening)
         : m_link(link)
+        , m_opening(opening)
     {
     }
 
@@ -52,6 +53,7 @@ public:
     struct Opened {
         std::optional<StartError::Kind> failure;
         QString why; // the system's words, where it gave some
+        AccessAdvice advice {}; // AccessDenied
     };
 
     Opened open(const QString &device, int baudRate, int stopBitsCode)
@@ -169,7 +171,7 @@ private:
             const QString problem = deviceAccessProblem(device);
             if (problem.isEmpty())
                 return { StartError::Kind::PortBusy, {} };
-            return { StartError::Kind::AccessDenied, problem };
+            return { StartError::Kind::AccessDenied, problem, deviceAccessAdvice(device) };
         }
         case QSerialPort::UnsupportedOperationError:
             // Also what a device that is no serial port gives; a rate
@@ -205,6 +207,11 @@ private:
             return;
         m_hungUp = true;
         m_alive = false;
+        // The link hears of it on its own thread; the context drops the
+        // call when the link is gone first.
+        QMetaObject::invokeMethod(
+            &m_link, [link = &m_link, opening = m_opening] { link->reportLoss(opening); },
+            Qt::QueuedConnection);
         // Not inside the port's own signal: closing there would pull its
         // notifier from under it.
         QMetaObject::invokeMethod(
@@ -217,6 +224,7 @@ private:
     }
 
     SerialLink &m_link;
+    const quint64 m_opening;
     std::unique_ptr<QSerialPort> m_port;
     std::atomic<bool> m_alive { false };
     std::atomic<bool> m_hungUp { false };
@@ -250,8 +258,26 @@ void SerialLink::setBaudRate(int rate)
 
 void SerialLink::setWriteTimeout(int perByteMs, int constantMs)
 {
-    m_timeoutPerByteMs = std::max(perByteMs, 0);
-    m_timeoutConstantMs = std::max(constantMs, 0);
+    m_timeoutOverride = std::pair(std::max(perByteMs, 0), std::max(constantMs, 0));
+}
+
+qint64 SerialLink::writeTimeoutMs(std::size_t bytes, int baudRate)
+{
+    constexpr qint64 kBitsPerByte = 11; // start, 8 data, parity, 2 stop: the longest a byte takes
+    const qint64 lineMs = qint64(bytes) * kBitsPerByte * 1000 / std::max(baudRate, 1);
+    return std::max(kWriteTimeoutFloorMs, 2 * lineMs);
+}
+
+bool SerialLink::devicePresent(const QString &device)
+{
+    return deviceIsPresent(device);
+}
+
+void SerialLink::reportLoss(quint64 opening)
+{
+    if (opening != m_opening || !m_reader)
+        return;
+    emit lineLost(m_device);
 }
 
 bool SerialLink::isOpen() const
@@ -293,12 +319,13 @@ Result<void, StartError> SerialLink::start()
     if (const qint64 holder = lockFileHolder(error.device, m_lockFolders); holder > 0) {
         error.kind = StartError::Kind::PortBusy;
         error.holderPid = holder;
+        error.holderName = processName(holder);
         return failure(error);
     }
 
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("serial reader"));
-    m_reader = new Reader(*this);
+    m_reader = new Reader(*this, ++m_opening);
     m_reader->moveToThread(m_thread);
     m_thread->start();
 
@@ -316,6 +343,13 @@ Result<void, StartError> SerialLink::start()
     close();
     error.kind = *opened.failure;
     error.systemText = opened.why;
+    if (error.kind == StartError::Kind::PortBusy) {
+        error.holderPid = deviceHolder(error.device);
+        error.holderName = processName(error.holderPid);
+    }
+    error.group = opened.advice.group;
+    error.user = opened.advice.user;
+    error.groupNotYetActive = opened.advice.memberNotYetActive;
     return failure(error);
 }
 
@@ -350,8 +384,10 @@ Result<void, LineFault> SerialLink::send(const std::vector<std::uint8_t> &bytes)
     if (bytes.empty())
         return {};
     const QByteArray data(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    const qint64 timeoutMs
-        = qint64(m_timeoutPerByteMs) * static_cast<qint64>(bytes.size()) + qint64(m_timeoutConstantMs);
+    const qint64 timeoutMs = m_timeoutOverride
+        ? qint64(m_timeoutOverride->first) * static_cast<qint64>(bytes.size())
+            + qint64(m_timeoutOverride->second)
+        : writeTimeoutMs(bytes.size(), m_baudRate);
     std::optional<LineFault> fault;
     QMetaObject::invokeMethod(
         m_reader, [reader = m_reader, data, timeoutMs] { return reader->write(data, timeoutMs); },

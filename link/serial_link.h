@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QThread;
@@ -35,9 +37,16 @@ struct StartError {
     Kind kind = Kind::NoSuchPort;
     int portNumber = 0; // the number that was started
     QString device; // the device tried; empty when the number named none
-    qint64 holderPid = 0; // PortBusy: the process holding it, where a lock file names it
+    qint64 holderPid = 0; // PortBusy: the process holding it, where a lock file or the system names it
     int baudRate = 0; // RateRefused: the rate refused
     QString systemText; // AccessDenied, OpenFailed: the system's own words
+    // AccessDenied, where the system grants the device to a group: the group,
+    // this user, and whether the user is a member whose login does not have
+    // it yet (added since the last login).
+    QString holderName {}; // PortBusy: that process's name, where the system tells it
+    QString group {};
+    QString user {};
+    bool groupNotYetActive = false;
 };
 
 // Why a send failed.
@@ -52,7 +61,7 @@ enum class LineFault {
 class SerialLink : public QObject {
     Q_OBJECT
 public:
-    explicit SerialLink(PortResolver resolver = defaultPortResolver(), QObject *parent = nullptr);
+    explicit SerialLink(PortResolver resolver, QObject *parent = nullptr);
     ~SerialLink() override; // closes the link
 
     // Stored for the next start; an open port is not touched.
@@ -91,8 +100,14 @@ public:
     // bytes on an open link (nothing is written).
     Result<void, LineFault> send(const std::vector<std::uint8_t> &bytes);
 
-    // A write of n bytes fails when not finished within perByte × n + constant
-    // milliseconds (1000 and 1000 unless changed).
+    // A write of n bytes at the rate fails when not finished within this
+    // time: twice what the bytes take on the line (11 bits a byte, the
+    // longest character), but never less than kWriteTimeoutFloorMs. A stalled
+    // line is found within about half a second for a frame of this protocol
+    // at any rate it offers, and the caller is never held much longer.
+    static qint64 writeTimeoutMs(std::size_t bytes, int baudRate);
+    static constexpr qint64 kWriteTimeoutFloorMs = 500;
+    // Replaces that time-out by perByte × n + constant milliseconds.
     void setWriteTimeout(int perByteMs, int constantMs);
 
     // Received bytes read from the line and not yet raised. While they reach
@@ -103,15 +118,24 @@ public:
     void setReceiveBacklogLimit(std::size_t bytes); // 4 MB unless changed
     static constexpr std::size_t kReadChunk = std::size_t(16) << 10;
 
+    // Whether the device is there to be opened (a path that exists, a COM
+    // port the system lists): how a lost adapter is seen to come back.
+    static bool devicePresent(const QString &device);
+
 signals:
     // One per received byte (0..255), in arrival order, on the link's thread.
     void byteReceived(int value);
+    // The open line went away (hang-up, device removed, read error); the link
+    // has closed itself. Once per opening, on the link's thread.
+    void lineLost(const QString &device);
 
 private:
     class Reader;
 
     // Reader thread: queue received bytes and wake the link's thread once per batch.
     void enqueue(const char *data, std::size_t size);
+    // Link's thread: the reader of that opening lost its device.
+    void reportLoss(quint64 opening);
     bool backlogFull() const;
     // Link's thread: one byte of the backlog raised; wakes a waiting reader.
     void releaseBacklog();
@@ -122,8 +146,10 @@ private:
     PortResolver m_resolver;
     int m_portNumber = 1;
     int m_baudRate = 9600;
-    int m_timeoutPerByteMs = 1000;
-    int m_timeoutConstantMs = 1000;
+    std::optional<std::pair<int, int>> m_timeoutOverride; // per byte, constant
+    // Counts the openings, so that a loss reported late is not taken for
+    // the loss of a later opening.
+    quint64 m_opening = 0;
     QStringList m_lockFolders;
     QString m_device;
 

@@ -5,9 +5,9 @@ namespace velmora {
 std::string_view verdictText(CommandTextVerdict verdict)
 {
     switch (verdict) {
-    case CommandTextVerdict::Legal: return "\xBA\xCF\xB7\xA8";                      // 合法
-    case CommandTextVerdict::Illegal: return "\xB7\xC7\xB7\xA8";                    // 非法
-    case CommandTextVerdict::TooLong: return "\xCA\xFD\xBE\xDD\xB3\xAC\xB3\xA4";    // 数据超长
+    case CommandTextVerdict::Legal: return "\xBA\xCF\xB7\xA8"; // 合法
+    case CommandTextVerdict::Illegal: return "\xB7\xC7\xB7\xA8"; // 非法
+    case CommandTextVerdict::TooLong: return "\xCA\xFD\xBE\xDD\xB3\xAC\xB3\xA4"; // 数据超长
     }
     return {};
 }
@@ -82,7 +82,7 @@ std::string toHex2(int value)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     const auto v = static_cast<unsigned>(value) & 0xFFu;
-    return {kDigits[v >> 4], kDigits[v & 0xFu]};
+    return { kDigits[v >> 4], kDigits[v & 0xFu] };
 }
 
 } // namespace velmora

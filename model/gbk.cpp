@@ -3,6 +3,7 @@
 #include "model/gbk_platform.h"
 
 #include <cstddef>
+#include <optional>
 
 namespace velmora::gbk {
 namespace {
@@ -11,11 +12,23 @@ namespace {
 // length overflows what a system call takes.
 constexpr std::size_t kMaxRun = 1 << 16;
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
-bool isLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-bool isTrail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
+bool isLead(unsigned char byte)
+{
+    return byte >= 0x81 && byte <= 0xFE;
+}
+bool isTrail(unsigned char byte)
+{
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
 
 // Length in UTF-16 units of the character at text[i]; 0 for a lone surrogate.
 std::size_t characterLength(std::u16string_view text, std::size_t i)
@@ -26,16 +39,42 @@ std::size_t characterLength(std::u16string_view text, std::size_t i)
     return isLowSurrogate(unit) ? 0 : 1;
 }
 
+// Whether converted text is GBK characters only (0x80 or two-byte codes).
+// Code page 936 writes U+F8F5 as a lone 0xFF, which reads back as nothing:
+// such a character is one GBK cannot hold.
+bool isWholeCharacters(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0x80) {
+            ++i;
+            continue;
+        }
+        if (!isLead(byte) || i + 1 >= bytes.size() || !isTrail(static_cast<unsigned char>(bytes[i + 1])))
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+std::optional<std::string> encodeWhole(std::u16string_view text)
+{
+    auto bytes = platform::encode(text);
+    if (bytes && !isWholeCharacters(*bytes))
+        return std::nullopt;
+    return bytes;
+}
+
 void encodeRun(std::u16string_view run, std::string &out)
 {
-    if (const auto whole = platform::encode(run)) {
+    if (const auto whole = encodeWhole(run)) {
         out += *whole;
         return;
     }
     // One character at a time, so that only the one GBK lacks turns to "?".
     for (std::size_t i = 0; i < run.size();) {
         const std::size_t length = characterLength(run, i);
-        const auto one = platform::encode(run.substr(i, length));
+        const auto one = encodeWhole(run.substr(i, length));
         out += one ? *one : std::string("?");
         i += length;
     }
@@ -93,8 +132,7 @@ std::string encode(std::u16string_view text)
     convertInRuns(
         text, out,
         [](std::u16string_view in, std::size_t i) { return in[i] < 0x80 ? 0 : characterLength(in, i); },
-        [](char16_t unit, std::string &to) { to += unit < 0x80 ? static_cast<char>(unit) : '?'; },
-        encodeRun);
+        [](char16_t unit, std::string &to) { to += unit < 0x80 ? static_cast<char>(unit) : '?'; }, encodeRun);
     return out;
 }
 
@@ -108,7 +146,8 @@ std::u16string decode(std::string_view bytes)
             const auto byte = static_cast<unsigned char>(in[i]);
             if (byte == 0x80)
                 return 1;
-            return isLead(byte) && i + 1 < in.size() && isTrail(static_cast<unsigned char>(in[i + 1])) ? 2 : 0;
+            return isLead(byte) && i + 1 < in.size() && isTrail(static_cast<unsigned char>(in[i + 1])) ? 2
+                                                                                                       : 0;
         },
         [](char byte, std::u16string &to) {
             const auto value = static_cast<unsigned char>(byte);

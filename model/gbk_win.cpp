@@ -16,7 +16,8 @@ std::optional<std::string> encode(std::u16string_view text)
     const auto *wide = reinterpret_cast<const wchar_t *>(text.data());
     const int length = static_cast<int>(text.size());
     BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, &usedDefault);
+    const int size
+        = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, &usedDefault);
     if (size <= 0 || usedDefault)
         return std::nullopt;
     std::string out(static_cast<std::size_t>(size), '\0');
@@ -33,8 +34,8 @@ std::optional<std::u16string> decode(std::string_view bytes)
     if (size <= 0)
         return std::nullopt;
     std::u16string out(static_cast<std::size_t>(size), u'\0');
-    MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, bytes.data(), length, reinterpret_cast<wchar_t *>(out.data()),
-                        size);
+    MultiByteToWideChar(
+        kGbk, MB_ERR_INVALID_CHARS, bytes.data(), length, reinterpret_cast<wchar_t *>(out.data()), size);
     return out;
 }
 

@@ -43,6 +43,11 @@ bool isBlank(char c)
 
 std::int32_t textToInt(std::string_view gbkText)
 {
+    return textNumber(gbkText).value_or(0);
+}
+
+std::optional<std::int32_t> textNumber(std::string_view gbkText)
+{
     const std::string text = foldFullWidth(gbkText);
     std::size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
@@ -55,11 +60,14 @@ std::int32_t textToInt(std::string_view gbkText)
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     const std::int64_t limit = negative ? kMax + 1 : kMax;
     std::int64_t value = 0;
+    const std::size_t digits = i;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
         if (value > limit)
             value = limit;
     }
+    if (i == digits)
+        return std::nullopt;
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace velmora {
@@ -11,5 +12,9 @@ namespace velmora {
 // sign and the decimal digits up to the first non-digit. No digits gives 0.
 // Values beyond 32 bits saturate.
 std::int32_t textToInt(std::string_view gbkText);
+
+// The same number, or nothing when the text holds no digits where the number
+// would be (empty, "COM3", "abc"): such a box reads as 0.
+std::optional<std::int32_t> textNumber(std::string_view gbkText);
 
 } // namespace velmora

@@ -1,7 +1,37 @@
-# The Windows zip, velmora-<version>-win64.zip: one folder holding the two
+# The Windows zip, velmora-<version>-win64.zip, and the setup,
+# velmora-<version>-win64-setup.exe, both holding the same files: the two
 # programs with every DLL and plugin they load, in the layout windeployqt
 # makes, and a short README in Chinese. Qt's Chinese catalogue is compiled
 # into velmora.exe, so the folder needs no translations of its own.
+
+# The icon Explorer shows for each program and the version details of its
+# Properties page, compiled in by the resource compiler (windres in the
+# MinGW cross build).
+enable_language(RC)
+string(REPLACE "." ";" _version_parts "${PROJECT_VERSION}")
+set(VELMORA_RC_VERSION_COMMAS "")
+foreach(_part IN LISTS _version_parts)
+    math(EXPR _part "${_part}") # "02" is 2
+    list(APPEND VELMORA_RC_VERSION_COMMAS ${_part})
+endforeach()
+list(LENGTH VELMORA_RC_VERSION_COMMAS _count)
+while(_count LESS 4)
+    list(APPEND VELMORA_RC_VERSION_COMMAS 0)
+    math(EXPR _count "${_count} + 1")
+endwhile()
+string(REPLACE ";" "," VELMORA_RC_VERSION_COMMAS "${VELMORA_RC_VERSION_COMMAS}")
+set(VELMORA_RC_ICON "${PROJECT_SOURCE_DIR}/resources/icons/velmora.ico")
+foreach(_program velmora velmora-cli)
+    set(VELMORA_RC_NAME ${_program})
+    set(VELMORA_RC_FILE ${_program}.exe)
+    if(_program STREQUAL velmora)
+        set(VELMORA_RC_DESCRIPTION "Velmora 家庭影院中控配置工具")
+    else()
+        set(VELMORA_RC_DESCRIPTION "Velmora 家庭影院中控命令行工具")
+    endif()
+    configure_file(windows/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${_program}.rc @ONLY)
+    target_sources(${_program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${_program}.rc)
+endforeach()
 
 # Qt's libraries and the plugins the window loads: the platform (windows)
 # and the native style.
@@ -45,11 +75,41 @@ if(CMAKE_STRIP)
         endforeach()")
 endif()
 
+# Signing: with VELMORA_SIGN_CERT and VELMORA_SIGN_KEY naming a code-signing
+# certificate and its key (PEM) when CPack runs, both programs are signed as
+# they are packed, and so are the setup and its uninstaller; without them
+# nothing is signed.
+set(VELMORA_SIGN_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/windows/sign.cmake)
+install(CODE "
+    foreach(_program velmora.exe velmora-cli.exe)
+        execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DFILE=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${_program}\"
+            -P \"${VELMORA_SIGN_SCRIPT}\" RESULT_VARIABLE _failed)
+        if(_failed)
+            message(FATAL_ERROR \"signing \${_program} failed\")
+        endif()
+    endforeach()")
+
 set(CPACK_PACKAGE_NAME velmora)
-set(CPACK_PACKAGE_VENDOR "Velmora developers")
+set(CPACK_PACKAGE_VENDOR "${VELMORA_VENDOR}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME "velmora-${PROJECT_VERSION}-win64")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+
+# The setup (NSIS, `cpack -G NSIS`; Debian's nsis makes it on Linux): our own
+# script, as CPack's asks for administrator rights and installs for all
+# users, where the program's folder would not be writable.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+# zlib: the setup is as large as the zip (14 MB); lzma would make it 10 MB
+# at three to six times the packing time, which the test command cannot spare.
+set(CPACK_NSIS_COMPRESSOR "zlib")
+set(CPACK_VELMORA_ICON "${VELMORA_RC_ICON}")
+set(CPACK_VELMORA_VERSION_DOTS "${VELMORA_RC_VERSION_COMMAS}")
+string(REPLACE "," "." CPACK_VELMORA_VERSION_DOTS "${CPACK_VELMORA_VERSION_DOTS}")
+# makensis puts the path of the file it wrote for %1.
+set(CPACK_VELMORA_SIGN_COMMAND "\"${CMAKE_COMMAND}\" \"-DFILE=%1\" -P \"${VELMORA_SIGN_SCRIPT}\"")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows/cpack-options.cmake)
+# Values reach CPack as written here, quotes in the sign command included.
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

@@ -9,10 +9,14 @@
 #include "protocol/transmission.h"
 
 #include <QCryptographicHash>
+#include <QTimer>
 
 namespace velmora {
 
 namespace {
+
+// How often a lost device is looked for.
+constexpr int kReturnWatchMs = 1000;
 
 // A long reply goes into the log in parts of this many bytes, so that a
 // flood without a pause is logged as it comes rather than held.
@@ -123,12 +127,14 @@ private:
 
 ControllerSession::ControllerSession(OperationFrontEnd &frontEnd, SessionSetup setup, QObject *parent)
     : QObject(parent)
-    , m_link(new SerialLink(setup.resolver ? std::move(setup.resolver) : defaultPortResolver(), this))
+    , m_portList(std::move(setup.portList))
+    , m_link(new SerialLink(setup.resolver ? std::move(setup.resolver) : resolverFromList(m_portList), this))
     , m_timer(new QuietTimer(this))
     , m_reply(new ReplyDisplay(*m_timer, this))
     , m_observer(std::make_unique<Observer>(*this, frontEnd))
     , m_program(std::move(setup.program))
     , m_numberedPort(setup.numberedPort)
+    , m_returnWatch(new QTimer(this))
 {
     Transmission transmission {
         [this](const std::vector<std::uint8_t> &bytes) {
@@ -156,21 +162,61 @@ ControllerSession::ControllerSession(OperationFrontEnd &frontEnd, SessionSetup s
         logReplyPart();
         m_replyGoesOn = false;
     });
+
+    connect(m_link, &SerialLink::lineLost, this, [this](const QString &device) {
+        watchForReturn(device);
+        emit lineLost(device);
+    });
+    m_returnWatch->setInterval(kReturnWatchMs);
+    connect(m_returnWatch, &QTimer::timeout, this, [this] {
+        // Back only once it has been seen gone: a device that stayed (a read
+        // error, a far end that hung up) has not come back.
+        if (!SerialLink::devicePresent(m_lostDevice)) {
+            m_lostDeviceGone = true;
+            return;
+        }
+        if (!m_lostDeviceGone)
+            return;
+        m_returnWatch->stop();
+        emit lineBack(m_lostDevice);
+    });
 }
 
 ControllerSession::~ControllerSession() = default;
 
-Result<void, StartError> ControllerSession::start(int portNumber, int baudRate)
+Result<PortEntry, StartError> ControllerSession::start(int portNumber, int baudRate)
 {
+    m_returnWatch->stop();
     m_link->setPortNumber(portNumber);
     m_link->setBaudRate(baudRate);
     auto started = m_link->start();
     m_device = started ? m_link->device() : QString();
-    if (started && m_log) {
+    if (!started)
+        return failure(started.reason());
+    if (m_log) {
         m_logClock.restart();
         logNote(QStringLiteral("%1打开，%2 波特").arg(deviceAside()).arg(m_link->baudRate()));
     }
-    return started;
+    PortEntry reached;
+    reached.number = m_link->portNumber();
+    reached.device = m_link->device();
+    for (const PortEntry &entry : ports()) {
+        if (entry.number == reached.number && entry.device == reached.device)
+            return entry;
+    }
+    return reached;
+}
+
+QList<PortEntry> ControllerSession::ports() const
+{
+    return m_portList ? m_portList() : QList<PortEntry> {};
+}
+
+void ControllerSession::watchForReturn(const QString &device)
+{
+    m_lostDevice = device;
+    m_lostDeviceGone = !SerialLink::devicePresent(device);
+    m_returnWatch->start();
 }
 
 bool ControllerSession::isOpen() const

@@ -32,8 +32,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
+
+class QTimer;
 
 #include <array>
 #include <cstdint>
@@ -63,9 +66,10 @@ QString operationName(OperationKind kind);
 QString writeTableHash(const WriteRequest &request);
 
 struct SessionSetup {
-    // Which device port n is; empty: the platform's numbering beside the
-    // program.
+    // Which device port n is; empty: the one that the port list gives.
     PortResolver resolver;
+    // The present ports with their numbers; empty: none known.
+    PortLister portList {};
     // How an operation waits between frames; empty: pauseWithEvents. Tests
     // pass one that only records the pause.
     std::function<void(int ms)> pause;
@@ -84,9 +88,13 @@ public:
     ~ControllerSession() override;
 
     // Opens port n at the rate, closing the open port first (the link keeps
-    // the numbers as it stores them).
-    Result<void, StartError> start(int portNumber, int baudRate);
+    // the numbers as it stores them). Gives the port reached, described as
+    // the port list describes it where it lists it.
+    Result<PortEntry, StartError> start(int portNumber, int baudRate);
     bool isOpen() const;
+
+    // The present ports, numbered as a start finds them.
+    QList<PortEntry> ports() const;
 
     SerialLink &link() const { return *m_link; }
     QuietTimer &quietTimer() const { return *m_timer; }
@@ -130,6 +138,13 @@ signals:
     void recordNotWritten(const QString &file, const FileError &error);
     // The log could not take a line; said once per session.
     void logNotWritten(const QString &file, const FileError &error);
+    // The open line went away (hang-up, device removed, read error); the
+    // link has closed. Nothing reopens it: the session only watches for the
+    // device's return until the next start.
+    void lineLost(const QString &device);
+    // The lost device is there again (the same device path, on Windows the
+    // same COM name).
+    void lineBack(const QString &device);
 
 private:
     class Observer;
@@ -145,7 +160,9 @@ private:
     void logBytes(int direction, QByteArrayView bytes, qint64 ms);
     void logReceivedByte(int value);
     void logReplyPart();
+    void watchForReturn(const QString &device);
 
+    PortLister m_portList;
     SerialLink *m_link;
     QuietTimer *m_timer;
     ReplyDisplay *m_reply;
@@ -166,6 +183,11 @@ private:
     QByteArray m_replyBytes; // the reply under way, not yet logged
     qint64 m_replyMs = 0; // when its first unlogged byte came
     bool m_replyGoesOn = false; // a part of it is logged already
+    // Looks for a lost device once a second until it is back or a start
+    // comes first.
+    QTimer *m_returnWatch;
+    QString m_lostDevice;
+    bool m_lostDeviceGone = false;
 };
 
 } // namespace velmora

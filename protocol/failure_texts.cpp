@@ -1,6 +1,6 @@
 #include "protocol/failure_texts.h"
 
-#include "model/gbk_text.h"
+#include <QStringList>
 
 namespace velmora {
 
@@ -17,6 +17,36 @@ QString portName(const StartError &error, PortNaming naming)
     return QStringLiteral("端口 %1（%2）").arg(error.portNumber).arg(error.device);
 }
 
+// A device as the user knows it: COM3 rather than the \\.\COM3 it is opened by.
+QString shownDevice(const QString &device)
+{
+    const QString systemPrefix = QStringLiteral("\\\\.\\");
+    return device.startsWith(systemPrefix) ? device.mid(systemPrefix.size()) : device;
+}
+
+QString usbId(const PortEntry &entry)
+{
+    if (!entry.vendorId)
+        return {};
+    QString id = QStringLiteral("%1").arg(*entry.vendorId, 4, 16, QLatin1Char('0')).toUpper();
+    if (entry.productId)
+        id += QStringLiteral(":%1").arg(*entry.productId, 4, 16, QLatin1Char('0')).toUpper();
+    return id;
+}
+
+// The adapter's own words and id: "USB-SERIAL CH340  1A86:7523".
+QString adapterText(const PortEntry &entry)
+{
+    QStringList parts;
+    if (!entry.description.isEmpty())
+        parts.append(entry.description);
+    else if (!entry.manufacturer.isEmpty())
+        parts.append(entry.manufacturer);
+    if (const QString id = usbId(entry); !id.isEmpty())
+        parts.append(id);
+    return parts.join(QStringLiteral("  "));
+}
+
 } // namespace
 
 QString startFailureText(const StartError &error, PortNaming naming)
@@ -25,14 +55,92 @@ QString startFailureText(const StartError &error, PortNaming naming)
     switch (error.kind) {
     case StartError::Kind::NoSuchPort: return port + QStringLiteral("不存在");
     case StartError::Kind::PortBusy:
+        if (error.holderPid > 0 && !error.holderName.isEmpty())
+            return port
+                + QStringLiteral("被其他程序占用（%1，进程 %2）").arg(error.holderName).arg(error.holderPid);
         if (error.holderPid > 0)
             return port + QStringLiteral("被其他程序占用（进程 %1）").arg(error.holderPid);
         return port + QStringLiteral("被其他程序占用");
-    case StartError::Kind::AccessDenied: return port + QStringLiteral("无权打开：%1").arg(error.systemText);
+    case StartError::Kind::AccessDenied: {
+        const QString text = port + QStringLiteral("无权打开：%1").arg(error.systemText);
+        const QString remedy = accessRemedyText(error);
+        return remedy.isEmpty() ? text : text + QStringLiteral("。") + remedy;
+    }
     case StartError::Kind::RateRefused: return port + QStringLiteral("不支持波特率 %1").arg(error.baudRate);
     case StartError::Kind::OpenFailed: return port + QStringLiteral("无法打开：%1").arg(error.systemText);
     }
     return port + QStringLiteral("无法打开");
+}
+
+QString accessRemedyText(const StartError &error)
+{
+    if (error.kind != StartError::Kind::AccessDenied || error.group.isEmpty())
+        return {};
+    const QString user = error.user.isEmpty() ? QStringLiteral("用户名") : error.user;
+    if (error.groupNotYetActive)
+        return QStringLiteral("用户 %1 已加入 %2 组，注销并重新登录后生效").arg(user, error.group);
+    return QStringLiteral("请执行 sudo usermod -aG %1 %2，然后注销并重新登录").arg(error.group, user);
+}
+
+QString portNotANumberText()
+{
+    return QStringLiteral("端口号为空或不是数字，按端口 1 打开");
+}
+
+QString rateNotANumberText()
+{
+    return QStringLiteral("波特率为空或不是数字，串口未打开");
+}
+
+QString portEntryText(const PortEntry &entry)
+{
+    QStringList parts;
+    parts.append(entry.number > 0 ? QStringLiteral("端口 %1").arg(entry.number) : QStringLiteral("无端口号"));
+    if (entry.device.isEmpty())
+        parts.append(QStringLiteral("%1（设备不在）").arg(entry.pin));
+    else
+        parts.append(shownDevice(entry.device));
+    if (const QString adapter = adapterText(entry); !adapter.isEmpty())
+        parts.append(adapter);
+    if (!entry.alias.isEmpty())
+        parts.append(entry.alias);
+    else if (!entry.pin.isEmpty() && !entry.device.isEmpty())
+        parts.append(QStringLiteral("经 %1").arg(entry.pin));
+    return parts.join(QStringLiteral("  "));
+}
+
+QString builtInPortWarning(const PortEntry &entry)
+{
+    if (!entry.builtInByPosition())
+        return {};
+    return QStringLiteral("端口 %1 是计算机自带的串口 %2，不是 USB 转串口适配器（如 CH340）")
+        .arg(entry.number)
+        .arg(shownDevice(entry.device));
+}
+
+QString openedPortText(const PortEntry &entry)
+{
+    if (const QString warning = builtInPortWarning(entry); !warning.isEmpty())
+        return QStringLiteral("注意：") + warning;
+    const QString adapter = adapterText(entry);
+    const QString device = shownDevice(entry.device);
+    return adapter.isEmpty() ? QStringLiteral("已打开 %1").arg(device)
+                             : QStringLiteral("已打开 %1（%2）").arg(device, adapter);
+}
+
+QString lineLostText(const QString &device)
+{
+    return QStringLiteral("串口连接已中断：%1 已断开").arg(shownDevice(device));
+}
+
+QString lineBackText(const QString &device)
+{
+    return QStringLiteral("%1 已重新接入，点击“启动”重新打开").arg(shownDevice(device));
+}
+
+QString programFolderText(const std::error_code &error)
+{
+    return QStringLiteral("找不到程序所在的文件夹（%1）").arg(QString::fromLocal8Bit(error.message()));
 }
 
 QString lineFaultText(LineFault fault)
@@ -64,11 +172,19 @@ QString fileErrorText(const FileError &error)
     return withSystem(QStringLiteral("文件出错"));
 }
 
-QString slotName(const CommandSlot &slot)
+QString testSendFailureText(const TestSendFailure &failure, PortNaming naming)
 {
-    const QString group = fromGbk(groupName(slot.group));
-    const QString label = fromGbk(slot.label) + fromGbk(slot.subLabel);
-    return label.startsWith(group) ? label : group + QLatin1Char(' ') + label;
+    switch (failure.kind) {
+    case TestSendFailure::Kind::ControllerPort:
+        return portName(failure.start, naming)
+            + QStringLiteral("是窗口连接控制器的串口：试发不把设备指令发给控制器，请选择直接连接设备的串口");
+    case TestSendFailure::Kind::NotOpened:
+        return QStringLiteral("串口打不开：") + startFailureText(failure.start, naming);
+    case TestSendFailure::Kind::NotSent:
+        return QStringLiteral("未能完整发送：") + lineFaultText(failure.fault);
+    case TestSendFailure::Kind::NothingToSend: return QStringLiteral("没有要发送的字节");
+    }
+    return QStringLiteral("未能发送");
 }
 
 } // namespace velmora

@@ -7,9 +7,11 @@
 
 #include "config/file_replace.h"
 #include "link/serial_link.h"
-#include "model/slot_table.h"
+#include "protocol/test_send.h"
 
 #include <QString>
+
+#include <system_error>
 
 namespace velmora {
 
@@ -20,14 +22,44 @@ enum class PortNaming { ByNumber, ByDevice };
 // Why the port did not open, as one sentence.
 QString startFailureText(const StartError &error, PortNaming naming = PortNaming::ByNumber);
 
+// What a user does about a port this user may not open, where the system
+// says: join the device's group (sudo usermod -aG dialout NAME), then log
+// out and in; or only the new login when the user has joined already.
+// Empty where there is no such remedy.
+QString accessRemedyText(const StartError &error);
+
+// A box that holds no number reads as 0: the port box then opens port 1,
+// the rate box gives no rate at all.
+QString portNotANumberText();
+QString rateNotANumberText();
+
+// A port as the port menu and `velmora-cli ports` list it: its number, the
+// device, the adapter's description and USB id where known, and the name
+// it keeps when replugged: "端口 3  /dev/ttyUSB0  USB-SERIAL CH340  1A86:7523
+// /dev/serial/by-id/…".
+QString portEntryText(const PortEntry &entry);
+
+// The port the link opened, for the status bar's field: the device and its
+// description, and a warning where a number reached a computer's own serial
+// port rather than a USB adapter.
+QString openedPortText(const PortEntry &entry);
+// The warning alone, for the command line; empty when there is none.
+QString builtInPortWarning(const PortEntry &entry);
+
+// The open line went away; the lost device is there again.
+QString lineLostText(const QString &device);
+QString lineBackText(const QString &device);
+
+// The program's own folder could not be found (the system's reason).
+QString programFolderText(const std::error_code &error);
+
 // Why a frame did not reach the line.
 QString lineFaultText(LineFault fault);
 
 // Why a file could not be read or written (without the file's name).
 QString fileErrorText(const FileError &error);
 
-// A slot as the window labels it, with its group where the label alone
-// would not tell it apart: "时序器 通道1开", "投影机 电源开", "扩展3".
-QString slotName(const CommandSlot &slot);
+// Why a test send sent nothing, or not all, as one sentence.
+QString testSendFailureText(const TestSendFailure &failure, PortNaming naming = PortNaming::ByNumber);
 
 } // namespace velmora

@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Does nothing when they are all present already.
+# Installs the Debian packages that building, running and testing need, and
+# those of the named groups of further checks:
+#   bash scripts/deps.sh [format] [fuzz] [tidy] [deb] [windows]
+# Does nothing when they are all present already; otherwise updates the
+# package lists once and installs what is missing in one go, so a script
+# that needs several groups names them all in one call.
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libqt6serialport6 qt6-translations-l10n
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins libqt6serialport6 qt6-translations-l10n
     libpng-dev zlib1g-dev libgtest-dev
     fonts-noto-cjk xvfb xauth groff-base
 )
+for group in "$@"; do
+    case $group in
+    format) packages+=(clang-format) ;;
+    # libFuzzer and the sanitizers' runtime come with clang's runtime package.
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    tidy) packages+=(clang clang-tidy) ;;
+    # dpkg-shlibdeps and file find the libraries; the rest checks the package.
+    deb) packages+=(dpkg-dev file desktop-file-utils shared-mime-info x11-utils) ;;
+    windows)
+        packages+=(g++-mingw-w64-x86-64-posix wine64 unzip x11-utils imagemagick nsis osslsigncode openssl
+            python3-pefile)
+        ;;
+    *) echo "deps.sh: no group $group" >&2; exit 2 ;;
+    esac
+done
 if [ "${VELMORA_EXTRA_PACKAGES:-}" ]; then
     read -r -a extra <<<"$VELMORA_EXTRA_PACKAGES"
     packages+=("${extra[@]}")

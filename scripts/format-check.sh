@@ -3,12 +3,13 @@
 # `bash scripts/format-check.sh --fix` formats them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-VELMORA_EXTRA_PACKAGES="clang-format ${VELMORA_EXTRA_PACKAGES:-}" bash scripts/deps.sh
+bash scripts/deps.sh format
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
 if [ "${1:-}" = --fix ]; then
     clang-format -i "${files[@]}"
     exit 0
 fi
+mkdir -p build
 if ! clang-format --dry-run --Werror "${files[@]}" 2>build/format-check.log; then
     grep -E '^[^ ].*: (error|warning): ' build/format-check.log | cut -d: -f1 | sort -u \
         | sed 's/^/not formatted: /'

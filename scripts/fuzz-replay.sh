@@ -7,7 +7,7 @@
 #   build/fuzz/fuzz/TARGET -merge=1 fuzz/corpus/TARGET build/fuzz/corpus/TARGET
 set -euo pipefail
 cd "$(dirname "$0")/.."
-VELMORA_EXTRA_PACKAGES="clang libclang-rt-14-dev ${VELMORA_EXTRA_PACKAGES:-}" bash scripts/deps.sh
+bash scripts/deps.sh fuzz
 targets=()
 for dir in fuzz/corpus/*/; do
     targets+=("$(basename "$dir")")

@@ -18,7 +18,7 @@ target=$1
 seconds=$2
 shift 2
 
-VELMORA_EXTRA_PACKAGES="clang libclang-rt-14-dev" bash scripts/deps.sh
+bash scripts/deps.sh fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "$target"
 

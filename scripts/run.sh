@@ -25,14 +25,6 @@ if ! has_adapter && [ -x build/default/tools/sim/velmora-sim ]; then
     sim_pid=$!
     for _ in $(seq 50); do [ -e "$programDir/ports/COM1" ] && break; sleep 0.1; done
     echo "No serial adapter found: a simulated controller answers on port 1 while the tool runs (its log: $log)."
-    # A first run has no settings yet: start with the simulator's port and
-    # rate, so that 启动 reaches it at once. The file is GBK with CR LF.
-    config="$programDir/配置.qdx"
-    if [ ! -e "$config" ]; then
-        # [串口配置] 端口号=1 波特率=9600
-        printf '[\xb4\xae\xbf\xda\xc5\xe4\xd6\xc3]\r\n\xb6\xcb\xbf\xda\xba\xc5=1\r\n\xb2\xa8\xcc\xd8\xc2\xca=9600\r\n' >"$config"
-        echo "First run: $config starts with port 1 and 9600."
-    fi
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

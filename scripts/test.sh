@@ -3,9 +3,11 @@
 #   - the formatting of every C++ file (clang-format);
 #   - a normal build and one with AddressSanitizer and
 #     UndefinedBehaviorSanitizer, each running every test;
+#   - the normal build packed into the .deb, checked as installed
+#     (scripts/package.sh, scripts/deb-check.sh);
 #   - a replay of every fuzz target's kept corpus;
 #   - where the Windows kit is at hand (../shared/win64-kit), the Windows leg:
-#     the cross-built program and tests under Wine and the zip
+#     the cross-built program and tests under Wine, the zip and the setup
 #     (scripts/win64.sh).
 #   VELMORA_PRESETS="default" bash scripts/test.sh   builds and tests only the first.
 #   VELMORA_WINDOWS=0 bash scripts/test.sh            skips the Windows leg.
@@ -14,7 +16,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Everything the checks below and clang-tidy after them (.ci/run) need, in one go.
-VELMORA_EXTRA_PACKAGES="clang-format clang clang-tidy libclang-rt-14-dev ${VELMORA_EXTRA_PACKAGES:-}" bash scripts/deps.sh
+groups=(format fuzz tidy deb)
+if [ "${VELMORA_WINDOWS:-1}" != 0 ] && [ -e ../shared/win64-kit/win64-kit.tar.xz ]; then
+    groups+=(windows)
+fi
+bash scripts/deps.sh "${groups[@]}"
 mkdir -p build
 bash scripts/format-check.sh
 for preset in ${VELMORA_PRESETS:-default sanitize}; do
@@ -23,6 +29,11 @@ for preset in ${VELMORA_PRESETS:-default sanitize}; do
     cmake --preset "$preset" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
     cmake --build --preset "$preset"
     ctest --preset "$preset"
+    if [ "$preset" = default ]; then
+        echo "== Debian package =="
+        bash scripts/package.sh build/default
+        bash scripts/deb-check.sh build/default/velmora_*.deb
+    fi
 done
 if [ "${VELMORA_FUZZ:-1}" != 0 ]; then
     echo "== fuzz corpus replay =="

@@ -4,7 +4,7 @@
 # a file pattern: bash scripts/tidy.sh config/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-VELMORA_EXTRA_PACKAGES="clang clang-tidy ${VELMORA_EXTRA_PACKAGES:-}" bash scripts/deps.sh
+bash scripts/deps.sh tidy
 root=$(pwd)
 dir=build/tidy
 # Only the compile commands are needed (no source includes generated files);

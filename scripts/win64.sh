@@ -2,15 +2,19 @@
 # The Windows leg: cross-builds velmora.exe, velmora-cli.exe and the tests with
 # MinGW-w64 against the kit in ../shared/win64-kit, runs the tests under Wine
 # (real windows on a virtual display; the CLI on a Wine COM port against the
-# Linux simulator), packs build/win64/velmora-<version>-win64.zip and starts
-# the unpacked zip in a clean Wine prefix.
+# Linux simulator), packs build/win64/velmora-<version>-win64.zip and the
+# setup velmora-<version>-win64-setup.exe (signed with a throwaway test
+# certificate, to prove the signing step), and checks both in a clean Wine
+# prefix: the unpacked zip, then the setup's install, Start-menu entry, file
+# association and uninstall.
 #   VELMORA_WIN64_KIT_ARCHIVE=path/to/win64-kit.tar.xz  another kit
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 archive=${VELMORA_WIN64_KIT_ARCHIVE:-../shared/win64-kit/win64-kit.tar.xz}
-VELMORA_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix wine64 unzip x11-utils imagemagick ${VELMORA_EXTRA_PACKAGES:-}" \
-    bash scripts/deps.sh
+# nsis makes the setup, osslsigncode and openssl sign it, python3-pefile
+# reads the programs' icon and version details back.
+bash scripts/deps.sh windows
 
 dir=build/win64
 # The tests run under one display: Wine's desktop belongs to the display of
@@ -76,7 +80,15 @@ else
     xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --tests
 fi
 
-echo "== Windows zip =="
-(cd "$dir" && cpack -G ZIP >/dev/null)
-zip="$dir/velmora-$(sed -n 's/^project(velmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip"
-bash scripts/win64-zip-check.sh "$zip"
+echo "== Windows zip and setup =="
+version=$(sed -n 's/^project(velmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The zip unsigned, the setup signed: the check proves both that nothing is
+# signed without a certificate and that everything is signed with one.
+(cd "$dir" && env -u VELMORA_SIGN_CERT -u VELMORA_SIGN_KEY cpack -G ZIP >/dev/null)
+cert=$root/$dir/test-signing
+mkdir -p "$cert"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Velmora test signing" \
+    -addext extendedKeyUsage=codeSigning -keyout "$cert/key.pem" -out "$cert/cert.pem" 2>/dev/null
+(cd "$dir" && VELMORA_SIGN_CERT="$cert/cert.pem" VELMORA_SIGN_KEY="$cert/key.pem" cpack -G NSIS >/dev/null)
+VELMORA_SIGN_CERT="$cert/cert.pem" bash scripts/win64-package-check.sh \
+    "$dir/velmora-$version-win64.zip" "$dir/velmora-$version-win64-setup.exe"

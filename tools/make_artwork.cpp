@@ -1,11 +1,15 @@
-// Draws the window icon and the two DIP-switch pictures of the instructions
-// page into resources/. A developer tool: the PNGs it writes are committed,
-// so the build never runs it.
+// Draws the window icon, the installed program's icons (resources/icons/)
+// and the two DIP-switch pictures of the instructions page into resources/.
+// A developer tool: the files it writes are committed, so the build never
+// runs it.
 //
 //   velmora-make-artwork [output-folder]     (default: the source tree's resources/)
 
+#include <QBuffer>
 #include <QColor>
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,6 +18,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QString>
+#include <QSvgGenerator>
 #include <QTransform>
 
 #include <algorithm>
@@ -365,24 +370,22 @@ QImage switchPicture(QSize size, bool redUp)
 // ---------------------------------------------------------------------------
 // The window icon: a projection screen lit by a beam from a small controller
 // box, on a rounded tile. Bold shapes so that it still reads at 16 pixels.
+// Drawn on a 256-unit canvas; the PNGs, the Windows icon and the scalable
+// icon are all this one drawing.
 
-QImage icon(int side)
+QPainterPath iconTile()
 {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const double s = side / 256.0;
-    QTransform toPixels;
-    toPixels.scale(s, s);
-
-    const QRectF tileRect(10, 10, 236, 236);
     QPainterPath tile;
-    tile.addRoundedRect(tileRect, 54, 54);
-    drawShadow(image, toPixels, tile, QPointF(0, 4), 8, 120);
+    tile.addRoundedRect(QRectF(10, 10, 236, 236), 54, 54);
+    return tile;
+}
 
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(toPixels);
-
+// Everything above the tile's shadow, on a painter already scaled to the
+// 256-unit canvas.
+void paintIcon(QPainter &p)
+{
+    const QRectF tileRect(10, 10, 236, 236);
+    const QPainterPath tile = iconTile();
     QLinearGradient tileFill(0, 10, 0, 246);
     tileFill.setColorAt(0, QColor(0x2b, 0x3f, 0x8f));
     tileFill.setColorAt(1, QColor(0x10, 0x15, 0x38));
@@ -455,7 +458,116 @@ QImage icon(int side)
     p.setBrush(QColor(0x23, 0x29, 0x3d));
     p.drawRoundedRect(QRectF(box.left() + 10, box.center().y() - 2.5, 22, 5), 2.5, 2.5);
     p.restore();
+}
+
+QImage icon(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const double s = side / 256.0;
+    QTransform toPixels;
+    toPixels.scale(s, s);
+    drawShadow(image, toPixels, iconTile(), QPointF(0, 4), 8, 120);
+
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(toPixels);
+    paintIcon(p);
     return image;
+}
+
+// The scalable icon for desktops that draw icons at any size. An SVG from
+// Qt has no blur, so the tile's soft shadow becomes a few translucent steps.
+bool saveScalableIcon(const QString &path)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(256, 256));
+    svg.setViewBox(QRectF(0, 0, 256, 256));
+    svg.setTitle(QStringLiteral("Velmora"));
+    QPainter p;
+    if (!p.begin(&svg)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    p.setPen(Qt::NoPen);
+    for (int step = 6; step >= 1; --step)
+        p.fillPath(iconTile().translated(0, step * 1.2), QColor(0, 0, 0, 22));
+    paintIcon(p);
+    p.end();
+    std::printf("%s  scalable\n", qPrintable(path));
+    return true;
+}
+
+// A Windows icon file holding every size: the small ones as 32-bit bitmaps
+// with alpha (which every Windows version reads), 256 as PNG (the form
+// Windows expects for that size).
+QByteArray icoBitmap(const QImage &image)
+{
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    const int w = straight.width();
+    const int h = straight.height();
+    const int maskStride = ((w + 31) / 32) * 4;
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    // BITMAPINFOHEADER; the height counts the colour rows and the mask rows.
+    s << quint32(40) << qint32(w) << qint32(2 * h) << quint16(1) << quint16(32) << quint32(0)
+      << quint32(w * h * 4 + maskStride * h) << qint32(0) << qint32(0) << quint32(0) << quint32(0);
+    for (int y = h - 1; y >= 0; --y) { // bottom-up
+        const auto *line = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            s << quint8(qBlue(line[x])) << quint8(qGreen(line[x])) << quint8(qRed(line[x]))
+              << quint8(qAlpha(line[x]));
+    }
+    // The mask marks the fully transparent pixels, for programs that ignore alpha.
+    for (int y = h - 1; y >= 0; --y) {
+        const auto *line = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
+        QByteArray row(maskStride, '\0');
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(line[x]) == 0)
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        }
+        s.writeRawData(row.constData(), maskStride);
+    }
+    return out;
+}
+
+bool saveWindowsIcon(const std::vector<QImage> &images, const QString &path)
+{
+    std::vector<QByteArray> data;
+    for (const QImage &image : images) {
+        if (image.width() >= 256) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+            data.push_back(png);
+        } else {
+            data.push_back(icoBitmap(image));
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    QDataStream s(&file);
+    s.setByteOrder(QDataStream::LittleEndian);
+    const auto count = static_cast<quint16>(images.size());
+    s << quint16(0) << quint16(1) << count; // ICONDIR: an icon, `count` images
+    quint32 offset = 6 + 16 * count;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int side = images[i].width();
+        const auto byte = static_cast<quint8>(side >= 256 ? 0 : side); // 0 stands for 256
+        s << byte << byte << quint8(0) << quint8(0) << quint16(1) << quint16(32) << quint32(data[i].size())
+          << offset;
+        offset += static_cast<quint32>(data[i].size());
+    }
+    for (const QByteArray &bytes : data)
+        s.writeRawData(bytes.constData(), static_cast<int>(bytes.size()));
+    std::printf("%s  %zu sizes\n", qPrintable(path), images.size());
+    return s.status() == QDataStream::Ok;
 }
 
 } // namespace
@@ -480,5 +592,19 @@ int main(int argc, char **argv)
     bool ok = save(switchPicture(QSize(220, 170), true), out.filePath(QStringLiteral("dip_serial.png")));
     ok = save(switchPicture(QSize(442, 336), false), out.filePath(QStringLiteral("dip_typec.png"))) && ok;
     ok = save(icon(256), out.filePath(QStringLiteral("icon.png"))) && ok;
+
+    // The installed program's icons: the freedesktop sizes, the scalable
+    // one, and the Windows icon file compiled into the executables.
+    if (!out.mkpath(QStringLiteral("icons"))) {
+        std::fprintf(stderr, "cannot make %s/icons\n", qPrintable(out.path()));
+        return 1;
+    }
+    for (int side : { 16, 22, 24, 32, 48, 64, 128 })
+        ok = save(icon(side), out.filePath(QStringLiteral("icons/velmora-%1.png").arg(side))) && ok;
+    ok = saveScalableIcon(out.filePath(QStringLiteral("icons/velmora.svg"))) && ok;
+    std::vector<QImage> windowsSizes;
+    for (int side : { 16, 20, 24, 32, 40, 48, 64, 128, 256 })
+        windowsSizes.push_back(icon(side));
+    ok = saveWindowsIcon(windowsSizes, out.filePath(QStringLiteral("icons/velmora.ico"))) && ok;
     return ok ? 0 : 1;
 }

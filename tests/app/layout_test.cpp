@@ -1,9 +1,9 @@
 #include "app/control_catalogue.h"
+#include "app/feedback_box.h"
+#include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/tab_control.h"
-#include "app/file_commands.h"
 #include "model/slot_table.h"
-#include "app/feedback_box.h"
 #include "support/gbk.h"
 
 #include <QCheckBox>
@@ -375,9 +375,14 @@ TEST_F(LayoutTest, FeedbackAndProgressAndStatus)
     QStatusBar *status = s_window->statusBar();
     EXPECT_EQ(status->objectName(), QStringLiteral("状态条1"));
     EXPECT_FALSE(status->isSizeGripEnabled());
-    const auto parts = status->findChildren<QLabel *>();
-    ASSERT_EQ(parts.size(), 1);
+    // The status line's one part, and at its right the permanent field
+    // that names the device.
+    const auto parts = status->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts.front(), s_window->controls().statusPart);
     EXPECT_EQ(parts.front()->width(), 354);
+    EXPECT_EQ(parts.back(), s_window->controls().portField);
+    EXPECT_EQ(parts.back()->objectName(), QStringLiteral("portField"));
 }
 
 TEST_F(LayoutTest, InstructionsPage)

@@ -79,9 +79,10 @@ TEST_F(MainWindowTest, StateAfterFirstStart)
     EXPECT_TRUE(window.controls().openFile->isEnabled());
     EXPECT_EQ(window.controls().start->text(), QStringLiteral("启动"));
     EXPECT_FALSE(window.session().link().isOpen());
-    // No file yet: every saved control is empty, port and rate included.
-    EXPECT_TRUE(ui().portNumber->text().isEmpty());
-    EXPECT_TRUE(ui().baudRate->text().isEmpty());
+    // No file yet: port 1 at 9600, as the instructions page says; every
+    // command box is empty.
+    EXPECT_EQ(ui().portNumber->text(), QStringLiteral("1"));
+    EXPECT_EQ(ui().baudRate->text(), QStringLiteral("9600"));
     for (const CommandSlot &slot : SlotTable::all())
         EXPECT_TRUE(window.commandText(slot).isEmpty()) << slot.number;
     EXPECT_FALSE(QFile::exists(automaticFile()));
@@ -101,6 +102,19 @@ TEST_F(MainWindowTest, StateAfterFirstStart)
     EXPECT_EQ(content.count("="), 81);
 }
 
+// A file that is there is loaded as it is: its empty port and rate stay
+// empty, and the first-start values are not put in.
+TEST_F(MainWindowTest, FileWithEmptyPortValuesStaysEmpty)
+{
+    Configuration values;
+    values.commands[*slotByNumber(1)] = "01";
+    ASSERT_TRUE(saveConfiguration(fsPath(automaticFile()), values));
+    open();
+    EXPECT_TRUE(ui().portNumber->text().isEmpty());
+    EXPECT_TRUE(ui().baudRate->text().isEmpty());
+    EXPECT_EQ(m_window->commandText(*slotByNumber(1)), QByteArray("01"));
+}
+
 TEST_F(MainWindowTest, CommandBoxesTurnLettersIntoCapitals)
 {
     MainWindow &window = open();
@@ -116,6 +130,7 @@ TEST_F(MainWindowTest, CommandBoxesTurnLettersIntoCapitals)
     EXPECT_EQ(box->font().pixelSize(), 10);
     // Other boxes take text as typed.
     QLineEdit *port = ui().portNumber;
+    port->clear();
     QTest::keyClicks(port, QStringLiteral("com"));
     EXPECT_EQ(port->text(), QStringLiteral("com"));
 }

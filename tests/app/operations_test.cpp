@@ -15,6 +15,7 @@
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
+#include "protocol/failure_texts.h"
 #include "protocol/frames.h"
 #include "protocol/reply_display.h"
 #include "support/fake_controller.h"
@@ -475,9 +476,14 @@ TEST_F(OperationsTest, WriteAgainstAClosedLinkReportsTheFailure)
     window->writeLearnedData();
     ASSERT_EQ(boxes.seen().size(), 2u);
     EXPECT_EQ(boxes.seen()[1].text, failureText());
-    EXPECT_TRUE(deviceButtonsEnabled());
     EXPECT_EQ(progress()->value(), 0);
     EXPECT_FALSE(window->session().link().send({ 0x01 }));
+    // The line went away: once the write has shown its failure, the window
+    // shows the port closed and says why.
+    EXPECT_FALSE(deviceButtonsEnabled());
+    EXPECT_EQ(ui().start->text(), QStringLiteral("启动"));
+    EXPECT_EQ(window->statusText(), QStringLiteral("状态：串口未打开..."));
+    EXPECT_EQ(window->portFieldText(), lineLostText(QString::fromStdString(controller.path())));
 }
 
 TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)

@@ -5,13 +5,14 @@
 // and pauses of a single operation.
 
 #include "cli/cli_run.h"
-#include "cli_test_support.h"
 #include "config/configuration.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_session.h"
 #include "protocol/frames.h"
 #include "support/fake_controller.h"
+#include "support/record_file.h"
+#include "support/recording_console.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -41,8 +42,10 @@ struct Expected {
 };
 
 // A write of five slots, frame by frame.
+// The file's rate is every port's, as for a single port.
 std::vector<Expected> fiveSlotWrite(Configuration &values)
 {
+    values.baudRate = "9600";
     std::vector<Expected> frames { { std::string(BEGIN_FRAME), { 200 } } };
     for (int n = 1; n <= 5; ++n) {
         values.commands[*slotByNumber(n)] = "01 02 0" + std::to_string(n);

@@ -92,8 +92,9 @@ TEST_P(CompletionTest, Offers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
-    ::testing::Values(CompletionCase { "commands", "velmora-cli ",
-                          { "write", "erase", "interval", "rates", "listen", "help" } },
+    ::testing::Values(
+        CompletionCase { "commands", "velmora-cli ",
+            { "write", "erase", "interval", "rates", "listen", "ports", "hex", "send", "show", "help" } },
         CompletionCase { "command_prefix", "velmora-cli in", { "interval" } },
         CompletionCase { "help_topic", "velmora-cli help l", { "listen" } },
         CompletionCase { "options_of_the_command", "velmora-cli erase --",
@@ -113,7 +114,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
         CompletionCase { "file_after_options", "velmora-cli -r 9600 write @/a", { "@/a.mbqdx" } },
         CompletionCase { "one_file_only", "velmora-cli write @/a.mbqdx @/", {} },
         CompletionCase { "device_any_file", "velmora-cli erase --device @/c", { "@/c.txt" } },
-        CompletionCase { "no_options_after_double_dash", "velmora-cli write -- --", {} }),
+        CompletionCase { "no_options_after_double_dash", "velmora-cli write -- --", {} },
+        CompletionCase { "checksum_names", "velmora-cli hex 0D --checksum ",
+            { "sum8", "neg8", "xor8", "or8", "crc16-modbus" } },
+        CompletionCase { "input_words", "velmora-cli hex --input h", { "hex" } },
+        CompletionCase {
+            "show_configuration_files", "velmora-cli show @/", { "@/a.mbqdx", "@/b.qdx", "@/sub" } },
+        CompletionCase { "send_takes_port_and_seconds", "velmora-cli send 0D --s", { "--seconds" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ManualPage, TroffTakesItWithoutWarning)
@@ -152,13 +159,15 @@ INSTANTIATE_TEST_SUITE_P(Topics, HelpTest,
     ::testing::Values(TopicCase { "overview", std::nullopt }, TopicCase { "write", Command::Write },
         TopicCase { "erase", Command::Erase }, TopicCase { "interval", Command::Interval },
         TopicCase { "rates", Command::Rates }, TopicCase { "listen", Command::Listen },
+        TopicCase { "ports", Command::Ports }, TopicCase { "hex", Command::Hex },
+        TopicCase { "send", Command::Send }, TopicCase { "show", Command::Show },
         TopicCase { "help", Command::Help }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ManualPage, ExamplesAreValidLines)
 {
     for (const ExampleRow &example : exampleRows()) {
-        const QStringList words = QString::fromUtf8(example.commandLine).split(QLatin1Char(' '));
+        const QStringList words = QProcess::splitCommand(QString::fromUtf8(example.commandLine));
         ASSERT_EQ(words.first(), QStringLiteral("velmora-cli"));
         const auto parsed = parseCommandLine(words.mid(1));
         EXPECT_TRUE(parsed) << example.commandLine << ": " << parsed.reason().message.toStdString();

@@ -156,6 +156,46 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
         // Asking for help is answered even on a line that is wrong otherwise.
         LineCase { "help_wins_over_errors", "write --bogus --port x -h", nullptr,
             [](const CliOptions &o) { isHelp(o, Command::Write); } },
+        LineCase { "ports", "ports", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Ports);
+                EXPECT_FALSE(o.tsv);
+            } },
+        LineCase { "ports_tsv", "ports --format tsv", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Ports);
+                EXPECT_TRUE(o.tsv);
+            } },
+        LineCase { "hex_text_alone", "hex <STX>PON<ETX>", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Hex);
+                EXPECT_EQ(o.text, QStringLiteral("<STX>PON<ETX>"));
+                EXPECT_EQ(o.input, velmora::InputNotation::Mixed);
+                EXPECT_FALSE(o.checksum);
+            } },
+        LineCase { "hex_with_checksum_range", "hex 0102 --input hex --checksum crc16-modbus --from 2 --to=3",
+            nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.input, velmora::InputNotation::Hex);
+                EXPECT_EQ(o.checksum, velmora::ChecksumKind::Crc16Modbus);
+                EXPECT_EQ(o.from, 2);
+                EXPECT_EQ(o.to, 3);
+            } },
+        LineCase { "send_on_a_port", "send 0D --port 3 --rate 19200 --seconds 5", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Send);
+                EXPECT_EQ(o.text, QStringLiteral("0D"));
+                EXPECT_EQ(o.ports, portsGiven({ 3 }));
+                EXPECT_EQ(o.rate, 19200);
+                EXPECT_EQ(o.seconds, 5);
+            } },
+        LineCase { "send_on_a_device", "send 0D -d /dev/ttyUSB1", nullptr,
+            [](const CliOptions &o) { EXPECT_EQ(o.ports, portsGiven({ "/dev/ttyUSB1" })); } },
+        LineCase { "show_file", "show room.mbqdx", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Show);
+                EXPECT_EQ(o.file, QStringLiteral("room.mbqdx"));
+            } },
         LineCase { "version", "--version", nullptr,
             [](const CliOptions &o) { EXPECT_EQ(o.command, Command::Version); } },
         LineCase { "short_version", "erase -V", nullptr,
@@ -164,10 +204,13 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
 
 INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
     ::testing::Values(
-        LineCase { "no_command", "", "缺少命令（write、erase、interval、rates、listen 或 help）", {} },
+        LineCase { "no_command", "",
+            "缺少命令（write、erase、interval、rates、listen、ports、hex、send、show 或 help）", {} },
         LineCase { "options_but_no_command", "--port 3",
-            "缺少命令（write、erase、interval、rates、listen 或 help）", {} },
+            "缺少命令（write、erase、interval、rates、listen、ports、hex、send、show 或 help）", {} },
         LineCase { "unknown_command", "flash", "未知命令“flash”", {} },
+        LineCase { "ports_unknown_format", "ports --format csv",
+            "选项 --format 的取值“csv”不是可选的输出格式（text 或 tsv）", {} },
         LineCase { "unknown_option", "erase --force", "未知选项 --force", {} },
         LineCase { "unknown_option_with_value", "erase --force=yes", "未知选项 --force", {} },
         LineCase { "unknown_short_option", "erase -x", "未知选项 -x", {} },
@@ -224,9 +267,34 @@ INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
         LineCase { "option_of_another_command", "erase --seconds 3", "命令 erase 不接受选项 --seconds", {} },
         LineCase { "seconds_beyond_the_timer", "listen --seconds 2147484",
             "选项 --seconds 的取值“2147484”不是 0 到 2147483 之间的整数", {} },
+        LineCase { "hex_without_text", "hex", "缺少要转换的文本", {} },
+        LineCase { "hex_checksum_unknown", "hex 01 --checksum crc32",
+            "选项 --checksum 的取值“crc32”不是可用的校验算法（sum8、neg8、xor8、or8 或 crc16-modbus）", {} },
+        LineCase { "hex_input_unknown", "hex 01 --input ascii",
+            "选项 --input 的取值“ascii”不是可用的写法（mixed 或 hex）", {} },
+        LineCase {
+            "hex_range_without_checksum", "hex 01 --to 1", "选项 --to 只能与 --checksum 一起使用", {} },
+        LineCase {
+            "hex_range_from_zero", "hex 01 --checksum sum8 --from 0", "选项 --from 的取值“0”不是正整数", {} },
+        LineCase { "hex_takes_no_port", "hex 01 --port 1", "命令 hex 不接受选项 --port", {} },
+        // Device bytes go to no port by default: it might be the controller's.
+        LineCase { "send_without_port", "send 0D", "命令 send 缺少选项 --port 或 --device", {} },
+        LineCase { "send_without_bytes", "send -p 2", "缺少要发送的十六进制字节", {} },
+        LineCase { "send_port_and_device", "send 0D -p 2 -d /dev/ttyS0", "-p 与 -d 只能选一个", {} },
+        LineCase { "show_without_file", "show", "缺少配置文件", {} },
+        LineCase { "show_takes_no_port", "show a.mbqdx -p 1", "命令 show 不接受选项 -p", {} },
         LineCase { "help_on_unknown_command", "help flash", "未知命令“flash”", {} },
         LineCase { "help_on_two_commands", "help write erase", "多余的参数“erase”", {} }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The words --checksum takes are the core's names, in the core's order.
+TEST(ChecksumOption, TakesTheCoresNames)
+{
+    const auto words = findOption(OptionId::Checksum).words;
+    ASSERT_EQ(words.size(), velmora::kChecksumKinds.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+        EXPECT_EQ(words[i], velmora::checksumName(velmora::kChecksumKinds[i]));
+}
 
 // The program itself: exit status, and what goes to stdout and stderr.
 struct ProgramCase {
@@ -277,7 +345,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, ProgramTest,
         // Accepted: the line gets as far as the port.
         ProgramCase {
             "lower_case_interval_reaches_the_port", "interval 0a --device=@ --no-record", 2, "", nullptr },
-        ProgramCase { "short_device_reaches_the_port", "erase -d @ --no-record", 2, "", nullptr }),
+        ProgramCase { "short_device_reaches_the_port", "erase -d @ --no-record", 2, "", nullptr },
+        ProgramCase { "hex_prints_the_box_text", "hex PWON<CR>", 0, "50 57 4F 4E 0D\n", "" },
+        ProgramCase { "hex_names_the_fault", "hex PWR<CE>", 1, "",
+            "velmora-cli: 第 4 个字符“<CE>”：不认识的控制字符名称（可用 <CR> <LF> <STX> <ETX> <ESC> "
+            "等；“<”本身写成 \\x3C）\n" },
+        ProgramCase { "send_to_a_missing_device", "send 0D --device @", 2, "", nullptr }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

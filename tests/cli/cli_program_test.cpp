@@ -185,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliSettingTest,
 TEST_F(CliProgramTest, UnpluggedMidWriteExitsThreeAtOnce)
 {
     Configuration values;
+    values.baudRate = "9600";
     for (const CommandSlot &slot : SlotTable::numbered())
         values.commands[slot] = "01 02 03";
     const QString file = saveFile("long.mbqdx", values);
@@ -213,6 +214,7 @@ TEST_F(CliProgramTest, UnpluggedMidWriteExitsThreeAtOnce)
 TEST_F(CliProgramTest, ThreeControllersAtOnce)
 {
     Configuration values;
+    values.baudRate = "9600";
     for (const CommandSlot &slot : SlotTable::numbered())
         values.commands[slot] = slot.number % 8 == 0 ? "0A 0B 0C" : "";
     const QString file = saveFile("bench.mbqdx", values);

@@ -5,14 +5,16 @@
 
 #include "cli/cli_run.h"
 #include "cli/console.h"
-#include "cli_test_support.h"
 #include "config/configuration.h"
+#include "link/port_resolver.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_session.h"
 #include "protocol/frames.h"
 #include "support/fake_controller.h"
 #include "support/gbk.h"
+#include "support/record_file.h"
+#include "support/recording_console.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,10 +27,12 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 using namespace velmora;
 using namespace std::chrono_literals;
 using test::Bytes;
+using test::RecordingConsole;
 
 namespace {
 
@@ -44,19 +48,24 @@ protected:
         device = QString::fromStdString(controller.path());
     }
 
-    // Runs velmora-cli with the arguments; port n is the fake controller.
+    // Runs velmora-cli with the arguments; port n is the fake controller,
+    // or the port of that number in `ports` where it is given.
     int run(const QStringList &arguments, bool terminal = false)
     {
         console = std::make_unique<RecordingConsole>(terminal);
         cli::CliContext context;
         context.console = console.get();
-        context.resolver = [this](int) { return device; };
+        if (ports)
+            context.portList = ports;
+        else
+            context.resolver = [this](int) { return device; };
         context.settingsFolder = dir.path();
         context.watch = [this](ControllerSession &session) {
             this->session = &session;
             QObject::connect(&session, &ControllerSession::frameSent, &session,
-                [this](const std::vector<std::uint8_t> &bytes, bool sent) {
+                [this, &session](const std::vector<std::uint8_t> &bytes, bool sent) {
                     bytesSent += sent ? bytes.size() : 0;
+                    lineRate = session.link().baudRate();
                 });
         };
         context.pause = [this](int ms) {
@@ -110,6 +119,7 @@ protected:
     std::unique_ptr<RecordingConsole> console;
     std::vector<int> pauses;
     std::size_t bytesSent = 0;
+    int lineRate = 0; // the rate the port was opened at
     std::function<void()> onPause;
     ControllerSession *session = nullptr; // of the last run
 
@@ -123,6 +133,7 @@ protected:
             && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    PortLister ports;
 };
 
 TEST_F(CliRunTest, WriteSendsTheFileWithItsPauses)
@@ -189,9 +200,93 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedWriteTest,
     [](const auto &info) { return std::string(info.param.name); });
 
 // Asked for, an empty table is written: the controller's table is emptied.
+// write with --port or --device takes the rate stored in the file unless
+// --rate is given; a stored rate the window could not open with is an
+// error then, not 9600.
+struct StoredRateCase {
+    const char *name;
+    const char *stored;
+    const char *rateOption; // nullptr: no --rate
+    int rate; // 0: refused, exit 1, nothing sent
+};
+
+class StoredRateTest : public CliRunTest, public ::testing::WithParamInterface<StoredRateCase> { };
+
+TEST_P(StoredRateTest, RateFromTheFileUnlessGiven)
+{
+    const StoredRateCase &c = GetParam();
+    Configuration values;
+    values.portNumber = "7";
+    values.baudRate = c.stored;
+    values.commands[*slotByNumber(1)] = "01";
+    QStringList arguments { QStringLiteral("write"), saveFile("rate.mbqdx", values), QStringLiteral("--port"),
+        QStringLiteral("2") };
+    if (c.rateOption)
+        arguments << QStringLiteral("--rate") << QString::fromUtf8(c.rateOption);
+    const int status = run(arguments);
+    if (c.rate == 0) {
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(err().find("不可用；请用 --rate 指定"), std::string::npos) << err();
+        EXPECT_TRUE(lineSilent());
+        return;
+    }
+    EXPECT_EQ(status, 0) << err();
+    EXPECT_EQ(lineRate, c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, StoredRateTest,
+    ::testing::Values(StoredRateCase { "stored", "19200", nullptr, 19200 },
+        StoredRateCase { "given_over_stored", "19200", "38400", 38400 },
+        StoredRateCase { "empty_stored_refused", "", nullptr, 0 },
+        StoredRateCase { "empty_stored_given", "", "115200", 115200 },
+        StoredRateCase { "zero_stored_refused", "0", nullptr, 0 },
+        StoredRateCase { "letters_stored_refused", "fast", nullptr, 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The present ports as the window's menu lists them, and for scripts.
+TEST_F(CliRunTest, PortsListsTheNumbering)
+{
+    PinnedPort pin { 1, QStringLiteral("ports/COM1"), device };
+    const QList<ListedPort> listed {
+        { QStringLiteral("/dev/ttyUSB0"), true, QStringLiteral("USB Serial"), QStringLiteral("wch.cn"),
+            0x1A86, 0x7523, QStringLiteral("/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0") },
+        { QStringLiteral("/dev/ttyS0"), false, {}, {}, std::nullopt, std::nullopt, {} },
+    };
+    ports = [pin, listed] { return numberPorts({ pin }, listed); };
+    EXPECT_EQ(run({ QStringLiteral("ports") }), 0);
+    EXPECT_EQ(out(),
+        "端口 1  " + device.toStdString()
+            + "  经 ports/COM1\n"
+              "无端口号  /dev/ttyUSB0  USB Serial  1A86:7523  "
+              "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0\n"
+              "端口 2  /dev/ttyS0\n");
+    EXPECT_EQ(run({ QStringLiteral("ports"), QStringLiteral("--format"), QStringLiteral("tsv") }), 0);
+    EXPECT_EQ(out(),
+        "1\t" + device.toStdString()
+            + "\t\t\t\tports/COM1\n"
+              "0\t/dev/ttyUSB0\t1A86:7523\tUSB Serial\t/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0\t\n"
+              "2\t/dev/ttyS0\t\t\t\t\n");
+}
+
+// Why a port did not open, and the warning for a built-in port, on stderr.
+TEST_F(CliRunTest, StartReasonsAndTheBuiltInPortWarning)
+{
+    const QList<ListedPort> listed { { device, false, {}, {}, std::nullopt, std::nullopt, {} } };
+    ports = [listed] { return numberPorts({}, listed); };
+    EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--port"), QStringLiteral("7") }), 2);
+    EXPECT_EQ(err(), "velmora-cli: 串口打不开：端口 7 不存在\n");
+    EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--port"), QStringLiteral("1") }), 0);
+    EXPECT_NE(err().find("velmora-cli: 注意：端口 1 是计算机自带的串口 " + device.toStdString()
+                  + "，不是 USB 转串口适配器（如 CH340）\n"),
+        std::string::npos)
+        << err();
+}
+
 TEST_F(CliRunTest, EmptyTableOnlyWhenAskedFor)
 {
-    const QString file = saveFile("empty.mbqdx", Configuration {});
+    Configuration empty;
+    empty.baudRate = "9600";
+    const QString file = saveFile("empty.mbqdx", empty);
     EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("--allow-empty") }), 0) << err();
     expectLine(framesOf({ BEGIN_FRAME, makeBindingFrame(0), COMMIT_FRAME, END_FRAME }));
 }
@@ -204,18 +299,13 @@ TEST_F(CliRunTest, DeviceThatIsNotThereIsNamedAsGiven)
         << err();
 }
 
-// A device named relative to the current folder, as a pinned link often
-// is: the serial library alone would look for it in /dev.
-TEST_F(CliRunTest, DeviceRelativeToTheCurrentFolder)
+// A device path relative to the working folder is the file there, not a
+// name under /dev.
+TEST_F(CliRunTest, DeviceRelativeToTheWorkingFolder)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ports")));
-    ASSERT_TRUE(QFile::link(device, dir.filePath(QStringLiteral("ports/COM3"))));
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    const int status
-        = run({ QStringLiteral("erase"), QStringLiteral("--device"), QStringLiteral("ports/COM3") });
-    QDir::setCurrent(before);
-    EXPECT_EQ(status, 0) << err();
+    const QString relative = QDir::current().relativeFilePath(device);
+    ASSERT_TRUE(QDir::isRelativePath(relative)) << relative.toStdString();
+    EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), relative }), 0) << err();
     expectLine(framesOf({ BEGIN_FRAME, ERASE_FRAME, END_FRAME }));
 }
 
@@ -263,6 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, SettingTest,
 TEST_F(CliRunTest, ProgressBarEndsOnItsOwnLine)
 {
     Configuration values;
+    values.baudRate = "9600";
     values.commands[*slotByNumber(1)] = "01";
     const QString file = saveFile("bar.mbqdx", values);
     EXPECT_EQ(run({ QStringLiteral("write"), file }, true), 0) << err();
@@ -281,6 +372,7 @@ TEST_F(CliRunTest, ProgressBarEndsOnItsOwnLine)
 TEST_F(CliRunTest, InterruptEndsWithoutCommit)
 {
     Configuration values;
+    values.baudRate = "9600";
     for (int n = 1; n <= 5; ++n)
         values.commands[*slotByNumber(n)] = "0102";
     const QString file = saveFile("long.mbqdx", values);
@@ -303,6 +395,7 @@ TEST_F(CliRunTest, InterruptEndsWithoutCommit)
 TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
 {
     Configuration values;
+    values.baudRate = "9600";
     for (int n = 1; n <= 10; ++n)
         values.commands[*slotByNumber(n)] = "0102";
     const QString file = saveFile("long.mbqdx", values);
@@ -321,6 +414,7 @@ TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
 TEST_F(CliRunTest, RepliesDuringAWriteGoToStdout)
 {
     Configuration values;
+    values.baudRate = "9600";
     values.commands[*slotByNumber(1)] = "01";
     values.commands[*slotByNumber(2)] = "02";
     const QString file = saveFile("replies.mbqdx", values);
@@ -400,6 +494,7 @@ INSTANTIATE_TEST_SUITE_P(Places, RecordTest,
 TEST_F(CliRunTest, LogHoldsEveryFrameAndReply)
 {
     Configuration values;
+    values.baudRate = "9600";
     values.commands[*slotByNumber(1)] = "41 42";
     const QString file = saveFile("logged.mbqdx", values);
     const QString log = dir.filePath(QStringLiteral("line.log"));
@@ -447,6 +542,89 @@ TEST_F(CliRunTest, LogHoldsEveryFrameAndReply)
     EXPECT_EQ(
         lines.filter(QRegularExpression(QStringLiteral("^# .* 端口 1 写入数据 完成，用时 \\d+ ms$"))).size(),
         1);
+}
+
+// send: the device on the line receives exactly the bytes, its answer is
+// printed as the time since sending, hex and ASCII reading.
+TEST_F(CliRunTest, SendPrintsTheDevicesAnswer)
+{
+    controller.answer({ 'P', 'W', 'R', ' ', 'O', 'N', '\r' }, { 'P', 'W', 'R', '=', 'O', 'N', '\r' });
+    EXPECT_EQ(run({ QStringLiteral("send"), QStringLiteral("50 57 52 20 4f 4e 0d"), QStringLiteral("--port"),
+                  QStringLiteral("3"), QStringLiteral("--rate"), QStringLiteral("19200"),
+                  QStringLiteral("--seconds"), QStringLiteral("1") }),
+        0)
+        << err();
+    EXPECT_EQ(controller.receivedBytes(), (Bytes { 'P', 'W', 'R', ' ', 'O', 'N', '\r' }));
+    const QString printed = console->outText;
+    const QRegularExpression line(QStringLiteral("^\\+(\\d+)  50 57 52 3D 4F 4E 0D  PWR=ON<CR>\n$"));
+    EXPECT_TRUE(line.match(printed).hasMatch()) << out();
+    EXPECT_NE(err().find("已发送 7 字节：50 57 52 20 4F 4E 0D"), std::string::npos) << err();
+}
+
+struct RefusedSendCase {
+    const char *name;
+    QStringList arguments;
+    int status;
+    const char *message; // part of the error output
+};
+
+class RefusedSendTest : public CliRunTest, public ::testing::WithParamInterface<RefusedSendCase> { };
+
+// Nothing reaches the line, nothing is said to have been sent.
+TEST_P(RefusedSendTest, SendsNothing)
+{
+    EXPECT_EQ(run(GetParam().arguments), GetParam().status) << err();
+    EXPECT_NE(err().find(GetParam().message), std::string::npos) << err();
+    EXPECT_EQ(err().find("已发送"), std::string::npos) << err();
+    EXPECT_EQ(out(), "");
+    EXPECT_TRUE(lineSilent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RefusedSendTest,
+    ::testing::Values(RefusedSendCase { "odd_digits",
+                          { QStringLiteral("send"), QStringLiteral("AB C"), QStringLiteral("-p1") }, 1,
+                          "第 4 个字符“C”：十六进制数字的个数是奇数" },
+        RefusedSendCase { "mixed_notation",
+            { QStringLiteral("send"), QStringLiteral("PWR ON<CR>"), QStringLiteral("-p1") }, 1,
+            "第 1 个字符“PWR”：不是十六进制数字" },
+        RefusedSendCase { "more_than_a_box",
+            { QStringLiteral("send"), QString(42, QLatin1Char('1')), QStringLiteral("-p1") }, 1,
+            "超过 20 字节的上限" },
+        RefusedSendCase { "nothing", { QStringLiteral("send"), QStringLiteral(" "), QStringLiteral("-p1") },
+            1, "没有要发送的字节" },
+        RefusedSendCase { "device_missing",
+            { QStringLiteral("send"), QStringLiteral("0D"), QStringLiteral("--device"),
+                QStringLiteral("/dev/velmora-no-such-device") },
+            2, "串口打不开：设备 /dev/velmora-no-such-device 不存在" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The device unplugged while send listens: the line's failure, exit 3.
+TEST_F(CliRunTest, SendEndsWhenTheDeviceGoes)
+{
+    std::thread unplug([this] {
+        if (controller.waitForBytes(1, 5s))
+            controller.hangUp();
+    });
+    const int status = run({ QStringLiteral("send"), QStringLiteral("01"), QStringLiteral("-p2"),
+        QStringLiteral("--seconds=60") });
+    unplug.join();
+    EXPECT_EQ(status, 3) << err();
+    EXPECT_NE(err().find("已发送 1 字节"), std::string::npos) << err();
+    EXPECT_NE(err().find("串口连接已中断"), std::string::npos) << err();
+}
+
+// Ctrl+C ends the listening as its time would: the bytes were sent.
+TEST_F(CliRunTest, InterruptEndsSendsListening)
+{
+    std::thread interrupt([this] {
+        if (controller.waitForBytes(1, 5s))
+            std::raise(SIGINT);
+    });
+    const int status = run({ QStringLiteral("send"), QStringLiteral("01"), QStringLiteral("-p2"),
+        QStringLiteral("--seconds=60") });
+    interrupt.join();
+    EXPECT_EQ(status, 0) << err();
+    EXPECT_NE(err().find("没有收到回复"), std::string::npos) << err();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Saves at the edges of the file system: names at the length limit and
-// files reached through symbolic links.
+// Saves at the edges of the file system: names at the length limit, files
+// reached through symbolic links and files with a second name.
 
 #include "config/configuration.h"
 #include "config/file_replace.h"
@@ -216,5 +216,61 @@ TEST(LinkSave, AbsoluteLinkToAnotherFolder)
     EXPECT_EQ(folder.names(), std::set<std::string> { "config.qdx" });
     EXPECT_EQ(elsewhere.names(), std::set<std::string> { "real.qdx" });
 }
+
+// A file with a second name (a hard link): a save through either name
+// reaches both, and the file is not swapped for a new one.
+struct HardLinkCase {
+    const char *name;
+    std::string saved; // the name the save goes to
+    std::string second; // the file's other name
+    std::string before; // the file's content before the save
+};
+
+class HardLinkSaveTest : public ::testing::TestWithParam<HardLinkCase> { };
+
+TEST_P(HardLinkSaveTest, BothNamesShowTheSave)
+{
+    const HardLinkCase &c = GetParam();
+    ScratchFolder folder;
+    fs::create_directory(folder / "a");
+    const fs::path saved = folder.path() / utf8Path(c.saved);
+    const fs::path second = folder.path() / utf8Path(c.second);
+    writeBytes(saved, c.before);
+    std::error_code error;
+    fs::create_hard_link(saved, second, error);
+    if (error)
+        GTEST_SKIP() << "hard links cannot be made here: " << error.message();
+    // What the same save makes of the same file without a second name.
+    const fs::path single = folder / "single.qdx";
+    writeBytes(single, c.before);
+    ASSERT_TRUE(saveConfiguration(single, someValues()));
+    const std::string expected = readBytes(single);
+    fs::remove(single);
+    const std::set<std::string> names = folder.names();
+
+    ASSERT_TRUE(saveConfiguration(saved, someValues()));
+    EXPECT_EQ(readBytes(saved), expected);
+    EXPECT_EQ(readBytes(second), expected);
+    EXPECT_EQ(folder.names(), names) << "a temporary file left behind";
+
+    // A second save, through the other name, reaches the first as well.
+    Configuration changed = someValues();
+    changed.portNumber = "9";
+    ASSERT_TRUE(saveConfiguration(second, changed));
+    EXPECT_EQ(loadedValues(saved), changed);
+    EXPECT_EQ(readBytes(saved), readBytes(second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HardLinkSaveTest,
+    ::testing::Values(
+        HardLinkCase { "second_name_beside_it", "\xE9\x85\x8D\xE7\xBD\xAE.qdx", "copy.qdx", kOtherLines },
+        HardLinkCase { "second_name_in_another_folder", "\xE9\x85\x8D\xE7\xBD\xAE.qdx",
+            "a/\xE9\x85\x8D\xE7\xBD\xAE.qdx", kOtherLines },
+        // Long old values: the file gets shorter and must be cut.
+        HardLinkCase { "file_gets_shorter", "config.qdx", "a/config.qdx",
+            "[\xB4\xAE\xBF\xDA\xC5\xE4\xD6\xC3]\r\n\xB6\xCB\xBF\xDA\xBA\xC5=" + std::string(3000, '7')
+                + "\r\n" + kOtherLines },
+        HardLinkCase { "new_file_without_entries", "config.qdx", "copy.qdx", "" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

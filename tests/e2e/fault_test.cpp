@@ -12,6 +12,7 @@
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
+#include "protocol/failure_texts.h"
 #include "protocol/frames.h"
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"
@@ -160,9 +161,12 @@ TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
     EXPECT_EQ(boxes.seen()[1].caption, QStringLiteral("信息："));
     EXPECT_FALSE(boxes.seen()[1].hasCancel);
     EXPECT_EQ(progress->value(), 0);
-    // The port start left the open display; the buttons return to it.
-    EXPECT_TRUE(connected.ui().writeData->isEnabled());
+    // The failure box came first; then the window shows the line closed.
     EXPECT_FALSE(window.session().link().isOpen());
+    EXPECT_FALSE(connected.ui().writeData->isEnabled());
+    EXPECT_EQ(connected.ui().start->text(), QStringLiteral("启动"));
+    EXPECT_EQ(window.statusText(), QStringLiteral("状态：串口未打开..."));
+    EXPECT_EQ(window.portFieldText(), lineLostText(QString::fromStdString(connected.controller.path())));
 
     // What went out before the adapter went is intact: BEGIN and the first slots.
     const Bytes received = connected.controller.receivedBytes();
@@ -187,8 +191,10 @@ TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
 
 // A line whose output stops (flow stopped, far side gone quiet) in the
 // middle of a write: the frame that cannot leave fails after its own
-// time-out, and the operation ends there with the failure, instead of
-// waiting out every remaining frame and then claiming success.
+// time-out, which follows from its length at the line rate (about half a
+// second for any frame of this protocol), and the operation ends there with
+// the failure, instead of waiting out every remaining frame and then
+// claiming success. The window keeps answering throughout.
 struct StallCase {
     const char *name;
     bool closeWhileBlocked; // a close request arrives while the write is held up
@@ -204,9 +210,8 @@ TEST_P(StalledLineTest, EndsAfterOneTimeOut)
     ASSERT_EQ(connected.open(dir.path()), "");
     MainWindow &window = *connected.window;
     window.show();
-    // Scaled down from 1000 per byte and 1000: a stalled frame fails after 0.6 s.
-    constexpr int kTimeOutMs = 600;
-    window.session().link().setWriteTimeout(0, kTimeOutMs);
+    // The time-out a frame of this write gets at the window's 115200 bit/s.
+    constexpr int kTimeOutMs = int(SerialLink::kWriteTimeoutFloorMs);
     for (int n = 1; n <= 20; ++n)
         window.commandBox(*slotByNumber(n))->setText(QStringLiteral("01 02 03"));
 
@@ -238,7 +243,24 @@ TEST_P(StalledLineTest, EndsAfterOneTimeOut)
         endedAt = Clock::now();
         return true;
     });
+    // A probe the window answers between its other work: the longest it
+    // waits is the longest the window stops responding (time the thread
+    // waited for a processor taken out, as a busy machine is no fault).
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    Clock::time_point lastAnswer = Clock::now();
+    std::chrono::nanoseconds lastWait = runQueueWait();
+    Clock::duration longestSilence {};
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        const auto now = Clock::now();
+        const auto wait = runQueueWait();
+        longestSilence = std::max(longestSilence, (now - lastAnswer) - (wait - lastWait));
+        lastAnswer = now;
+        lastWait = wait;
+    });
+    probe.start(20);
     QTest::mouseClick(connected.ui().writeData, Qt::LeftButton);
+    probe.stop();
     if (closer.joinable())
         closer.join();
     if (endedAt < stoppedAt)
@@ -246,7 +268,9 @@ TEST_P(StalledLineTest, EndsAfterOneTimeOut)
 
     ASSERT_TRUE(stopped);
     const double held = seconds(endedAt - stoppedAt);
-    std::printf("from the stop to the end of the write: %.2f s\n", held);
+    std::printf("from the stop to the end of the write: %.2f s; longest the window did not answer: %.0f ms\n",
+        held, std::chrono::duration<double, std::milli>(longestSilence).count());
+    EXPECT_LT(longestSilence, std::chrono::seconds(1));
     // One frame's time-out, not one per remaining frame (19 slots, the
     // binding, the commit and END would be 13 s), and END is not tried on
     // the stalled line.

@@ -162,8 +162,9 @@ protected:
     MainWindow &openWindow()
     {
         const QString dir = m_runDirectory;
+        const std::filesystem::path pins = pathFromText(dir);
         PortResolver resolver
-            = pinnedOrListedResolver([dir] { return dir; }, [] { return QList<ListedPort> {}; });
+            = pinnedOrListedResolver([pins] { return pins; }, [] { return QList<ListedPort> {}; });
         m_window = std::make_unique<MainWindow>(MainWindowOptions { dir, std::move(resolver) });
         return *m_window;
     }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace velmora;
 
@@ -65,6 +68,68 @@ INSTANTIATE_TEST_SUITE_P(Pairs, NaturalLessTest,
         NaturalCase { "ttyACM0", "ttyUSB0", true }, NaturalCase { "ttyUSB007", "ttyUSB10", true },
         NaturalCase { "a9b", "a10a", true }));
 
+// The numbering the port menu shows: pins first, then the listed ports by
+// their place; a place that a pin holds gives its listed port no number.
+struct NumberingCase {
+    const char *name;
+    QList<PinnedPort> pinned;
+    QList<ListedPort> listed;
+    // number, device, pin, description per entry, in order
+    std::vector<std::tuple<int, QString, QString, QString>> entries;
+};
+
+ListedPort usbPort(const char *device, const char *description)
+{
+    ListedPort port { device, true, description, "wch.cn", 0x1A86, 0x7523, {} };
+    return port;
+}
+
+ListedPort builtInPort(const char *device)
+{
+    return ListedPort { device, false, {}, {}, std::nullopt, std::nullopt, {} };
+}
+
+class NumberPortsTest : public ::testing::TestWithParam<NumberingCase> { };
+
+TEST_P(NumberPortsTest, NumbersAndEntries)
+{
+    const NumberingCase &c = GetParam();
+    const QList<PortEntry> entries = numberPorts(c.pinned, c.listed);
+    ASSERT_EQ(entries.size(), qsizetype(c.entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto &[number, device, pin, description] = c.entries[std::size_t(i)];
+        EXPECT_EQ(entries[i].number, number) << "entry " << i;
+        EXPECT_EQ(entries[i].device, device) << "entry " << i;
+        EXPECT_EQ(entries[i].pin, pin) << "entry " << i;
+        EXPECT_EQ(entries[i].description, description) << "entry " << i;
+    }
+    // The start finds each numbered entry's device by its number.
+    const PortResolver resolve = resolverFromList([&] { return entries; });
+    for (const PortEntry &entry : entries) {
+        if (entry.number > 0) {
+            EXPECT_EQ(resolve(entry.number), entry.device) << "port " << entry.number;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, NumberPortsTest,
+    ::testing::Values(NumberingCase { "listed_only", {},
+                          { builtInPort("/dev/ttyS0"), usbPort("/dev/ttyUSB10", "USB Serial"),
+                              builtInPort("/dev/ttyS1"), usbPort("/dev/ttyUSB2", "") },
+                          { { 1, "/dev/ttyUSB2", "", "" }, { 2, "/dev/ttyUSB10", "", "USB Serial" },
+                              { 3, "/dev/ttyS0", "", "" }, { 4, "/dev/ttyS1", "", "" } } },
+        NumberingCase { "pins_first_and_described_by_their_device",
+            { { 5, "ports/COM5", "/dev/ttyUSB0" }, { 2, "ports/COM2", "/dev/pts/7" } },
+            { usbPort("/dev/ttyUSB0", "USB Serial"), builtInPort("/dev/ttyS0"), builtInPort("/dev/ttyS1") },
+            { { 2, "/dev/pts/7", "ports/COM2", "" }, { 5, "/dev/ttyUSB0", "ports/COM5", "USB Serial" },
+                { 1, "/dev/ttyUSB0", "", "USB Serial" }, { 0, "/dev/ttyS0", "", "" },
+                { 3, "/dev/ttyS1", "", "" } } },
+        NumberingCase { "unplugged_pin_keeps_its_number", { { 1, "ports/COM1", "" } },
+            { usbPort("/dev/ttyUSB0", "USB Serial") },
+            { { 1, "", "ports/COM1", "" }, { 0, "/dev/ttyUSB0", "", "USB Serial" } } },
+        NumberingCase { "nothing", {}, {}, {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A program directory with ports/ in it, and a list of three ports.
 class PinnedOrListedTest : public ::testing::Test {
 protected:
@@ -77,13 +142,15 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
+    std::filesystem::path folder() const { return pathFromText(dir.path()); }
+    static QList<ListedPort> listed()
+    {
+        return { builtInPort("/dev/ttyS0"), usbPort("/dev/ttyUSB0", "USB Serial"),
+            builtInPort("/dev/ttyS1") };
+    }
     PortResolver resolver()
     {
-        return pinnedOrListedResolver([this] { return dir.path(); },
-            [] {
-                return QList<ListedPort> { { "/dev/ttyS0", false }, { "/dev/ttyUSB0", true },
-                    { "/dev/ttyS1", false } };
-            });
+        return pinnedOrListedResolver([this] { return folder(); }, listed);
     }
     QString pin(int n) const { return dir.filePath(QStringLiteral("ports/COM%1").arg(n)); }
 
@@ -119,20 +186,41 @@ TEST_F(PinnedOrListedTest, UnpluggedPinDoesNotFallBackToTheList)
     EXPECT_EQ(resolver()(1), "");
 }
 
-TEST(DefaultPortResolver, LooksBesideTheProgram)
+// The menu's list and the start agree on every number, pins that the
+// resolver would not look up (COM03) included.
+TEST_F(PinnedOrListedTest, ListAgreesWithTheResolver)
 {
-    const QString ports = QDir(QCoreApplication::applicationDirPath()).filePath("ports");
-    const bool madePorts = !QFileInfo::exists(ports);
-    ASSERT_TRUE(QDir().mkpath(ports));
-    // A number no one else pins in the test directory.
-    const QString pin = QDir(ports).filePath("COM9731");
-    QFile::remove(pin);
-    ASSERT_TRUE(QFile::link("/dev/null", pin));
-    const QString resolved = defaultPortResolver()(9731);
-    QFile::remove(pin);
-    if (madePorts)
-        QDir().rmdir(ports);
-    EXPECT_EQ(resolved, "/dev/null");
+    ASSERT_TRUE(QFile::link(device, pin(3)));
+    ASSERT_TRUE(QFile::link(dir.filePath("unplugged"), pin(7)));
+    ASSERT_TRUE(QFile::link(device, dir.filePath("ports/COM03")));
+    ASSERT_TRUE(QFile::link(device, dir.filePath("ports/COMx")));
+    const QList<PortEntry> entries = pinnedOrListedPorts([this] { return folder(); }, listed)();
+    const PortResolver resolve = resolver();
+    QList<int> numbers;
+    for (const PortEntry &entry : entries) {
+        numbers.append(entry.number);
+        if (entry.number > 0) {
+            EXPECT_EQ(resolve(entry.number), entry.device) << "port " << entry.number;
+        }
+    }
+    EXPECT_EQ(numbers, (QList<int> { 3, 7, 1, 2, 0 }));
+    EXPECT_EQ(entries[0].pin, pin(3));
+    EXPECT_TRUE(entries[1].device.isEmpty()) << "the unplugged pin";
+}
+
+// The pins are looked up in the folder given, not beside the test program.
+TEST(DefaultPortResolver, LooksInTheGivenFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ports"));
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("ports/COM9731")));
+    const std::filesystem::path folder = pathFromText(dir.path());
+    EXPECT_EQ(defaultPortResolver([folder] { return folder; })(9731), "/dev/null");
+    const QList<PortEntry> entries = defaultPortLister([folder] { return folder; })();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.front().number, 9731);
+    EXPECT_EQ(entries.front().device, "/dev/null");
 }
 
 } // namespace

@@ -157,6 +157,32 @@ INSTANTIATE_TEST_SUITE_P(Adjustments, SerialLinkSettingTest,
         SettingCase { "rate_115200", &SerialLink::setBaudRate, &SerialLink::baudRate, 115200, 115200 }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A stalled line is found about half a second into any frame of the
+// protocol (9 bytes, a slot frame of at most 24) at the rates the window
+// offers; a frame that takes longer on the line gets twice its time.
+struct TimeoutCase {
+    const char *name;
+    std::size_t bytes;
+    int rate;
+    qint64 ms;
+};
+
+class WriteTimeoutTest : public ::testing::TestWithParam<TimeoutCase> { };
+
+TEST_P(WriteTimeoutTest, FollowsTheFrameAndTheRate)
+{
+    EXPECT_EQ(SerialLink::writeTimeoutMs(GetParam().bytes, GetParam().rate), GetParam().ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, WriteTimeoutTest,
+    ::testing::Values(TimeoutCase { "control_frame_9600", 9, 9600, 500 },
+        TimeoutCase { "longest_slot_frame_9600", 24, 9600, 500 },
+        TimeoutCase { "longest_slot_frame_115200", 24, 115200, 500 },
+        TimeoutCase { "longest_slot_frame_1200", 24, 1200, 500 },
+        TimeoutCase { "long_handshake_9600", 1000, 9600, 2290 },
+        TimeoutCase { "slot_frame_300", 24, 300, 1760 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(LinkTest, BytesArrivingTogetherAreOneEventEachInOrder)
 {
     received.listen(link);

@@ -17,13 +17,14 @@ struct StripCase {
     std::string expected;
 };
 
-class StripSpacesTest : public ::testing::TestWithParam<StripCase> {};
+class StripSpacesTest : public ::testing::TestWithParam<StripCase> { };
 
 TEST_P(StripSpacesTest, Strips)
 {
     EXPECT_EQ(stripSpaces(GetParam().input), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, StripSpacesTest,
     ::testing::Values(StripCase{"single_spaces", "AD 66 01", "AD6601"},
@@ -42,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{"other_A1_pair_kept", "\xA1\xA2", "\xA1\xA2"},
                       StripCase{"odd_offset_full_width", "1\xA1\xA1" "2", "12"}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 struct CheckCase {
     const char *name;
@@ -49,7 +51,7 @@ struct CheckCase {
     CommandTextVerdict expected;
 };
 
-class CheckCommandTextTest : public ::testing::TestWithParam<CheckCase> {};
+class CheckCommandTextTest : public ::testing::TestWithParam<CheckCase> { };
 
 TEST_P(CheckCommandTextTest, Verdict)
 {
@@ -64,6 +66,7 @@ std::string repeat(const std::string &piece, int count)
     return out;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckCommandTextTest,
     ::testing::Values(CheckCase{"empty", "", CommandTextVerdict::Legal},
@@ -82,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"chinese_20_chars", repeat(gbk("通"), 20), CommandTextVerdict::Illegal},
                       CheckCase{"chinese_21_chars", repeat(gbk("通"), 21), CommandTextVerdict::TooLong}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(CommandTextVerdict, Texts)
 {
@@ -96,13 +100,14 @@ struct BytesCase {
     std::vector<std::uint8_t> expected;
 };
 
-class HexTextToBytesTest : public ::testing::TestWithParam<BytesCase> {};
+class HexTextToBytesTest : public ::testing::TestWithParam<BytesCase> { };
 
 TEST_P(HexTextToBytesTest, Converts)
 {
     EXPECT_EQ(hexTextToBytes(GetParam().text), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, HexTextToBytesTest,
     ::testing::Values(BytesCase{"begin_frame", "AD66666666AAAAAABD", {0xAD, 0x66, 0x66, 0x66, 0x66, 0xAA, 0xAA, 0xAA, 0xBD}},
@@ -116,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"single_digit", "7", {0x70}},
                       BytesCase{"chinese_bytes_are_zero", "\xB0\xA1" "F", {0x00, 0xF0}}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(HexPairToByte, Halves)
 {
@@ -133,18 +139,20 @@ struct Hex2Case {
     const char *expected;
 };
 
-class ToHex2Test : public ::testing::TestWithParam<Hex2Case> {};
+class ToHex2Test : public ::testing::TestWithParam<Hex2Case> { };
 
 TEST_P(ToHex2Test, TwoUpperCaseDigits)
 {
     EXPECT_EQ(toHex2(GetParam().value), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Values, ToHex2Test,
     ::testing::Values(Hex2Case { 0, "00" }, Hex2Case { 1, "01" }, Hex2Case { 9, "09" }, Hex2Case { 10, "0A" },
         Hex2Case { 15, "0F" }, Hex2Case { 16, "10" }, Hex2Case { 78, "4E" }, Hex2Case { 98, "62" },
         Hex2Case { 255, "FF" }),
     // Appended, not "n" + ...: GCC 12 warns falsely (-Wrestrict) on that at -O3
     [](const auto &info) { return std::string("n").append(std::to_string(info.param.value)); });
+// clang-format on
 
 } // namespace

@@ -25,6 +25,7 @@ struct SlotRow {
 };
 
 // The catalogue as the product documents it, in table order (UTF-8 here).
+// clang-format off
 const SlotRow kExpected[] = {
     {1, "01", DeviceGroup::Sequencer, "时序器", "通道1开", "编辑框101", "分组框5", "通道1", "开"},
     {2, "02", DeviceGroup::Sequencer, "时序器", "通道1关", "编辑框102", "分组框5", "通道1", "关"},
@@ -106,8 +107,9 @@ const SlotRow kExpected[] = {
     {78, "4E", DeviceGroup::Extension, "扩展", "扩展12", "编辑框178", "分组框12", "扩展12", ""},
     {98, "62", DeviceGroup::Extension, "扩展", "握手指令", "编辑框198", "分组框12", "K7效果器握手指令", ""},
 };
+// clang-format on
 
-class SlotRowTest : public ::testing::TestWithParam<std::size_t> {};
+class SlotRowTest : public ::testing::TestWithParam<std::size_t> { };
 
 TEST_P(SlotRowTest, MatchesCatalogue)
 {
@@ -129,8 +131,10 @@ TEST_P(SlotRowTest, MatchesCatalogue)
     EXPECT_EQ(slotByKey(got.section(), got.key), &got);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(AllSlots, SlotRowTest, ::testing::Range<std::size_t>(0, std::size(kExpected)),
                          [](const auto &info) { return "slot" + std::to_string(kExpected[info.param].number); });
+// clang-format on
 
 TEST(SlotTable, IterationOrder)
 {
@@ -148,7 +152,7 @@ TEST(SlotTable, KeysUniqueWithinSection)
 {
     std::set<std::pair<std::string_view, std::string_view>> seen;
     for (const CommandSlot &slot : SlotTable::all())
-        EXPECT_TRUE(seen.insert({slot.section(), slot.key}).second) << slot.number;
+        EXPECT_TRUE(seen.insert({ slot.section(), slot.key }).second) << slot.number;
 }
 
 struct NumberCase {
@@ -156,7 +160,7 @@ struct NumberCase {
     int expected; // 0: no slot
 };
 
-class SlotByNumberTest : public ::testing::TestWithParam<NumberCase> {};
+class SlotByNumberTest : public ::testing::TestWithParam<NumberCase> { };
 
 TEST_P(SlotByNumberTest, Finds)
 {
@@ -170,10 +174,12 @@ TEST_P(SlotByNumberTest, Finds)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Numbers, SlotByNumberTest,
                          ::testing::Values(NumberCase{0, 0}, NumberCase{1, 1}, NumberCase{78, 78}, NumberCase{79, 0},
                                            NumberCase{97, 0}, NumberCase{98, 98}, NumberCase{-1, 0},
                                            NumberCase{99, 0}));
+// clang-format on
 
 TEST(SlotByNumber, HandshakeWire)
 {
@@ -192,7 +198,7 @@ struct SharedKeyCase {
     int secondSlot;
 };
 
-class SharedKeyTest : public ::testing::TestWithParam<SharedKeyCase> {};
+class SharedKeyTest : public ::testing::TestWithParam<SharedKeyCase> { };
 
 TEST_P(SharedKeyTest, SectionDecides)
 {
@@ -206,6 +212,7 @@ TEST_P(SharedKeyTest, SectionDecides)
     EXPECT_EQ(slotByKey(gbk("扩展"), gbk(c.key)), nullptr);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, SharedKeyTest,
     ::testing::Values(SharedKeyCase{"HDMI1", "投影机", 25, "功放", 54}, SharedKeyCase{"HDMI2", "投影机", 26, "功放", 55},
@@ -215,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SharedKeyCase{"主页", "播放器", 34, "功放", 62}, SharedKeyCase{"菜单", "播放器", 35, "功放", 63},
                       SharedKeyCase{"音量+", "播放器", 38, "功放", 64}, SharedKeyCase{"音量-", "播放器", 39, "功放", 65},
                       SharedKeyCase{"静音", "播放器", 40, "功放", 66}));
+// clang-format on
 
 TEST(SlotByKey, UnknownOrPartial)
 {

@@ -1,5 +1,7 @@
 #include "fake_controller.h"
 
+#include <algorithm>
+
 namespace velmora::test {
 
 FakeController::~FakeController()
@@ -16,9 +18,21 @@ std::string FakeController::open()
         while (!m_stop) {
             const Bytes chunk = m_pty.readSome(std::chrono::milliseconds(20));
             const auto now = Clock::now();
-            std::lock_guard lock(m_mutex);
-            for (std::uint8_t b : chunk)
-                m_received.push_back({ b, now });
+            Bytes answer;
+            {
+                std::lock_guard lock(m_mutex);
+                for (std::uint8_t b : chunk) {
+                    m_received.push_back({ b, now });
+                    if (!m_command.empty() && m_received.size() - m_answeredUpTo >= m_command.size()
+                        && std::equal(m_command.rbegin(), m_command.rend(), m_received.rbegin(),
+                            [](std::uint8_t c, const ReceivedByte &r) { return c == r.value; })) {
+                        m_answeredUpTo = m_received.size();
+                        answer.insert(answer.end(), m_answer.begin(), m_answer.end());
+                    }
+                }
+            }
+            if (!answer.empty())
+                m_pty.write(answer);
         }
     });
     return {};
@@ -69,10 +83,19 @@ bool FakeController::waitForBytes(std::size_t count, std::chrono::milliseconds t
     return m_received.size() >= count;
 }
 
+void FakeController::answer(const Bytes &command, const Bytes &answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_command = command;
+    m_answer = answer;
+    m_answeredUpTo = m_received.size();
+}
+
 void FakeController::clear()
 {
     std::lock_guard lock(m_mutex);
     m_received.clear();
+    m_answeredUpTo = 0;
 }
 
 } // namespace velmora::test

@@ -1,7 +1,8 @@
 #pragma once
 
 // A controller stand-in on a pseudo-terminal: records every byte the tool
-// sends with its arrival time, and sends replies.
+// sends with its arrival time, and sends replies. It also stands in for an
+// AV device that answers a command with a reply of its own.
 
 #include "pty.h"
 
@@ -36,6 +37,11 @@ public:
     // Waits until at least `count` bytes have arrived.
     bool waitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
     bool reply(const Bytes &bytes) { return m_pty.write(bytes); }
+    // From now on, each time what arrived ends with `command`, `answer` is
+    // sent back at once, as a device answers.
+    void answer(const Bytes &command, const Bytes &answer);
+    // The rate the tool has set the line to; see PtyPair::lineSpeed.
+    long lineSpeed() const { return m_pty.lineSpeed(); }
     // Closes the master side, as an unplugged adapter would; recording stops.
     void hangUp();
     // Stops the line's output towards the controller (flow stopped): what
@@ -49,6 +55,9 @@ private:
     std::atomic<bool> m_stop { false };
     mutable std::mutex m_mutex;
     std::vector<ReceivedByte> m_received;
+    Bytes m_command; // answered with m_answer; empty: nothing is answered
+    Bytes m_answer;
+    std::size_t m_answeredUpTo = 0; // received bytes already matched
 };
 
 } // namespace velmora::test

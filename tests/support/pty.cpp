@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace velmora::test {
 
 namespace {
@@ -192,6 +194,21 @@ long PtyPair::writeSome(const std::uint8_t *data, std::size_t size, std::chrono:
 bool PtyPair::stopSlaveOutput()
 {
     return ::tcflow(m_slave, TCOOFF) == 0;
+}
+
+long PtyPair::lineSpeed() const
+{
+    termios mode {};
+    if (::tcgetattr(m_slave, &mode) != 0)
+        return -1;
+    constexpr std::pair<speed_t, long> kSpeeds[] = { { B1200, 1200 }, { B2400, 2400 }, { B4800, 4800 },
+        { B9600, 9600 }, { B19200, 19200 }, { B38400, 38400 }, { B57600, 57600 }, { B115200, 115200 } };
+    const speed_t speed = ::cfgetospeed(&mode);
+    for (const auto &[code, baud] : kSpeeds) {
+        if (code == speed)
+            return baud;
+    }
+    return 0;
 }
 
 } // namespace velmora::test

@@ -48,6 +48,9 @@ public:
     // Suspends the output of the slave side (tcflow TCOOFF), as a line whose
     // flow was stopped: whatever is written there waits.
     bool stopSlaveOutput();
+    // The rate the line is set to now (by whoever has the slave side open)
+    // in baud; 0 for a rate outside the usual list, -1 when it cannot be asked.
+    long lineSpeed() const;
 
 private:
     int m_master = -1;

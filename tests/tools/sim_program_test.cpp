@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,7 @@ struct SetupCase {
     const char *name;
     std::vector<std::string> args;
     const char *message;
+    const char *programDir = ""; // under the test's folder; a file "file" is there
 };
 
 class SimProgramSetup : public SimProgram, public ::testing::WithParamInterface<SetupCase> { };
@@ -355,18 +357,22 @@ class SimProgramSetup : public SimProgram, public ::testing::WithParamInterface<
 TEST_P(SimProgramSetup, RefusesWithExitStatus2)
 {
     const SetupCase &c = GetParam();
+    std::ofstream(dir / "file") << "not a folder";
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), { "--program-dir", dir.string() });
+    args.insert(args.end(), { "--program-dir", (dir / c.programDir).string() });
     ASSERT_TRUE(sim.start(args));
     EXPECT_EQ(sim.finish(), 2) << sim.output();
     EXPECT_NE(sim.output().find(c.message), std::string::npos) << sim.output();
-    EXPECT_FALSE(fs::exists(dir / "ports"));
+    // Nothing made: no links, no folders.
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir), fs::recursive_directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sim, SimProgramSetup,
     ::testing::Values(SetupCase { "unknown_option", { "--fast" }, "unknown option: --fast" },
         SetupCase {
-            "missing_expect_file", { "--expect", "/nonexistent/x.mbqdx" }, "cannot read the --expect file" }),
+            "missing_expect_file", { "--expect", "/nonexistent/x.mbqdx" }, "cannot read the --expect file" },
+        SetupCase { "missing_program_dir", {}, "missing/dir does not exist", "missing/dir" },
+        SetupCase { "program_dir_is_a_file", {}, "file is not a folder", "file" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

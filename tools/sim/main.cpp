@@ -313,6 +313,13 @@ int main(int argc, char **argv)
         }
     }
     std::error_code ec;
+    // A folder named on the command line must be there: made here, a typing
+    // mistake would leave a link no tool ever looks at.
+    if (!options.programDir.empty() && !fs::is_directory(options.programDir, ec)) {
+        complain("--program-dir " + options.programDir.string()
+            + (fs::exists(options.programDir, ec) ? " is not a folder" : " does not exist"));
+        return kSetupError;
+    }
     if (options.programDir.empty())
         options.programDir = defaultProgramDir(simulatorDir(argv[0]), fs::current_path(ec));
     options.programDir = fs::absolute(options.programDir, ec);

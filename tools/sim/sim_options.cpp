@@ -125,10 +125,10 @@ Plays the home-cinema controller on a pseudo-terminal, linked as
 ports/COM<n> in the tool's program directory, so the tool finds it as port n.
 
   --port N              the n of ports/COM<n> (default 1)
-  --program-dir DIR     the tool's program directory (default: the folder of
-                        a velmora program beside velmora-sim or in the same
-                        build tree, else build/default under the current
-                        folder)
+  --program-dir DIR     the tool's program directory, an existing folder
+                        (default: the folder of a velmora program beside
+                        velmora-sim or in the same build tree, else
+                        build/default under the current folder)
   --baud RATE           nominal line rate, 1200..230400 (default 9600)
   --quiet-ms MS         quiet time that ends a slot frame (default 10)
   --panel AA:CC         send the panel report AA 77 88 CC once, when the

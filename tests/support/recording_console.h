@@ -1,10 +1,9 @@
 #pragma once
 
-// What the in-process tests of velmora-cli share: a console that records
-// the output streams.
+// velmora-cli's output streams, recorded for tests that run its commands in
+// the test's own process. Several ports at once write from their threads.
 
 #include "cli/console.h"
-#include "support/record_file.h"
 
 #include <QString>
 
@@ -14,7 +13,7 @@ namespace velmora::test {
 
 class RecordingConsole : public cli::Console {
 public:
-    explicit RecordingConsole(bool terminal)
+    explicit RecordingConsole(bool terminal = false)
         : m_terminal(terminal)
     {
     }

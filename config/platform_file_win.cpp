@@ -69,6 +69,20 @@ bool removeUnusedTemporaryFile(const std::filesystem::path &file)
     return ::_wremove(file.c_str()) == 0;
 }
 
+std::uintmax_t hardLinkCount(const std::filesystem::path &file)
+{
+    // The C library's stat reports one link for every file here.
+    const HANDLE handle = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION information {};
+    const bool known = ::GetFileInformationByHandle(handle, &information) != 0;
+    ::CloseHandle(handle);
+    return known ? information.nNumberOfLinks : 0;
+}
+
 std::FILE *openForOverwrite(const std::filesystem::path &file)
 {
     int failure = 0;

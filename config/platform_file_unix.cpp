@@ -86,6 +86,12 @@ bool removeUnusedTemporaryFile(const std::filesystem::path &file)
     return removed;
 }
 
+std::uintmax_t hardLinkCount(const std::filesystem::path &file)
+{
+    struct stat status { };
+    return ::stat(file.c_str(), &status) == 0 ? static_cast<std::uintmax_t>(status.st_nlink) : 0;
+}
+
 std::FILE *openForOverwrite(const std::filesystem::path &file)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);

@@ -1,0 +1,14 @@
+#include "app/file_dialog.h"
+
+#include <QFileDialog>
+
+namespace velmora {
+
+void chooseFileDialogKind(QFileDialog &dialog)
+{
+    // A desktop's own dialog (through a platform theme) would differ from
+    // desktop to desktop and not take the window's style.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+}
+
+} // namespace velmora

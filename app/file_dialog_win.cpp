@@ -1,0 +1,14 @@
+#include "app/file_dialog.h"
+
+#include <QFileDialog>
+
+namespace velmora {
+
+void chooseFileDialogKind(QFileDialog &dialog)
+{
+    // The dialog Windows users know: their folders in the sidebar, dates
+    // and labels in the system's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+}
+
+} // namespace velmora

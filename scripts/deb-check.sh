@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a user meets it: what it holds (both
+# programs, the menu entry with its file type, the shared-mime-info type for
+# *.mbqdx, the icons at their sizes, manual pages that render, velmora-cli's
+# completion), what it depends on, and, unpacked into an empty root, that
+# velmora-cli starts and that velmora starts on a virtual display, opens a
+# .mbqdx it is given, names a missing one in a message, and saves its
+# automatic file when closed.
+#   bash scripts/deb-check.sh build/default/velmora_1.02_amd64.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deb=$(realpath "$1")
+bash scripts/deps.sh deb
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+version=$(dpkg-deb -f "$deb" Version)
+share=$root/usr/share
+
+# --- What the package holds -------------------------------------------------
+required=(
+    usr/bin/velmora usr/bin/velmora-cli
+    usr/share/applications/velmora.desktop
+    usr/share/mime/packages/velmora.xml
+    usr/share/icons/hicolor/scalable/apps/velmora.svg
+    usr/share/man/man1/velmora.1.gz
+)
+# velmora-cli's manual page and completion come with cli/'s own install
+# rules; once cli/ installs anything, they must be in the package.
+if grep -q 'install(' cli/CMakeLists.txt; then
+    required+=(usr/share/man/man1/velmora-cli.1.gz usr/share/bash-completion/completions/velmora-cli)
+else
+    echo "note: cli/ installs nothing yet, so velmora-cli's manual page and completion are not required"
+fi
+for side in 16 22 24 32 48 64 128 256; do
+    required+=("usr/share/icons/hicolor/${side}x${side}/apps/velmora.png")
+done
+for file in "${required[@]}"; do
+    [ -e "$root/$file" ] || fail "the package lacks /$file"
+done
+
+for side in 16 22 24 32 48 64 128 256; do
+    icon=$share/icons/hicolor/${side}x${side}/apps/velmora.png
+    [ -e "$icon" ] || continue
+    file -b "$icon" | grep -q "PNG image data, $side x $side," || fail "$icon is not a $side×$side PNG: $(file -b "$icon")"
+done
+svg=$share/icons/hicolor/scalable/apps/velmora.svg
+[ -e "$svg" ] && { grep -q '<svg' "$svg" || fail "$svg is no SVG"; }
+
+desktop=$share/applications/velmora.desktop
+if [ -e "$desktop" ]; then
+    desktop-file-validate "$desktop" || fail "velmora.desktop does not validate"
+    grep -qx 'Exec=velmora %f' "$desktop" || fail "velmora.desktop does not hand the file to the program"
+    grep -q '^MimeType=.*application/x-velmora-configuration;' "$desktop" || fail "velmora.desktop declares no file type"
+fi
+
+# The file type, as update-mime-database (the package's trigger) reads it.
+if [ -e "$share/mime/packages/velmora.xml" ]; then
+    mkdir -p "$work/mime/packages"
+    cp "$share/mime/packages/velmora.xml" "$work/mime/packages/"
+    if XDG_DATA_HOME=$work update-mime-database "$work/mime" 2>"$work/mime.log" && ! grep -q . "$work/mime.log"; then
+        grep -q '^50:application/x-velmora-configuration:\*\.mbqdx$' "$work/mime/globs2" \
+            && pass "*.mbqdx is application/x-velmora-configuration" \
+            || fail "the file type does not claim *.mbqdx: $(cat "$work/mime/globs2")"
+    else
+        fail "update-mime-database rejects velmora.xml: $(cat "$work/mime.log")"
+    fi
+fi
+
+for page in "$share"/man/man1/*.gz; do
+    [ -e "$page" ] || continue
+    warnings=$(zcat "$page" | preconv -e UTF-8 | groff -man -Tutf8 -ww -z 2>&1 || true)
+    [ -z "$warnings" ] && pass "$(basename "$page") renders" || fail "$(basename "$page"): $warnings"
+done
+
+completion=$share/bash-completion/completions/velmora-cli
+if [ -e "$completion" ]; then
+    bash -c "source '$completion' && complete -p velmora-cli" >/dev/null 2>&1 \
+        && pass "bash completion for velmora-cli" || fail "the completion defines nothing for velmora-cli"
+fi
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libqt6serialport6 libpng16-16; do
+    [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+
+# --- Both programs from the installed paths ---------------------------------
+export HOME=$work/home
+mkdir -p "$HOME"
+unset QT_QPA_PLATFORM XDG_CONFIG_HOME
+cli_version=$("$root/usr/bin/velmora-cli" --version 2>&1 || true)
+[[ "$cli_version" == *" $version" ]] && pass "velmora-cli --version: $cli_version" \
+    || fail "velmora-cli --version printed: $cli_version"
+
+titles() { xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*"' || true; }
+# Starts the installed velmora with the given arguments and waits until a
+# window whose caption is `caption` shows. Leaves the process in $pid.
+start() {
+    local caption=$1
+    shift
+    "$root/usr/bin/velmora" "$@" >"$work/velmora.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 100); do
+        titles | grep -qxF "\"$caption\"" && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "windows:"; titles; cat "$work/velmora.log"
+    return 1
+}
+# Ends it as a logout would (the window closes and saves) and waits.
+stop() {
+    kill -TERM "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    return 1
+}
+# The program keeps its automatic file beside itself when it may write
+# there (as root), in the user's folder otherwise.
+automatic() {
+    if [ -w "$root/usr/bin" ]; then echo "$root/usr/bin/配置.qdx"; else echo "$HOME/.config/velmora/配置.qdx"; fi
+}
+
+config="$work/客厅 影院.mbqdx"
+printf '[串口配置]\r\n端口号=7\r\n波特率=9600\r\n' | iconv -f UTF-8 -t GBK >"$config"
+if start "Velmora_V1.02$config" "$config"; then
+    pass "velmora \"$config\" shows its caption"
+    stop && [ -f "$(automatic)" ] && pass "closed; saved $(automatic)" || fail "closing saved no $(automatic)"
+else
+    fail "velmora did not open $config"
+fi
+
+missing=$work/missing.mbqdx
+rm -f "$(automatic)"
+if start "信息：" "$missing" && titles | grep -qxF "\"Velmora_V1.02$(automatic)\""; then
+    pass "velmora $missing: a message over the plain window"
+    stop || fail "velmora did not close"
+else
+    fail "velmora $missing showed no message over the plain window"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) of $(basename "$deb") failed"
+    exit 1
+fi
+echo "$(basename "$deb"): all checks passed"

@@ -1,0 +1,377 @@
+// The command helper on the window's command boxes: F2 and the context menu
+// open it on a box, what is typed shows as the box's hex text, a checksum is
+// appended, OK writes the box and Cancel leaves it; and the boxes' own hint.
+
+#include "app/command_helper_dialog.h"
+#include "app/main_window.h"
+#include "app/single_line_box.h"
+#include "app/tab_control.h"
+#include "app/translations.h"
+#include "model/command_notation_text.h"
+#include "model/slot_table.h"
+#include "support/modal.h"
+#include "support/notation_cases.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Failures show texts as text.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace velmora;
+using velmora::test::NotationCase;
+
+namespace {
+
+template <typename T> T *part(QWidget *dialog, const char *name)
+{
+    auto *widget = dialog->findChild<T *>(QString::fromUtf8(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// Waits until the dialog has the keyboard, as it has for a user; closes it
+// where it never gets it, so that the test ends.
+bool activated(QWidget *dialog)
+{
+    // QWindow::isActive() holds for a dialog as soon as its parent window
+    // is active; the keyboard goes to the application's active window.
+    if (test::waitFor([dialog] { return QApplication::activeWindow() == dialog; }))
+        return true;
+    ADD_FAILURE() << "the dialog never became active";
+    dialog->close();
+    return false;
+}
+
+QPushButton *okButton(QWidget *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+}
+
+// The hex text the dialog offers: the typed bytes and, apart, the checksum.
+QString shownHex(QWidget *dialog)
+{
+    QString hex = part<QLabel>(dialog, "十六进制结果")->text();
+    auto *checksum = part<QLabel>(dialog, "校验结果");
+    if (!checksum->isHidden())
+        hex += QLatin1Char(' ') + checksum->text().remove(QStringLiteral("＋ "));
+    return hex;
+}
+
+void chooseChecksum(QWidget *dialog, ChecksumKind kind, int from = 1, int to = 0)
+{
+    auto *combo = part<QComboBox>(dialog, "校验算法");
+    combo->setCurrentIndex(combo->findData(int(kind)));
+    part<QSpinBox>(dialog, "校验起始")->setValue(from);
+    part<QSpinBox>(dialog, "校验结束")->setValue(to);
+}
+
+// Picks the entry starting with `prefix` from the next context menu, by
+// keyboard, as a user would.
+void chooseFromNextMenu(const QString &prefix, const std::shared_ptr<QStringList> &seen)
+{
+    auto *poll = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu && !deadline->hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!menu)
+            return;
+        QAction *wanted = nullptr;
+        for (QAction *action : menu->actions()) {
+            seen->append(action->text());
+            if (!wanted && action->text().startsWith(prefix))
+                wanted = action;
+        }
+        if (!wanted) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(wanted);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    poll->start(5);
+}
+
+class CommandHelperTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(installQtTranslations()); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_window
+            = std::make_unique<MainWindow>(MainWindowOptions { m_dir.path(), [](int) { return QString(); } });
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    // The projector's power-on box, on its page, focused.
+    CommandBox *projectorOn()
+    {
+        auto *box = qobject_cast<CommandBox *>(m_window->commandBox(*slotByNumber(17)));
+        EXPECT_NE(box, nullptr);
+        m_window->controls().tabs->setCurrentIndex(0);
+        box->setFocus();
+        return box;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(CommandHelperTest, F2OpensOnTheBoxAndOkWritesWhatIsTyped)
+{
+    CommandBox *box = projectorOn();
+    box->setText(QStringLiteral("50 57 52 20 4F 4E 0D"));
+    bool acted = false;
+    test::onNextModal([&](QWidget *dialog) {
+        acted = true;
+        if (!activated(dialog))
+            return;
+        EXPECT_NE(qobject_cast<CommandHelperDialog *>(dialog), nullptr);
+        EXPECT_EQ(dialog->parentWidget(), m_window.get());
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("命令助手 - 投影机 电源开"));
+        auto *input = part<QLineEdit>(dialog, "输入");
+        // The box's bytes in mixed notation, focused and selected.
+        EXPECT_TRUE(part<QRadioButton>(dialog, "混合输入")->isChecked());
+        EXPECT_EQ(input->text(), QStringLiteral("PWR ON\\x0D"));
+        EXPECT_EQ(QApplication::focusWidget(), input);
+        EXPECT_EQ(input->selectedText(), input->text());
+        EXPECT_EQ(okButton(dialog)->text(), QStringLiteral("确定"));
+        // Typing replaces it.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("PWON<cr>"));
+        EXPECT_EQ(shownHex(dialog), QStringLiteral("50 57 4F 4E 0D"));
+        EXPECT_EQ(part<QLabel>(dialog, "字节数")->text(), QStringLiteral("5 / 20 字节"));
+        EXPECT_EQ(part<QLabel>(dialog, "ASCII结果")->text(), QStringLiteral("PWON<CR>"));
+        okButton(dialog)->click();
+    });
+    QTest::keyClick(box, Qt::Key_F2);
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(box->text(), QStringLiteral("50 57 4F 4E 0D"));
+    EXPECT_EQ(m_window->commandText(*slotByNumber(17)), QByteArray("50 57 4F 4E 0D"));
+    // Written as typing writes: one undo brings the old text back.
+    box->undo();
+    EXPECT_EQ(box->text(), QStringLiteral("50 57 52 20 4F 4E 0D"));
+}
+
+TEST_F(CommandHelperTest, ContextMenuOpensItAndAChecksumIsAppended)
+{
+    CommandBox *box = projectorOn();
+    box->setText(QStringLiteral("01"));
+    const auto menuTexts = std::make_shared<QStringList>();
+    chooseFromNextMenu(QStringLiteral("命令助手"), menuTexts);
+    bool acted = false;
+    test::onNextModal([&](QWidget *dialog) {
+        acted = true;
+        if (!activated(dialog))
+            return;
+        part<QRadioButton>(dialog, "十六进制输入")->click();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20 81 01 60 01 00"));
+        chooseChecksum(dialog, ChecksumKind::Sum8);
+        // The appended byte stands apart from the typed ones.
+        EXPECT_EQ(part<QLabel>(dialog, "十六进制结果")->text(), QStringLiteral("20 81 01 60 01 00"));
+        EXPECT_EQ(part<QLabel>(dialog, "校验结果")->text(), QStringLiteral("＋ 03"));
+        EXPECT_EQ(part<QLabel>(dialog, "字节数")->text(), QStringLiteral("7 / 20 字节"));
+        okButton(dialog)->click();
+    });
+    const QPoint at = box->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+    QApplication::sendEvent(box, &event);
+    ASSERT_TRUE(acted) << menuTexts->join(QLatin1Char('|')).toStdString();
+    // The helper heads Qt's own (Chinese) edit menu, apart from it.
+    const std::unique_ptr<QMenu> standardMenu(box->createStandardContextMenu());
+    QStringList standard;
+    for (const QAction *action : standardMenu->actions())
+        standard << action->text();
+    EXPECT_EQ(*menuTexts, QStringList({ QStringLiteral("命令助手…\tF2"), QString() }) + standard);
+    EXPECT_EQ(box->text(), QStringLiteral("20 81 01 60 01 00 03"));
+}
+
+TEST_F(CommandHelperTest, CancelLeavesTheBox)
+{
+    CommandBox *box = projectorOn();
+    box->setText(QStringLiteral("AB C"));
+    bool acted = false;
+    test::onNextModal([&](QWidget *dialog) {
+        acted = true;
+        if (!activated(dialog))
+            return;
+        // It opens on the lone digit in hex mode; the digit settled, OK
+        // would be offered.
+        EXPECT_TRUE(part<QRadioButton>(dialog, "十六进制输入")->isChecked());
+        EXPECT_FALSE(okButton(dialog)->isEnabled());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab cd"));
+        EXPECT_TRUE(okButton(dialog)->isEnabled());
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    QTest::keyClick(box, Qt::Key_F2);
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(box->text(), QStringLiteral("AB C"));
+    EXPECT_FALSE(box->isUndoAvailable());
+}
+
+// Ending the program closes every window, the dialog with the rest; the
+// box is left as it was.
+TEST_F(CommandHelperTest, ClosingEveryWindowUnderTheDialog)
+{
+    CommandBox *box = projectorOn();
+    box->setText(QStringLiteral("01 02"));
+    bool acted = false;
+    test::onNextModal([&](QWidget *dialog) {
+        acted = true;
+        if (!activated(dialog))
+            return;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("PWR ON<CR>"));
+        QApplication::closeAllWindows();
+    });
+    QTest::keyClick(box, Qt::Key_F2);
+    ASSERT_TRUE(acted);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("01 02"));
+}
+
+// A dialog per row of the shared table: it offers exactly what the core
+// reads, and names the first fault of what it refuses.
+class HelperTable : public ::testing::TestWithParam<NotationCase> { };
+
+TEST_P(HelperTable, OffersWhatTheCoreReads)
+{
+    const NotationCase &c = GetParam();
+    CommandHelperDialog dialog({}, {});
+    part<QRadioButton>(&dialog, c.notation == InputNotation::Hex ? "十六进制输入" : "混合输入")->click();
+    if (c.checksum)
+        chooseChecksum(&dialog, c.checksum->kind, int(c.checksum->first), int(c.checksum->last));
+    const QString input = QString::fromStdU16String(c.input);
+    part<QLineEdit>(&dialog, "输入")->setText(input);
+
+    const auto *problems = part<QLabel>(&dialog, "错误");
+    EXPECT_EQ(okButton(&dialog)->isEnabled(), c.hex != nullptr);
+    // A test send sends what would be accepted, and only something.
+    EXPECT_EQ(part<QPushButton>(&dialog, "试发按钮")->isEnabled(), c.hex != nullptr && *c.hex != '\0');
+    if (c.hex) {
+        EXPECT_EQ(shownHex(&dialog).trimmed(), QString::fromLatin1(c.hex));
+        EXPECT_EQ(dialog.hexText(), QString::fromLatin1(c.hex));
+        EXPECT_TRUE(problems->isHidden());
+    } else {
+        const CommandBuild build = buildCommand(c.input, c.notation, c.checksum);
+        EXPECT_FALSE(problems->isHidden());
+        EXPECT_TRUE(problems->text().contains(
+            describeNotationError(build.errors.front(), input, build).toHtmlEscaped()))
+            << problems->text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HelperTable, ::testing::ValuesIn(velmora::test::notationCases()),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What the helper opens with, for what a box may hold.
+struct OpenCase {
+    const char *name;
+    QString box;
+    bool hexMode;
+    QString input;
+    bool offered; // OK usable at once
+};
+
+class HelperOpens : public ::testing::TestWithParam<OpenCase> { };
+
+TEST_P(HelperOpens, WithTheBoxText)
+{
+    const OpenCase &c = GetParam();
+    CommandHelperDialog dialog(c.box, {});
+    EXPECT_EQ(part<QRadioButton>(&dialog, "十六进制输入")->isChecked(), c.hexMode);
+    EXPECT_EQ(part<QLineEdit>(&dialog, "输入")->text(), c.input);
+    EXPECT_EQ(okButton(&dialog)->isEnabled(), c.offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HelperOpens,
+    ::testing::Values(OpenCase { "empty", QString(), false, QString(), true },
+        OpenCase { "framed", QStringLiteral("02 50 4F 4E 03"), false, QStringLiteral("\\x02PON\\x03"), true },
+        OpenCase { "backslash_and_name_text", QStringLiteral("5C3C43523E"), false,
+            QStringLiteral("\\\\\\x3CCR>"), true },
+        // A lone last digit is shown as typed, refused until it is settled.
+        OpenCase { "odd_digits", QStringLiteral("AB C"), true, QStringLiteral("AB C"), false },
+        // Lower case from a file: a write refuses it, the helper reads it.
+        OpenCase { "lower_case", QStringLiteral("ad 66"), true, QStringLiteral("ad 66"), true },
+        OpenCase { "not_hex", QStringLiteral("PWR"), true, QStringLiteral("PWR"), false },
+        OpenCase { "too_long", QString(42, QLatin1Char('7')), true, QString(42, QLatin1Char('7')), false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HelperMode, SwitchingReadsTheSameTextTheOtherWay)
+{
+    CommandHelperDialog dialog({}, {});
+    part<QLineEdit>(&dialog, "输入")->setText(QStringLiteral("0D"));
+    EXPECT_EQ(dialog.hexText(), QStringLiteral("30 44"));
+    part<QRadioButton>(&dialog, "十六进制输入")->click();
+    EXPECT_EQ(part<QLineEdit>(&dialog, "输入")->text(), QStringLiteral("0D"));
+    EXPECT_EQ(dialog.hexText(), QStringLiteral("0D"));
+}
+
+// The boxes' hint: bytes and reading on hover, a mark for a lone last
+// digit that moves nothing.
+TEST_F(CommandHelperTest, BoxHintAndOddDigitMark)
+{
+    CommandBox *box = projectorOn();
+    const QRect place = box->geometry();
+    const auto marked = [box] {
+        for (QAction *action : box->actions()) {
+            if (action->objectName() == QStringLiteral("奇数位提示"))
+                return true;
+        }
+        return false;
+    };
+
+    box->setText(QStringLiteral("02 50 4F 4E 03"));
+    EXPECT_FALSE(marked());
+    EXPECT_TRUE(box->hint().contains(QStringLiteral("字节（5）：02 50 4F 4E 03")));
+    EXPECT_TRUE(box->hint().contains(QStringLiteral("ASCII：&lt;STX&gt;PON&lt;ETX&gt;")));
+
+    box->setText(QStringLiteral("AB C"));
+    EXPECT_TRUE(marked());
+    EXPECT_TRUE(box->hint().contains(QStringLiteral("最后一位会补 0，作为 C0 发送")));
+    EXPECT_EQ(box->geometry(), place);
+
+    box->setText(QStringLiteral("AB CD"));
+    EXPECT_FALSE(marked());
+    box->setText(QStringLiteral("AB CDG"));
+    EXPECT_FALSE(marked());
+    EXPECT_TRUE(box->hint().contains(QStringLiteral("非法")));
+    box->clear();
+    EXPECT_TRUE(box->hint().contains(QStringLiteral("空")));
+
+    // Hovering shows it.
+    box->setText(QStringLiteral("0D"));
+    QHelpEvent hover(QEvent::ToolTip, box->rect().center(), box->mapToGlobal(box->rect().center()));
+    QApplication::sendEvent(box, &hover);
+    ASSERT_TRUE(test::waitFor([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), box->hint());
+    QToolTip::hideText();
+}
+
+} // namespace
