@@ -8,6 +8,7 @@
 #include "app/operation_front_end.h"
 #include "app/port_menu.h"
 #include "app/reply_view.h"
+#include "app/session_records.h"
 #include "app/single_line_box.h"
 #include "app/status_field.h"
 #include "app/tab_control.h"
@@ -270,6 +271,8 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
     m_session->link().setObjectName(QStringLiteral("端口1"));
     m_session->quietTimer().setObjectName(QStringLiteral("时钟1"));
+    m_records = std::make_unique<SessionRecords>(
+        *m_session, m_ui.feedback, settings.folder, [this] { return m_closing; }, this);
     m_portMenu = new PortMenu(m_ui.portNumber, [this] { return m_session->ports(); });
     testSendPorts.controllerDevice
         = [link = QPointer<SerialLink>(&m_session->link())] { return link ? link->device() : QString(); };
@@ -554,6 +557,7 @@ void MainWindow::writeLearnedData()
     for (const CommandSlot &slot : SlotTable::all())
         request.texts[slot] = commandText(slot).toStdString();
     request.bindingIndex = m_ui.binding->currentIndex();
+    m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->writeLearnedData(request));
     showLineLostIfPending();
 }
@@ -562,12 +566,14 @@ void MainWindow::writeLearnedData()
 // callers that have no boxes.
 void MainWindow::eraseData()
 {
+    m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->eraseData());
     showLineLostIfPending();
 }
 
 void MainWindow::setDataInterval()
 {
+    m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setDataInterval(m_ui.interval->currentText().toStdString()));
     showLineLostIfPending();
 }
@@ -577,6 +583,7 @@ void MainWindow::setBaudRates()
     std::array<int, 4> indexes {};
     for (std::size_t i = 0; i < indexes.size(); ++i)
         indexes[i] = m_ui.portRates[i]->currentIndex();
+    m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setBaudRates(indexes));
     showLineLostIfPending();
 }

@@ -22,6 +22,7 @@ namespace velmora {
 
 class ControllerSession;
 class FileCommands;
+class SessionRecords;
 class LoadedBytes;
 class PortMenu;
 class WindowFrontEnd;
@@ -55,6 +56,7 @@ public:
     PortMenu &portMenu() const { return *m_portMenu; }
     ControllerSession &session() const { return *m_session; }
     FileCommands &fileCommands() const { return *m_files; }
+    SessionRecords &records() const { return *m_records; }
 
     QLineEdit *commandBox(const CommandSlot &slot) const;
     QByteArray commandText(const CommandSlot &slot) const;
@@ -103,6 +105,8 @@ private:
     std::unique_ptr<WindowFrontEnd> m_frontEnd;
     // Goes before the front end it reports to.
     std::unique_ptr<ControllerSession> m_session;
+    // Goes before the session whose log it keeps.
+    std::unique_ptr<SessionRecords> m_records;
     // What the start button's last click left: the open display (device
     // buttons usable) or the closed one.
     bool m_portStarted = false;

@@ -162,6 +162,9 @@ QString completionAction(Completion kind, std::span<const char *const> list)
         return QStringLiteral("mapfile -t COMPREPLY < <(compgen -W '%1' -- \"$cur\")").arg(words(list));
     case Completion::ConfigurationFiles: return QStringLiteral("_velmora_cli_files \"$cur\"");
     case Completion::Devices: return QStringLiteral("_velmora_cli_devices \"$cur\"");
+    case Completion::Files:
+        return QStringLiteral(
+            "compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")");
     case Completion::Commands:
         return QStringLiteral("mapfile -t COMPREPLY < <(compgen -W '%1' -- \"$cur\")").arg(commandWords());
     }

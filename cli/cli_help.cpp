@@ -15,16 +15,19 @@ constexpr int kWidth = 79; // a terminal of 80 columns, without the last
 constexpr int kMaxLabelWidth = 26; // longer option labels put their help on the next line
 
 constexpr std::array<ExitStatusRow, 5> kExitStatuses { {
-    { kSuccess, "成功" },
+    { kSuccess, "成功（给了多个端口时：每个端口都成功）" },
     { kBadInput, "命令行、配置文件或指令有误，未发送任何数据" },
     { kPortFailed, "串口打不开（原因见输出）" },
-    { kLineFailed, "通讯失败：控制器（send 时为设备）没有完整收到，或连接中断" },
+    { kLineFailed,
+        "通讯失败：控制器（send 时为设备）没有完整收到，或连接中断（多个端口时取各端口中最严重的状态）" },
     { kInterrupted, "被 Ctrl+C 中断：控制器收到不带提交的结束帧，原有配置不变" },
 } };
 
-constexpr std::array<ExampleRow, 8> kExamples { {
+constexpr std::array<ExampleRow, 9> kExamples { {
     { "把准备好的文件写入固定为端口 3 的控制器，扩展指令走播放器端口：",
         "velmora-cli write 客厅影院.mbqdx --port 3 --binding 播放器" },
+    { "同时写入端口 3、4、5 上的三台控制器，并把线路上的每一帧记到文件：",
+        "velmora-cli write 客厅影院.mbqdx -p 3 -p 4 -p 5 --log 台架.log" },
     { "把数据间隔设为 200 毫秒（十六进制 C8）：", "velmora-cli interval c8 -d /dev/ttyUSB0" },
     { "设置四个设备端口的波特率：",
         "velmora-cli rates --sequencer 9600 --projector 19200 --player 115200 --amplifier 9600" },
@@ -278,13 +281,20 @@ const char *overviewText()
            "发送的帧和间隔与窗口程序完全相同，但不询问确认。\n"
            "此外还可以把设备手册上的指令写法转换为十六进制（hex）、向直接连接的设备试发一条指令（send），"
            "以及列出配置文件中的指令（show），与窗口程序的命令助手相同。\n"
-           "进度显示在标准错误上：终端中为进度条，否则每帧一行。\n";
+           "给了多个 --port 或 --device 时，各端口同时进行同一操作，每个端口的帧和间隔都与单独操作时相同；"
+           "最后逐个列出各端口的结果。\n"
+           "进度显示在标准错误上：终端中为进度条（多个端口时每个端口一行），否则每帧一行（多个端口时带端口前"
+           "缀）。"
+           "控制器发回的数据与 listen 一样显示在标准输出上，一条一行。\n"
+           "每次操作（完成、未送达或中断）都在设置文件夹的 记录.csv 中追加一行，与窗口程序共用；"
+           "--record 改用别的文件，--no-record 不记录。\n";
 }
 
 const char *conventionsText()
 {
     return "选项写在命令前后都可以；取值可以写成 --port 3、--port=3、-p 3 或 -p3。"
-           "-- 之后的参数都不当作选项（例如以 - 开头的文件名）。每个选项只能给一次。\n";
+           "-- 之后的参数都不当作选项（例如以 - 开头的文件名）。"
+           "除操作命令的 --port 和 --device 外，每个选项只能给一次。\n";
 }
 
 const char *portNumbersText()

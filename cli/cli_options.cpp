@@ -158,11 +158,25 @@ Result<void, QString> item(const Occurrence &occurrence, const char *what, int &
                        .arg(occurrence.spelled, *occurrence.value, text(what), choices(words)));
 }
 
+// The same port twice would be opened twice: the second would find it taken.
+Result<void, QString> addPort(const Occurrence &occurrence, PortGiven port, CliOptions &o)
+{
+    if (std::find(o.ports.begin(), o.ports.end(), port) != o.ports.end())
+        return failure(QStringLiteral("%1 %2 给了两次").arg(occurrence.spelled, *occurrence.value));
+    o.ports.push_back(std::move(port));
+    return {};
+}
+
 Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
 {
     switch (occurrence.row->id) {
-    case OptionId::Port: return number(occurrence, 1, kNoMaximum, o.port);
-    case OptionId::Device: o.device = *occurrence.value; return {};
+    case OptionId::Port: {
+        PortGiven port;
+        if (auto given = number(occurrence, 1, kNoMaximum, port.number); !given)
+            return given;
+        return addPort(occurrence, std::move(port), o);
+    }
+    case OptionId::Device: return addPort(occurrence, PortGiven { std::nullopt, *occurrence.value }, o);
     case OptionId::Rate: return number(occurrence, 1, kNoMaximum, o.rate);
     case OptionId::Binding: return item(occurrence, "可选的设备端口", o.binding);
     case OptionId::AllowEmpty: o.allowEmpty = true; return {};
@@ -173,6 +187,9 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
         return item(occurrence, "可设置的波特率",
             o.rates[std::size_t(occurrence.row->id) - std::size_t(OptionId::Sequencer)]);
     case OptionId::Seconds: return number(occurrence, 0, kMostSeconds, o.seconds);
+    case OptionId::Record: o.record = *occurrence.value; return {};
+    case OptionId::NoRecord: o.noRecord = true; return {};
+    case OptionId::Log: o.log = *occurrence.value; return {};
     case OptionId::Format: {
         int format = 0;
         auto chosen = item(occurrence, "可选的输出格式", format);
@@ -299,7 +316,11 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
     for (const OptionRow &row : optionRows()) {
         const Occurrence *one = first[std::size_t(row.id)];
         const Occurrence *other = row.alternativeTo ? first[std::size_t(*row.alternativeTo)] : nullptr;
-        if (one && other && row.id < *row.alternativeTo)
+        // Options that may both be given repeatedly (--port and --device)
+        // are each one of a list, not alternatives.
+        const bool together = row.alternativeTo && contains(row.repeatableIn, o.command)
+            && contains(findOption(*row.alternativeTo).repeatableIn, o.command);
+        if (one && other && row.id < *row.alternativeTo && !together)
             return refuse(QStringLiteral("%1 与 %2 只能选一个").arg(one->spelled, other->spelled));
         if (one && row.onlyWith && !first[std::size_t(*row.onlyWith)])
             return refuse(QStringLiteral("选项 %1 只能与 %2 一起使用")

@@ -14,22 +14,35 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace velmora::cli {
+
+// A port as given: by its number (--port) or by its device (--device).
+struct PortGiven {
+    std::optional<int> number; // none: the device
+    QString device;
+
+    bool operator==(const PortGiven &) const = default;
+};
 
 struct CliOptions {
     Command command = Command::Help;
     std::optional<Command> helpTopic; // help: the command asked about; none: the overview
     QString file; // write, show: the configuration file
     QString text; // hex: the command as a manual prints it; send: the bytes in hex
-    std::optional<int> port; // --port N
-    QString device; // --device PATH
+    // --port N and --device PATH, in the order given; several only for the
+    // operations, which then run on every port at once.
+    std::vector<PortGiven> ports;
     std::optional<int> rate; // --rate R
     int binding = 0; // write: --binding, index into the binding list
     bool allowEmpty = false; // write: --allow-empty, a table without any command may be written
     QString interval; // interval: "00" to "FE"
     std::array<int, 4> rates { -1, -1, -1, -1 }; // rates: item indexes of the four ports
     std::optional<int> seconds; // listen, send: --seconds S
+    QString record; // --record PATH: the record file instead of the settings folder's
+    bool noRecord = false; // --no-record
+    QString log; // --log PATH: the line log; empty: none
     std::optional<ChecksumKind> checksum; // hex: --checksum
     std::optional<int> from; // hex: --from N
     std::optional<int> to; // hex: --to N

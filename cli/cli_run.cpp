@@ -2,8 +2,12 @@
 
 #include "cli/cli_help.h"
 #include "cli/console.h"
+#include "cli/parallel_run.h"
+#include "cli/port_job.h"
 #include "config/configuration.h"
 #include "config/file_locations.h"
+#include "config/line_log.h"
+#include "config/operation_record.h"
 #include "config/settings_folder.h"
 #include "link/quiet_timer.h"
 #include "model/command_notation_text.h"
@@ -82,7 +86,7 @@ public:
     // Every frame that goes out: a line of its own, or the bar's tail.
     void frame(const std::vector<std::uint8_t> &bytes, bool sent)
     {
-        m_lastFrame = hexBytes(bytes) + (sent ? QString() : QStringLiteral("（发送失败）"));
+        m_lastFrame = frameText(bytes, sent);
         if (m_bar)
             drawBar();
         else
@@ -93,6 +97,17 @@ public:
     {
         endBar();
         m_console.err(QStringLiteral("velmora-cli: ") + lines(message) + QLatin1Char('\n'));
+    }
+
+    // A reply line on stdout; a bar on the same terminal is taken away
+    // for it and drawn again below.
+    void reply(const QString &line)
+    {
+        if (m_drawn)
+            m_console.err(QStringLiteral("\r\x1b[K"));
+        m_console.out(line + QLatin1Char('\n'));
+        if (m_drawn)
+            drawBar();
     }
 
 private:
@@ -123,20 +138,6 @@ private:
     int m_position = 0;
     QString m_lastFrame;
 };
-
-int operationStatus(const OperationResult &result)
-{
-    if (result)
-        return kSuccess;
-    switch (result.reason().kind) {
-    case OperationStop::Kind::LineFailed: return kLineFailed;
-    case OperationStop::Kind::Stopped: return kInterrupted;
-    case OperationStop::Kind::Rejected:
-    case OperationStop::Kind::Declined:
-    case OperationStop::Kind::Busy: break;
-    }
-    return kBadInput;
-}
 
 // A slot that cannot be written, named as the window labels it.
 QString rejectionMessage(const QString &file, const SlotRejection &rejection)
@@ -295,8 +296,7 @@ int listen(
     });
     watch.start(200);
     loop.exec();
-    if (session.quietTimer().period() != 0)
-        session.replyDisplay().endReply(); // the reply under way still gets its line
+    session.endPendingReply(); // the reply under way still gets its line
     if (status == kLineFailed)
         frontEnd.error(lineFaultText(LineFault::HungUp));
     return status;
@@ -310,6 +310,22 @@ Result<std::filesystem::path, std::error_code> pinningFolder()
     if (!program)
         return failure(program.reason());
     return settingsDirectory(program.value(), fsPath(userConfigDirectory()));
+}
+
+// Where the record goes unless the command line says otherwise: beside
+// the window's, in the settings folder (the user's when the program's own
+// cannot be told).
+QString defaultRecordFile(const CliContext &context)
+{
+    std::filesystem::path folder = fsPath(context.settingsFolder);
+    if (context.settingsFolder.isEmpty()) {
+        const auto pinned = pinningFolder();
+        folder = pinned ? pinned.value() : fsPath(userConfigDirectory());
+    }
+    // The user's folder may not exist before the first record.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return textOfPath(folder / fsPath(recordFileName()));
 }
 
 QString usbIdColumn(const PortEntry &entry)
@@ -352,23 +368,25 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
         frontEnd.error(QStringLiteral("没有要发送的字节"));
         return kBadInput;
     }
+    // One port: the table refuses a second.
+    const PortGiven given = options.ports.empty() ? PortGiven { 1, {} } : options.ports.front();
     PortResolver resolver = context.resolver;
     PortNaming naming = PortNaming::ByNumber;
-    if (!options.device.isEmpty()) {
-        resolver = [device = devicePath(options.device)](int) { return device; };
+    if (!given.number) {
+        resolver = [device = devicePath(given.device)](int) { return device; };
         naming = PortNaming::ByDevice;
     } else if (!resolver) {
         // Port n as the window and the other commands find it.
         const auto folder = pinningFolder();
         if (!folder) {
             frontEnd.error(programFolderText(folder.reason())
-                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(options.port.value_or(1)));
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(*given.number));
             return kPortFailed;
         }
         resolver = defaultPortResolver([folder = folder.value()] { return folder; });
     }
     TestSendRequest request;
-    request.portNumber = options.port.value_or(1);
+    request.portNumber = given.number.value_or(1);
     request.baudRate = options.rate.value_or(9600);
     request.bytes = *bytes;
     if (options.seconds)
@@ -404,12 +422,6 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
     return kSuccess;
 }
 
-struct PortChoice {
-    int number = 1;
-    int rate = 9600;
-    PortNaming naming = PortNaming::ByNumber;
-};
-
 } // namespace
 
 int runCommand(const CliOptions &options, const CliContext &context)
@@ -443,33 +455,38 @@ int runCommand(const CliOptions &options, const CliContext &context)
     case Command::Send: return send(options, context, console, frontEnd);
     default: break;
     }
-    PortChoice port;
-    WriteRequest request;
+    Job job;
+    job.command = options.command;
+    const bool numbered = std::any_of(
+        options.ports.begin(), options.ports.end(), [](const PortGiven &given) { return given.number; });
+    // Without a port given, write takes the file's number and rate, the
+    // others port 1 at 9600; a given port takes the file's rate all the same.
+    PortChoice fromFile;
     if (options.command == Command::Write) {
         const auto loaded = loadFile(options.file, frontEnd);
         if (!loaded)
             return kBadInput;
         const Configuration &values = *loaded;
-        request.texts = values.commands;
+        job.request.texts = values.commands;
         // Written, a table without a single command erases the controller's.
-        const bool empty = std::all_of(
-            request.texts.begin(), request.texts.end(), [](const std::string &text) { return text.empty(); });
+        const bool empty = std::all_of(job.request.texts.begin(), job.request.texts.end(),
+            [](const std::string &text) { return text.empty(); });
         if (empty && !options.allowEmpty) {
             frontEnd.error(QStringLiteral(
                 "%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
                                .arg(options.file));
             return kBadInput;
         }
-        if (const auto checked = checkSlotTexts(request.texts); !checked) {
+        if (const auto checked = checkSlotTexts(job.request.texts); !checked) {
             frontEnd.error(rejectionMessage(options.file, checked.reason()));
             return kBadInput;
         }
-        request.bindingIndex = options.binding;
-        // The file's own port settings, read as the window reads its boxes:
-        // its number unless a port or device is given, its rate unless a
-        // rate is. A rate the window could not open with is refused here.
-        if (!options.port && options.device.isEmpty()) {
-            port.number = textToInt(values.portNumber);
+        job.request.bindingIndex = options.binding;
+        job.source = QFileInfo(options.file).absoluteFilePath();
+        // The file's own port settings, read as the window reads its boxes.
+        // A rate the window could not open with is refused here.
+        if (options.ports.empty()) {
+            fromFile.number = textToInt(values.portNumber);
             if (!textNumber(values.portNumber))
                 frontEnd.error(QStringLiteral("注意：%1 中的").arg(options.file) + portNotANumberText());
         }
@@ -480,65 +497,77 @@ int runCommand(const CliOptions &options, const CliContext &context)
                                    .arg(options.file, fromGbk(values.baudRate)));
                 return kBadInput;
             }
-            port.rate = *stored;
+            fromFile.rate = *stored;
         }
     }
-    if (options.port)
-        port.number = *options.port;
-    PortResolver resolver = context.resolver;
-    if (!options.device.isEmpty()) {
-        resolver = [device = devicePath(options.device)](int) { return device; };
-        port.naming = PortNaming::ByDevice;
-    }
-    PortLister list = context.portList;
-    if (options.device.isEmpty() && !resolver && !list) {
+    if (options.rate)
+        fromFile.rate = *options.rate;
+    job.interval = options.interval.toStdString();
+    job.rates = options.rates;
+
+    std::vector<PortChoice> ports;
+    for (const PortGiven &given : options.ports)
+        ports.push_back(
+            { given.number.value_or(1), given.number ? QString() : devicePath(given.device), fromFile.rate });
+    if (ports.empty())
+        ports.push_back(fromFile);
+
+    CliContext resolved = context;
+    if ((numbered || options.ports.empty()) && !context.resolver && !context.portList) {
         // Port n as the window finds it: pinned in the settings folder, else
         // listed. Without the folder a pinned number could not be told from
         // a listed one: nothing is opened then.
         const auto folder = pinningFolder();
         if (!folder) {
             frontEnd.error(programFolderText(folder.reason())
-                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(port.number));
+                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(ports.front().number));
             return kPortFailed;
         }
-        resolver = defaultPortResolver([folder = folder.value()] { return folder; });
-        list = defaultPortLister([folder = folder.value()] { return folder; });
+        resolved.resolver = defaultPortResolver([folder = folder.value()] { return folder; });
+        resolved.portList = defaultPortLister([folder = folder.value()] { return folder; });
     }
-    if (options.rate)
-        port.rate = *options.rate;
+    if (options.command != Command::Listen && !options.noRecord)
+        job.recordFile = options.record.isEmpty() ? defaultRecordFile(context) : options.record;
+    if (!options.log.isEmpty())
+        job.log = std::make_shared<LineLog>(options.log);
+    if (ports.size() > 1)
+        return runOnPorts(job, ports, console, resolved);
+    const PortChoice &port = ports.front();
 
-    SessionSetup setup;
-    setup.resolver = std::move(resolver);
-    if (options.device.isEmpty())
-        setup.portList = std::move(list);
-    setup.pause = context.pause;
-    ControllerSession session(frontEnd, std::move(setup));
+    const std::unique_ptr<ControllerSession> made = makeSession(frontEnd, job, port, resolved);
+    ControllerSession &session = *made;
+    QObject::connect(&session, &ControllerSession::recordNotWritten, &session,
+        [&frontEnd](const QString &file, const FileError &error) {
+            frontEnd.error(QStringLiteral("无法写入操作记录 %1：%2").arg(file, fileErrorText(error)));
+        });
+    QObject::connect(&session, &ControllerSession::logNotWritten, &session,
+        [&frontEnd](const QString &file, const FileError &error) {
+            frontEnd.error(QStringLiteral("无法写入线路日志 %1：%2").arg(file, fileErrorText(error)));
+        });
     if (context.watch)
         context.watch(session);
-    const auto started = session.start(port.number, port.rate);
-    if (!started) {
-        frontEnd.error(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming));
+    const auto opened = openPort(session, job, port);
+    if (!opened) {
+        frontEnd.error(opened.reason());
         return kPortFailed;
     }
     // A warning, not a refusal: some controllers are wired to a real COM port.
-    if (const QString warning = builtInPortWarning(started.value()); !warning.isEmpty())
+    if (const QString warning = builtInPortWarning(opened.value()); !warning.isEmpty())
         frontEnd.error(QStringLiteral("注意：") + warning);
     if (options.command == Command::Listen)
         return listen(session, frontEnd, console, options.seconds);
 
     QObject::connect(&session, &ControllerSession::frameSent, &session,
         [&frontEnd](const std::vector<std::uint8_t> &bytes, bool sent) { frontEnd.frame(bytes, sent); });
+    // What the controller says meanwhile, as listen shows it.
+    ReplyLines replies([&frontEnd](const QString &line) { frontEnd.reply(line); });
+    QObject::connect(&session, &ControllerSession::replyText, &session,
+        [&replies](const QString &text) { replies.add(text); });
     onTerminationRequest(&session, [&session] { session.requestStop(); });
 
-    const OperationResult result = [&]() -> OperationResult {
-        switch (options.command) {
-        case Command::Write: return session.writeLearnedData(request);
-        case Command::Erase: return session.eraseData();
-        case Command::Interval: return session.setDataInterval(options.interval.toStdString());
-        case Command::Rates: return session.setBaudRates(options.rates);
-        default: return failure(OperationStop {});
-        }
-    }();
+    const OperationResult result = runOperation(session, job);
+    session.endPendingReply();
+    replies.finish();
     if (!result && result.reason().kind == OperationStop::Kind::Stopped)
         frontEnd.error(QStringLiteral("已中断：控制器已退出配置状态，未提交任何更改"));
     return operationStatus(result);

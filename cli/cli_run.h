@@ -7,6 +7,8 @@
 #include "cli/cli_options.h"
 #include "link/port_resolver.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace velmora {
@@ -33,10 +35,14 @@ struct CliContext {
     // The present ports with their numbers; null: the platform's numbering
     // (with `resolver` given: none known).
     PortLister portList {};
-    std::function<void(int ms)> pause {}; // null: real time, with events
-    // Called with the controller session once it is made, to follow what
-    // goes over the line.
+    std::function<void(int ms)>
+        pause {}; // null: real time, with events; with several ports, called from each port's thread
+    // Called with each controller session once it is made, to follow what
+    // goes over the line; with several ports, from each port's thread.
     std::function<void(ControllerSession &session)> watch {};
+    // Where the record goes by default; empty: the settings folder beside
+    // the program (or the user's, as for the window).
+    QString settingsFolder {};
 };
 
 // Runs the command; a QCoreApplication must exist.

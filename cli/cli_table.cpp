@@ -17,8 +17,12 @@ constexpr std::array<const char *, 5> kChecksumWords { "sum8", "neg8", "xor8", "
 // In the order of InputNotation.
 constexpr std::array<const char *, 2> kInputWords { "mixed", "hex" };
 
+// The commands that reach the controller: the four operations, and listen.
 constexpr CommandSet kOperations
     = commandSet({ Command::Write, Command::Erase, Command::Interval, Command::Rates, Command::Listen });
+// The four operations: they are recorded, and may run on several ports at once.
+constexpr CommandSet kRecorded
+    = commandSet({ Command::Write, Command::Erase, Command::Interval, Command::Rates });
 // The commands that open a port.
 constexpr CommandSet kOnTheLine = kOperations | commandBit(Command::Send);
 
@@ -112,17 +116,20 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .longName = "port",
         .shortName = 'p',
         .valueName = "N",
-        .help = "串口号 N，与窗口程序的端口号相同；默认 1，write 默认用文件中的端口号",
+        .help = "串口号 N，与窗口程序的端口号相同；默认 1，write 默认用文件中的端口号。"
+                "write、erase、interval、rates 可给多个（也可与 --device 混用），各端口同时操作",
         .takenBy = kOnTheLine,
         .requiredBy = commandBit(Command::Send),
+        .repeatableIn = kRecorded,
         .alternativeTo = OptionId::Device },
     { .id = OptionId::Device,
         .longName = "device",
         .shortName = 'd',
         .valueName = "设备",
-        .help = "直接打开此串口设备，如 /dev/ttyUSB0 或 COM3",
+        .help = "直接打开此串口设备，如 /dev/ttyUSB0 或 COM3；write、erase、interval、rates 可给多个",
         .takenBy = kOnTheLine,
         .requiredBy = commandBit(Command::Send),
+        .repeatableIn = kRecorded,
         .alternativeTo = OptionId::Port,
         .completion = Completion::Devices },
     { .id = OptionId::Rate,
@@ -179,6 +186,24 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .valueName = "S",
         .help = "S 秒后结束；listen 默认一直显示到 Ctrl+C，send 默认等待回复 3 秒",
         .takenBy = commandSet({ Command::Listen, Command::Send }) },
+    { .id = OptionId::Record,
+        .longName = "record",
+        .valueName = "文件",
+        .help = "把操作记录追加到此文件，而不是设置文件夹中的 记录.csv",
+        .takenBy = kRecorded,
+        .alternativeTo = OptionId::NoRecord,
+        .completion = Completion::Files },
+    { .id = OptionId::NoRecord,
+        .longName = "no-record",
+        .help = "不记录这次操作",
+        .takenBy = kRecorded,
+        .alternativeTo = OptionId::Record },
+    { .id = OptionId::Log,
+        .longName = "log",
+        .valueName = "文件",
+        .help = "把线路上发送和收到的每一帧（毫秒时间、十六进制与 ASCII）追加到此文件",
+        .takenBy = kOperations,
+        .completion = Completion::Files },
     { .id = OptionId::Format,
         .longName = "format",
         .valueName = "格式",

@@ -49,6 +49,7 @@ enum class Completion {
     Words, // one of the row's words
     ConfigurationFiles, // *.mbqdx and *.qdx, and folders
     Devices, // serial devices (any file)
+    Files, // any file
     Commands, // a command word
 };
 
@@ -76,6 +77,9 @@ enum class OptionId {
     Player,
     Amplifier,
     Seconds,
+    Record,
+    NoRecord,
+    Log,
     Format,
     Checksum,
     From,

@@ -35,6 +35,9 @@ QString automaticConfigPath(const QString &runDirectory);
 // replacement characters), and the path of a text the user gave.
 QString displayPath(const std::filesystem::path &path);
 std::filesystem::path fsPath(const QString &text);
+// The text of a path that fsPath turns back into the same path, whatever
+// bytes its names hold.
+QString textOfPath(const std::filesystem::path &path);
 
 // The text of a name given as bytes (a command-line argument on Linux):
 // UTF-8 as it reads, any other byte as a stand-in character (U+DC00 plus

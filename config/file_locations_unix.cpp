@@ -79,6 +79,11 @@ std::filesystem::path fsPath(const QString &text)
     return std::filesystem::path(bytes);
 }
 
+QString textOfPath(const std::filesystem::path &path)
+{
+    return textOfBytes(path.native());
+}
+
 QString textOfBytes(const std::string &bytes)
 {
     QString text;

@@ -19,6 +19,11 @@ std::filesystem::path fsPath(const QString &text)
 }
 
 // Windows hands arguments over as UTF-16 already; bytes are UTF-8 here.
+QString textOfPath(const std::filesystem::path &path)
+{
+    return QString::fromStdWString(path.native());
+}
+
 QString textOfBytes(const std::string &bytes)
 {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace velmora {
@@ -46,5 +47,24 @@ bool truncateAndSyncFile(std::FILE *file, std::uintmax_t size);
 // Asks the system to put a folder's entries (a rename) on the disk; a
 // failure only weakens durability and is ignored.
 void syncFolderToDisk(const std::filesystem::path &folder);
+
+// Gives a written and closed temporary file the target's name only where
+// nothing has that name yet, in one step; the temporary name is gone
+// afterwards either way. `error` is file_exists when the name was taken.
+bool publishNewFile(
+    const std::filesystem::path &temporary, const std::filesystem::path &target, std::error_code &error);
+
+// A file opened for appending only: each write lands whole at the file's end,
+// whatever other processes append meanwhile.
+using AppendHandle = std::intptr_t;
+inline constexpr AppendHandle kNoAppendHandle = -1;
+
+// Opens an existing file for appending; kNoAppendHandle when it cannot be.
+AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error);
+
+// Appends the bytes in one write; false when not all of them were written.
+bool appendBytes(AppendHandle handle, std::string_view bytes, std::error_code &error);
+
+void closeAppendHandle(AppendHandle handle);
 
 } // namespace velmora

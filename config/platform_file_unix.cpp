@@ -123,4 +123,47 @@ void syncFolderToDisk(const std::filesystem::path &folder)
     ::close(fd);
 }
 
+bool publishNewFile(
+    const std::filesystem::path &temporary, const std::filesystem::path &target, std::error_code &error)
+{
+    // A second name for the finished file: link() refuses a taken name, so
+    // no one ever sees the target partly written.
+    const bool published = ::link(temporary.c_str(), target.c_str()) == 0;
+    if (!published)
+        error.assign(errno, std::generic_category());
+    ::unlink(temporary.c_str());
+    return published;
+}
+
+AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        error.assign(errno, std::generic_category());
+    return fd < 0 ? kNoAppendHandle : AppendHandle(fd);
+}
+
+bool appendBytes(AppendHandle handle, std::string_view bytes, std::error_code &error)
+{
+    // O_APPEND puts each write at the end as one piece; a regular file takes
+    // a line in one write, so the loop only goes on after an interruption.
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(int(handle), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error.assign(errno, std::generic_category());
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+void closeAppendHandle(AppendHandle handle)
+{
+    if (handle != kNoAppendHandle)
+        ::close(int(handle));
+}
+
 } // namespace velmora

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -107,6 +109,55 @@ bool truncateAndSyncFile(std::FILE *file, std::uintmax_t size)
 void syncFolderToDisk(const std::filesystem::path &)
 {
     // The rename is made durable by the file system's own journal here.
+}
+
+bool publishNewFile(
+    const std::filesystem::path &temporary, const std::filesystem::path &target, std::error_code &error)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses a taken name.
+    const bool published = ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!published) {
+        const DWORD code = ::GetLastError();
+        error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+            ? std::make_error_code(std::errc::file_exists)
+            : std::error_code(int(code), std::system_category());
+        ::DeleteFileW(temporary.c_str());
+    }
+    return published;
+}
+
+AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error)
+{
+    // Append data only, no right to write elsewhere: the system then puts
+    // every write at the end in one piece, as O_APPEND does.
+    const HANDLE handle = ::CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = std::error_code(int(::GetLastError()), std::system_category());
+        return kNoAppendHandle;
+    }
+    return reinterpret_cast<AppendHandle>(handle);
+}
+
+bool appendBytes(AppendHandle handle, std::string_view bytes, std::error_code &error)
+{
+    while (!bytes.empty()) {
+        const DWORD size = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(reinterpret_cast<HANDLE>(handle), bytes.data(), size, &written, nullptr)) {
+            error = std::error_code(int(::GetLastError()), std::system_category());
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+void closeAppendHandle(AppendHandle handle)
+{
+    if (handle != kNoAppendHandle)
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
 } // namespace velmora

@@ -68,6 +68,7 @@ void ReplyDisplay::endReply()
     }
     m_reply.clear();
     m_timer.setPeriod(0);
+    emit replyEnded();
 }
 
 } // namespace velmora

@@ -45,6 +45,8 @@ signals:
     void appended(const QString &text);
     // A panel report's key mode: the item for the sequencer port's rate list.
     void sequencerRateChosen(int index);
+    // A reply has ended (after its text).
+    void replyEnded();
 
 private:
     QuietTimer &m_timer;

@@ -8,6 +8,7 @@
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
 #include "app/main_window.h"
+#include "app/session_records.h"
 #include "config/configuration.h"
 #include "link/serial_link.h"
 #include "model/command_text.h"
@@ -16,17 +17,23 @@
 #include "protocol/controller_session.h"
 #include "protocol/failure_texts.h"
 #include "protocol/frames.h"
+#include "protocol/reply_display.h"
 #include "support/fake_controller.h"
 #include "support/loaded.h"
 #include "support/modal.h"
+#include "support/record_file.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -501,12 +508,109 @@ TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)
     frames.push_back({ std::string(END_FRAME), 0 });
     expectFrames(frames);
 
+    // The record says so: four slots, interrupted.
+    const auto lines = test::recordLines(dir.filePath(QStringLiteral("记录.csv")));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].value(test::kResult), QStringLiteral("中断"));
+    EXPECT_EQ(lines[0].value(test::kSlots), QStringLiteral("4"));
+
     const QString automatic = automaticConfigPath(QDir::toNativeSeparators(dir.path()));
     window.reset();
     ASSERT_TRUE(QFile::exists(automatic));
     EXPECT_EQ(
         test::loadedValues(std::filesystem::path(automatic.toStdU16String())).commands[*slotByNumber(1)],
         "0102");
+}
+
+// A write from the window leaves one line in the record beside 配置.qdx,
+// with the window's port, device, file and table.
+TEST_F(OperationsTest, WriteIsRecordedWithTheWindowsValues)
+{
+    setSlot(1, QStringLiteral("01 02"));
+    setSlot(40, QStringLiteral("AB"));
+    window->controls().binding->setCurrentIndex(1);
+    WriteRequest request;
+    request.texts = window->configuration().commands;
+    request.bindingIndex = 1;
+    test::MessageBoxAnswerer boxes;
+    QTest::mouseClick(ui().writeData, Qt::LeftButton);
+    ASSERT_EQ(boxes.seen().size(), 2u);
+
+    const auto lines = test::recordLines(dir.filePath(QStringLiteral("记录.csv")));
+    ASSERT_EQ(lines.size(), 1u);
+    const QStringList &line = lines.front();
+    EXPECT_EQ(line.value(test::kProgram), QStringLiteral("velmora"));
+    EXPECT_EQ(line.value(test::kOperation), QStringLiteral("写入数据"));
+    EXPECT_EQ(line.value(test::kPort), QStringLiteral("1"));
+    EXPECT_EQ(line.value(test::kDevice), QString::fromStdString(controller.path()));
+    EXPECT_EQ(line.value(test::kFile), window->fileCommands().configPath());
+    EXPECT_EQ(line.value(test::kHash), writeTableHash(request));
+    EXPECT_EQ(line.value(test::kSlots), QStringLiteral("2"));
+    EXPECT_EQ(line.value(test::kResult), QStringLiteral("完成"));
+
+    // An operation that never reached the line is not recorded.
+    boxes.stop();
+    test::MessageBoxAnswerer cancel([](const test::SeenBox &) { return false; });
+    QTest::mouseClick(ui().eraseData, Qt::LeftButton);
+    EXPECT_EQ(test::recordLines(dir.filePath(QStringLiteral("记录.csv"))).size(), 1u);
+}
+
+// The session's log keeps every reply with its time after the feedback
+// box has stopped growing; the box's context menu saves it.
+TEST_F(OperationsTest, SessionLogOutlastsTheFeedbackBox)
+{
+    auto *feedback = window->controls().feedback;
+    int ended = 0;
+    QObject::connect(
+        &window->session().replyDisplay(), &ReplyDisplay::replyEnded, window.get(), [&] { ++ended; });
+    // 40 replies of 200 bytes: 602 bytes each in the box, 24080 in all.
+    constexpr int kReplies = 40;
+    for (int r = 0; r < kReplies; ++r) {
+        ASSERT_TRUE(controller.reply(Bytes(200, std::uint8_t(r))));
+        ASSERT_TRUE(test::waitFor([&] { return ended == r + 1; })) << "reply " << r;
+    }
+    EXPECT_LE(feedback->length(), feedback->maxLength());
+    EXPECT_FALSE(feedback->text().contains(QStringLiteral("27 27 27")));
+
+    // 保存记录… from the box's menu, and a file named in the dialog.
+    const QString saved = dir.filePath(QStringLiteral("会话.log"));
+    emit feedback->customContextMenuRequested(QPoint(10, 10));
+    QAction *save = nullptr;
+    for (QMenu *menu : feedback->findChildren<QMenu *>()) {
+        if (QAction *found = menu->findChild<QAction *>(QStringLiteral("保存记录")))
+            save = found;
+    }
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("保存记录…"));
+    bool answered = false;
+    test::onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(saved);
+        static_cast<QDialog *>(dialog)->accept(); // the file dialog's own accept, as its button does
+        answered = true;
+    });
+    save->trigger();
+    ASSERT_TRUE(test::waitFor([&] { return answered && QFile::exists(saved); }));
+
+    QFile in(saved);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList lines
+        = QString::fromUtf8(in.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QRegularExpression received(QStringLiteral("^端口 1 +(\\d+) ms 收到 ((?:[0-9A-F]{2} ){200})\\|"));
+    int replies = 0;
+    long lastMs = -1;
+    for (const QString &line : lines) {
+        const auto match = received.match(line);
+        if (!match.hasMatch())
+            continue;
+        const QString byte = QStringLiteral("%1 ").arg(replies, 2, 16, QLatin1Char('0')).toUpper();
+        EXPECT_EQ(match.captured(2), byte.repeated(200)) << "reply " << replies;
+        EXPECT_GE(match.captured(1).toLong(), lastMs);
+        lastMs = match.captured(1).toLong();
+        ++replies;
+    }
+    EXPECT_EQ(replies, kReplies);
 }
 
 // The pauses waited out for real: a write of a few slots of each kind owes

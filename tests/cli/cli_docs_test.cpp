@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
         CompletionCase { "command_prefix", "velmora-cli in", { "interval" } },
         CompletionCase { "help_topic", "velmora-cli help l", { "listen" } },
         CompletionCase { "options_of_the_command", "velmora-cli erase --",
-            { "--port", "--device", "--rate", "--help", "--version" } },
+            { "--port", "--device", "--rate", "--record", "--no-record", "--log", "--help", "--version" } },
+        CompletionCase { "log_any_file", "velmora-cli listen --log @/c", { "@/c.txt" } },
         // The 3 is the value of --port, not the command.
         CompletionCase {
             "command_after_an_option_value", "velmora-cli --port 3 rates --s", { "--sequencer" } },

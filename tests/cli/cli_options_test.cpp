@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <variant>
 
 using namespace velmora::cli;
 
@@ -43,6 +44,19 @@ TEST_P(LineTest, Parses)
         c.check(parsed.value());
 }
 
+// Ports as the options give them: numbers for --port, texts for --device.
+std::vector<PortGiven> portsGiven(std::initializer_list<std::variant<int, const char *>> given)
+{
+    std::vector<PortGiven> ports;
+    for (const auto &port : given) {
+        if (std::holds_alternative<int>(port))
+            ports.push_back({ std::get<int>(port), {} });
+        else
+            ports.push_back({ std::nullopt, QString::fromUtf8(std::get<const char *>(port)) });
+    }
+    return ports;
+}
+
 void isHelp(const CliOptions &o, std::optional<Command> topic)
 {
     EXPECT_EQ(o.command, Command::Help);
@@ -54,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
                           [](const CliOptions &o) {
                               EXPECT_EQ(o.command, Command::Write);
                               EXPECT_EQ(o.file, QStringLiteral("room.mbqdx"));
-                              EXPECT_FALSE(o.port);
-                              EXPECT_TRUE(o.device.isEmpty());
+                              EXPECT_TRUE(o.ports.empty());
+                              EXPECT_TRUE(o.record.isEmpty());
+                              EXPECT_FALSE(o.noRecord);
+                              EXPECT_TRUE(o.log.isEmpty());
                               EXPECT_FALSE(o.rate);
                               EXPECT_EQ(o.binding, 0);
                               EXPECT_FALSE(o.allowEmpty);
@@ -67,32 +83,32 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
             [](const CliOptions &o) {
                 EXPECT_EQ(o.command, Command::Write);
                 EXPECT_EQ(o.file, QStringLiteral("room.mbqdx"));
-                EXPECT_EQ(o.port, 3);
+                EXPECT_EQ(o.ports, portsGiven({ 3 }));
                 EXPECT_EQ(o.rate, 115200);
                 EXPECT_EQ(o.binding, 3);
             } },
         LineCase { "values_after_equals", "write --port=3 --rate=19200 --binding=投影机 room.mbqdx", nullptr,
             [](const CliOptions &o) {
-                EXPECT_EQ(o.port, 3);
+                EXPECT_EQ(o.ports, portsGiven({ 3 }));
                 EXPECT_EQ(o.rate, 19200);
                 EXPECT_EQ(o.binding, 1);
             } },
         LineCase { "short_options", "write -p 3 -r 19200 room.mbqdx", nullptr,
             [](const CliOptions &o) {
-                EXPECT_EQ(o.port, 3);
+                EXPECT_EQ(o.ports, portsGiven({ 3 }));
                 EXPECT_EQ(o.rate, 19200);
                 EXPECT_EQ(o.file, QStringLiteral("room.mbqdx"));
             } },
         LineCase { "short_options_with_joined_values", "erase -p3 -r19200", nullptr,
             [](const CliOptions &o) {
-                EXPECT_EQ(o.port, 3);
+                EXPECT_EQ(o.ports, portsGiven({ 3 }));
                 EXPECT_EQ(o.rate, 19200);
             } },
         LineCase { "short_device", "listen -d /dev/ttyUSB0", nullptr,
-            [](const CliOptions &o) { EXPECT_EQ(o.device, QStringLiteral("/dev/ttyUSB0")); } },
+            [](const CliOptions &o) { EXPECT_EQ(o.ports, portsGiven({ "/dev/ttyUSB0" })); } },
         LineCase { "double_dash_ends_the_options", "write -p 2 -- -room.mbqdx", nullptr,
             [](const CliOptions &o) {
-                EXPECT_EQ(o.port, 2);
+                EXPECT_EQ(o.ports, portsGiven({ 2 }));
                 EXPECT_EQ(o.file, QStringLiteral("-room.mbqdx"));
             } },
         LineCase { "rates_by_item",
@@ -103,13 +119,31 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
         LineCase { "interval_item", "interval FE --device /dev/ttyUSB0", nullptr,
             [](const CliOptions &o) {
                 EXPECT_EQ(o.interval, QStringLiteral("FE"));
-                EXPECT_EQ(o.device, QStringLiteral("/dev/ttyUSB0"));
+                EXPECT_EQ(o.ports, portsGiven({ "/dev/ttyUSB0" }));
             } },
         // The window's list upper-cases what is typed.
         LineCase { "interval_lower_case", "interval 0a", nullptr,
             [](const CliOptions &o) { EXPECT_EQ(o.interval, QStringLiteral("0A")); } },
         LineCase { "listen_for_seconds", "listen --seconds 5", nullptr,
             [](const CliOptions &o) { EXPECT_EQ(o.seconds, 5); } },
+        // A bench: every port given runs, in the order given.
+        LineCase { "several_ports", "write room.mbqdx -p 3 --port 4 -p5", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.ports, portsGiven({ 3, 4, 5 }));
+            } },
+        LineCase { "ports_and_devices_mixed", "erase --device /dev/ttyUSB1 -p 2 -d /dev/ttyUSB0", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.ports, portsGiven({ "/dev/ttyUSB1", 2, "/dev/ttyUSB0" }));
+            } },
+        LineCase { "record_elsewhere_and_log", "interval 64 --record bench.csv --log line.log", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.record, QStringLiteral("bench.csv"));
+                EXPECT_EQ(o.log, QStringLiteral("line.log"));
+            } },
+        LineCase {
+            "no_record", "erase --no-record", nullptr, [](const CliOptions &o) { EXPECT_TRUE(o.noRecord); } },
+        LineCase { "listen_logs", "listen --log line.log", nullptr,
+            [](const CliOptions &o) { EXPECT_EQ(o.log, QStringLiteral("line.log")); } },
         LineCase { "help_alone", "help", nullptr, [](const CliOptions &o) { isHelp(o, std::nullopt); } },
         LineCase {
             "help_option_alone", "--help", nullptr, [](const CliOptions &o) { isHelp(o, std::nullopt); } },
@@ -151,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
             [](const CliOptions &o) {
                 EXPECT_EQ(o.command, Command::Send);
                 EXPECT_EQ(o.text, QStringLiteral("0D"));
-                EXPECT_EQ(o.port, 3);
+                EXPECT_EQ(o.ports, portsGiven({ 3 }));
                 EXPECT_EQ(o.rate, 19200);
                 EXPECT_EQ(o.seconds, 5);
             } },
         LineCase { "send_on_a_device", "send 0D -d /dev/ttyUSB1", nullptr,
-            [](const CliOptions &o) { EXPECT_EQ(o.device, QStringLiteral("/dev/ttyUSB1")); } },
+            [](const CliOptions &o) { EXPECT_EQ(o.ports, portsGiven({ "/dev/ttyUSB1" })); } },
         LineCase { "show_file", "show room.mbqdx", nullptr,
             [](const CliOptions &o) {
                 EXPECT_EQ(o.command, Command::Show);
@@ -187,8 +221,13 @@ INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
         LineCase { "two_files", "write a.mbqdx b.mbqdx", "多余的参数“b.mbqdx”", {} },
         LineCase { "operand_of_no_command", "erase now", "多余的参数“now”", {} },
         LineCase {
-            "port_and_device", "erase --port 1 --device /dev/ttyS0", "--port 与 --device 只能选一个", {} },
-        LineCase { "short_port_and_device", "erase -d /dev/ttyS0 -p1", "-p 与 -d 只能选一个", {} },
+            "port_and_device", "listen --port 1 --device /dev/ttyS0", "--port 与 --device 只能选一个", {} },
+        LineCase { "short_port_and_device", "listen -d /dev/ttyS0 -p1", "-p 与 -d 只能选一个", {} },
+        LineCase { "same_port_twice", "write a.mbqdx -p 3 -p 4 --port 3", "--port 3 给了两次", {} },
+        LineCase { "same_device_twice", "erase -d /dev/ttyS0 -d /dev/ttyS0", "-d /dev/ttyS0 给了两次", {} },
+        LineCase { "record_and_no_record", "erase --record a.csv --no-record",
+            "--record 与 --no-record 只能选一个", {} },
+        LineCase { "listen_is_not_recorded", "listen --no-record", "命令 listen 不接受选项 --no-record", {} },
         LineCase { "port_zero", "erase --port 0", "选项 --port 的取值“0”不是正整数", {} },
         LineCase { "port_after_equals", "erase --port=abc", "选项 --port 的取值“abc”不是正整数", {} },
         LineCase { "short_port_as_given", "erase -p COM3", "选项 -p 的取值“COM3”不是正整数", {} },
@@ -204,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
         LineCase { "empty_value", "write --device= a.mbqdx", "选项 --device 缺少取值", {} },
         LineCase { "repeated_option", "write a.mbqdx --binding 功放 --binding 播放器",
             "选项 --binding 只能给一次，却给了“功放”和“播放器”", {} },
-        LineCase { "repeated_option_in_two_spellings", "erase -p 1 --port 2",
+        LineCase { "repeated_option_in_two_spellings", "listen -p 1 --port 2",
             "选项 --port 只能给一次，却给了“1”和“2”", {} },
         LineCase { "repeated_rate_of_a_port",
             "rates --sequencer 9600 --sequencer=19200 --projector 9600 --player "
@@ -304,8 +343,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, ProgramTest,
         ProgramCase { "repeated_option", "write a.mbqdx --binding 功放 --binding 功放", 1, "",
             "velmora-cli: 选项 --binding 只能给一次，却给了“功放”和“功放”\n用法见 velmora-cli help write\n" },
         // Accepted: the line gets as far as the port.
-        ProgramCase { "lower_case_interval_reaches_the_port", "interval 0a --device=@", 2, "", nullptr },
-        ProgramCase { "short_device_reaches_the_port", "erase -d @", 2, "", nullptr },
+        ProgramCase {
+            "lower_case_interval_reaches_the_port", "interval 0a --device=@ --no-record", 2, "", nullptr },
+        ProgramCase { "short_device_reaches_the_port", "erase -d @ --no-record", 2, "", nullptr },
         ProgramCase { "hex_prints_the_box_text", "hex PWON<CR>", 0, "50 57 4F 4E 0D\n", "" },
         ProgramCase { "hex_names_the_fault", "hex PWR<CE>", 1, "",
             "velmora-cli: 第 4 个字符“<CE>”：不认识的控制字符名称（可用 <CR> <LF> <STX> <ETX> <ESC> "

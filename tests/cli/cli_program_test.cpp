@@ -7,6 +7,7 @@
 #include "config/configuration.h"
 #include "model/slot_table.h"
 #include "support/cpu_time.h"
+#include "support/record_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 using namespace velmora;
 
@@ -131,9 +134,15 @@ TEST_F(CliProgramTest, WriteArrivesComplete)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(runCli({ QStringLiteral("write"), file, QStringLiteral("--device"), device }), 0)
+    EXPECT_EQ(runCli({ QStringLiteral("write"), file, QStringLiteral("--device"), device,
+                  QStringLiteral("--record"), path("bench.csv") }),
+        0)
         << cli.err().toStdString();
     std::printf("write of 15 slots: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    const auto record = test::recordLines(path("bench.csv"));
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_EQ(record[0].value(test::kResult), QStringLiteral("完成"));
+    EXPECT_EQ(record[0].value(test::kSlots), QStringLiteral("16"));
     EXPECT_TRUE(cli.out().contains(QStringLiteral("写入完成")));
     // --expect: 0 when the controller's table equals the file's texts.
     EXPECT_EQ(sim.finish(10000), 0) << sim.out().toStdString();
@@ -152,7 +161,9 @@ TEST_P(CliSettingTest, ReachesTheController)
 {
     const QString device = startSimulator();
     ASSERT_FALSE(device.isEmpty());
-    EXPECT_EQ(runCli(GetParam().arguments + QStringList { QStringLiteral("--device"), device }), 0)
+    EXPECT_EQ(runCli(GetParam().arguments
+                  + QStringList { QStringLiteral("--device"), device, QStringLiteral("--no-record") }),
+        0)
         << cli.err().toStdString();
     ASSERT_TRUE(sim.waitForOutput(QStringLiteral("controller table:")));
     ASSERT_TRUE(
@@ -181,7 +192,8 @@ TEST_F(CliProgramTest, UnpluggedMidWriteExitsThreeAtOnce)
     const QString device = startSimulator();
     ASSERT_FALSE(device.isEmpty());
 
-    cli.start({ QStringLiteral("write"), file, QStringLiteral("--device"), device });
+    cli.start(
+        { QStringLiteral("write"), file, QStringLiteral("--device"), device, QStringLiteral("--no-record") });
     // A few slots in, the controller goes: the simulator's end of the line closes.
     ASSERT_TRUE(sim.waitForOutput(QStringLiteral("SLOT 05")));
     sim.kill();
@@ -193,6 +205,47 @@ TEST_F(CliProgramTest, UnpluggedMidWriteExitsThreeAtOnce)
     std::printf("from the unplug to the exit: %lld ms\n", static_cast<long long>(clock.elapsed()));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(cli.err().contains(QStringLiteral("数据未能送达控制器"))) << cli.err().toStdString();
+}
+
+// Three simulated controllers on one bench: each applies the whole table
+// at COMMIT, and the record holds one line per controller. (The simulators
+// stay on after END: one that exits at once may close its line before the
+// tool has seen END leave.)
+TEST_F(CliProgramTest, ThreeControllersAtOnce)
+{
+    Configuration values;
+    values.baudRate = "9600";
+    for (const CommandSlot &slot : SlotTable::numbered())
+        values.commands[slot] = slot.number % 8 == 0 ? "0A 0B 0C" : "";
+    const QString file = saveFile("bench.mbqdx", values);
+    std::vector<std::unique_ptr<Program>> sims;
+    QStringList arguments { QStringLiteral("write"), file, QStringLiteral("--record"), path("bench.csv") };
+    for (int n = 1; n <= 3; ++n) {
+        auto &sim = *sims.emplace_back(std::make_unique<Program>(QStringLiteral(VELMORA_SIM_PROGRAM)));
+        sim.start(
+            { QStringLiteral("--program-dir"), dir.path(), QStringLiteral("--port"), QString::number(n) });
+        ASSERT_TRUE(sim.waitForOutput(QStringLiteral("waiting for the tool")));
+        const auto match
+            = QRegularExpression(QStringLiteral("controller on (\\S+),")).match(sim.out() + sim.err());
+        ASSERT_TRUE(match.hasMatch());
+        arguments << QStringLiteral("--device") << match.captured(1);
+    }
+    EXPECT_EQ(runCli(arguments), 0) << cli.err().toStdString();
+    for (auto &sim : sims) {
+        EXPECT_TRUE(sim->waitForOutput(QStringLiteral("END  -- session closed"))) << sim->out().toStdString();
+        EXPECT_EQ(sim->out().count(QStringLiteral("SLOT ")), 9) << sim->out().toStdString();
+        EXPECT_TRUE(
+            sim->out().contains(QStringLiteral("COMMIT  -- applied: command table (9 slots hold a command)")))
+            << sim->out().toStdString();
+    }
+    EXPECT_EQ(cli.out().count(QStringLiteral("写入完成")), 3) << cli.out().toStdString();
+    const auto record = test::recordLines(path("bench.csv"));
+    ASSERT_EQ(record.size(), 3u);
+    for (const QStringList &line : record) {
+        EXPECT_EQ(line.value(test::kResult), QStringLiteral("完成"));
+        EXPECT_EQ(line.value(test::kSlots), QStringLiteral("9"));
+        EXPECT_EQ(line.value(test::kHash), record[0].value(test::kHash));
+    }
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 #include "protocol/frames.h"
 #include "support/fake_controller.h"
 #include "support/gbk.h"
+#include "support/record_file.h"
 #include "support/recording_console.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -33,6 +35,8 @@ using test::Bytes;
 using test::RecordingConsole;
 
 namespace {
+
+using test::RecordingConsole;
 
 class CliRunTest : public ::testing::Test {
 protected:
@@ -55,7 +59,9 @@ protected:
             context.portList = ports;
         else
             context.resolver = [this](int) { return device; };
+        context.settingsFolder = dir.path();
         context.watch = [this](ControllerSession &session) {
+            this->session = &session;
             QObject::connect(&session, &ControllerSession::frameSent, &session,
                 [this, &session](const std::vector<std::uint8_t> &bytes, bool sent) {
                     bytesSent += sent ? bytes.size() : 0;
@@ -115,6 +121,18 @@ protected:
     std::size_t bytesSent = 0;
     int lineRate = 0; // the rate the port was opened at
     std::function<void()> onPause;
+    ControllerSession *session = nullptr; // of the last run
+
+    // Sends a panel report and waits until the command has shown it whole
+    // (the quiet timer has ended it).
+    void panelReport()
+    {
+        controller.reply({ 0x01, 0x77, 0x88, 0x02 });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!console->outText.contains(QStringLiteral("面板按键模式"))
+            && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     PortLister ports;
 };
 
@@ -389,6 +407,141 @@ TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
     EXPECT_EQ(run({ QStringLiteral("write"), file }), 3) << err();
     EXPECT_NE(err().find("数据未能送达控制器"), std::string::npos) << err();
     EXPECT_EQ(out(), "");
+}
+
+// What the controller says while an operation runs is printed as listen
+// prints it, between the operation's own output.
+TEST_F(CliRunTest, RepliesDuringAWriteGoToStdout)
+{
+    Configuration values;
+    values.baudRate = "9600";
+    values.commands[*slotByNumber(1)] = "01";
+    values.commands[*slotByNumber(2)] = "02";
+    const QString file = saveFile("replies.mbqdx", values);
+    for (const bool terminal : { false, true }) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        controller.clear();
+        bytesSent = 0;
+        int seen = 0;
+        onPause = [&] {
+            if (++seen == 3)
+                panelReport();
+        };
+        EXPECT_EQ(run({ QStringLiteral("write"), file }, terminal), 0) << err();
+        EXPECT_EQ(out(), "01 77 88 02 \n面板地址为：01\n面板按键模式为：固定A码\n写入完成\n");
+    }
+}
+
+struct RecordCase {
+    const char *name;
+    QStringList extra; // "%" stands for the test's folder
+    const char *recordAt; // relative to the folder; nullptr: no record anywhere
+    const char *complaint; // part of stderr; nullptr: none
+};
+
+class RecordTest : public CliRunTest, public ::testing::WithParamInterface<RecordCase> { };
+
+// Every operation that reaches the line leaves one line, where it is asked
+// for; a record that cannot be written is said and changes nothing else.
+TEST_P(RecordTest, OneLinePerOperation)
+{
+    const RecordCase &c = GetParam();
+    QStringList arguments { QStringLiteral("erase") };
+    for (const QString &word : c.extra)
+        arguments << QString(word).replace(QLatin1Char('%'), dir.path());
+    EXPECT_EQ(run(arguments), 0) << err();
+    expectLine(framesOf({ BEGIN_FRAME, ERASE_FRAME, END_FRAME }));
+    if (c.complaint)
+        EXPECT_NE(err().find(c.complaint), std::string::npos) << err();
+    else
+        EXPECT_EQ(err().find("velmora-cli:"), std::string::npos) << err();
+    if (!c.recordAt) {
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("记录.csv"))));
+        return;
+    }
+    QByteArray head;
+    const auto lines = test::recordLines(dir.filePath(QString::fromUtf8(c.recordAt)), &head);
+    EXPECT_TRUE(head.startsWith("\xEF\xBB\xBF"));
+    ASSERT_EQ(lines.size(), 1u);
+    const QStringList &line = lines.front();
+    ASSERT_EQ(line.size(), 10) << line.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QRegularExpression(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"))
+                    .match(line[test::kTime])
+                    .hasMatch())
+        << line[test::kTime].toStdString();
+    EXPECT_EQ(line[test::kProgram], QStringLiteral("velmora-cli"));
+    EXPECT_EQ(line[test::kOperation], QStringLiteral("擦除数据"));
+    EXPECT_EQ(line[test::kPort], QStringLiteral("1"));
+    EXPECT_EQ(line[test::kDevice], device);
+    EXPECT_EQ(line[test::kFile], QString());
+    EXPECT_EQ(line[test::kHash], QString());
+    EXPECT_EQ(line[test::kSlots], QStringLiteral("0"));
+    EXPECT_EQ(line[test::kResult], QStringLiteral("完成"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RecordTest,
+    ::testing::Values(RecordCase { "settings_folder", {}, "记录.csv", nullptr },
+        RecordCase { "elsewhere", { QStringLiteral("--record"), QStringLiteral("%/bench.csv") }, "bench.csv",
+            nullptr },
+        RecordCase { "none", { QStringLiteral("--no-record") }, nullptr, nullptr },
+        RecordCase { "unwritable", { QStringLiteral("--record"), QStringLiteral("%/missing/bench.csv") },
+            nullptr, "无法写入操作记录" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The log: every frame and every reply with its time since the operation
+// started, in hex and as ASCII.
+TEST_F(CliRunTest, LogHoldsEveryFrameAndReply)
+{
+    Configuration values;
+    values.baudRate = "9600";
+    values.commands[*slotByNumber(1)] = "41 42";
+    const QString file = saveFile("logged.mbqdx", values);
+    const QString log = dir.filePath(QStringLiteral("line.log"));
+    int seen = 0;
+    onPause = [&] {
+        if (++seen == 3)
+            panelReport();
+    };
+    EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("--log"), log }), 0) << err();
+    QFile in(log);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines
+        = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QRegularExpression entry(
+        QStringLiteral("^端口 1 +(\\d+) ms (\\S+) ((?:[0-9A-F]{2} )+)\\|(.*)\\|$"));
+    QStringList seenLines;
+    long lastMs = -1;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const auto match = entry.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        EXPECT_GE(match.captured(1).toLong(), lastMs) << line.toStdString();
+        lastMs = match.captured(1).toLong();
+        seenLines << match.captured(2) + QLatin1Char(' ') + match.captured(3).trimmed() + QLatin1Char(' ')
+                + match.captured(4);
+    }
+    // The panel's report came in the pause after BEGIN.
+    EXPECT_EQ(seenLines.join(QLatin1Char('\n')).toStdString(),
+        (QStringList { QStringLiteral("发送 AD 66 66 66 66 AA AA AA BD .ffff...."),
+             QStringLiteral("收到 01 77 88 02 .w.."), QStringLiteral("发送 AD BD 3D 01 41 42 ..=.AB"),
+             QStringLiteral("发送 AD 66 88 77 88 CC DD 00 BD .f.w....."),
+             QStringLiteral("发送 AD 66 66 66 66 AA AB B1 BD .ffff...."),
+             QStringLiteral("发送 AD 66 66 66 66 AA AA BB BD .ffff....") })
+            .join(QLatin1Char('\n'))
+            .toStdString());
+    EXPECT_TRUE(lines
+                    .filter(QRegularExpression(
+                        QStringLiteral("^# .* 端口 1 \\(.*\\) 写入数据 开始，配置文件 .*logged.mbqdx$")))
+                    .size()
+        == 1)
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        lines.filter(QRegularExpression(QStringLiteral("^# .* 端口 1 写入数据 完成，用时 \\d+ ms$"))).size(),
+        1);
 }
 
 // send: the device on the line receives exactly the bytes, its answer is
