@@ -193,9 +193,19 @@ std::optional<fs::path> linkTarget(const fs::path &file)
 
 fs::path temporaryPathFor(const fs::path &file)
 {
-    thread_local std::mt19937_64 random { std::random_device {}() };
+    // Seeded again in a forked process: a copy of the parent's state would
+    // draw the parent's names, and two children each other's.
+    struct Seeded {
+        std::uint64_t process = 0;
+        std::mt19937_64 engine;
+    };
+    thread_local Seeded random;
+    if (const std::uint64_t process = currentProcessId(); random.process != process) {
+        random.engine.seed(std::random_device {}());
+        random.process = process;
+    }
     NameString name = temporaryPrefix(file);
-    appendHex(name, random(), static_cast<int>(kRandomDigits));
+    appendHex(name, random.engine(), static_cast<int>(kRandomDigits));
     appendAscii(name, kTemporaryEnd);
     return file.parent_path() / fs::path(std::move(name));
 }

@@ -15,6 +15,9 @@ namespace velmora {
 // that another copy of the program cleaning up after a killed save leaves it
 // alone. nullptr when the name is taken or the file cannot be created;
 // `error` then says why.
+// The running process, to tell a forked copy from its parent.
+std::uint64_t currentProcessId();
+
 std::FILE *createTemporaryFile(const std::filesystem::path &file, std::error_code &error);
 
 // Gives a written temporary file the target's name in one step, replacing

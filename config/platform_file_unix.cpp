@@ -123,6 +123,11 @@ void syncFolderToDisk(const std::filesystem::path &folder)
     ::close(fd);
 }
 
+std::uint64_t currentProcessId()
+{
+    return std::uint64_t(::getpid());
+}
+
 bool publishNewFile(
     const std::filesystem::path &temporary, const std::filesystem::path &target, std::error_code &error)
 {

@@ -111,6 +111,11 @@ void syncFolderToDisk(const std::filesystem::path &)
     // The rename is made durable by the file system's own journal here.
 }
 
+std::uint64_t currentProcessId()
+{
+    return ::GetCurrentProcessId();
+}
+
 bool publishNewFile(
     const std::filesystem::path &temporary, const std::filesystem::path &target, std::error_code &error)
 {
