@@ -62,7 +62,8 @@ struct Widgets {
     QComboBox rates;
     SilentFrontEnd frontEnd;
     // The session as the window makes it; its link never opens.
-    ControllerSession session { frontEnd, { [](int) { return QString(); }, [](int) {} } };
+    ControllerSession session { frontEnd,
+        { .resolver = [](int) { return QString(); }, .pause = [](int) {} } };
 
     Widgets()
     {

@@ -41,15 +41,9 @@ void PrintTo(const QString &text, std::ostream *os)
 
 using namespace velmora;
 using velmora::test::NotationCase;
+using velmora::test::part;
 
 namespace {
-
-template <typename T> T *part(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<T *>(QString::fromUtf8(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 // Waits until the dialog has the keyboard, as it has for a user; closes it
 // where it never gets it, so that the test ends.

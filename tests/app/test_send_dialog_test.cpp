@@ -34,15 +34,9 @@
 using namespace velmora;
 using namespace std::chrono_literals;
 using test::Bytes;
+using test::part;
 
 namespace {
-
-template <typename T> T *part(QWidget *dialog, const char *name)
-{
-    auto *widget = dialog->findChild<T *>(QString::fromUtf8(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 QStringList row(QTreeWidgetItem *item)
 {

@@ -4,13 +4,22 @@
 // user would: wait for the box to appear, then act on it.
 
 #include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-class QWidget;
-
 namespace velmora::test {
+
+// The part of a dialog with this object name; a test failure where it has none.
+template <typename T> T *part(QWidget *dialog, const char *name)
+{
+    auto *widget = dialog->findChild<T *>(QString::fromUtf8(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
 
 // Waits (dispatching events) until `condition` holds or `timeoutMs` passed.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
