@@ -6,6 +6,7 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -29,9 +30,9 @@ enum class Transmission { Done, Failed, HungUp, TimedOut };
 // hangs up or fails.
 Transmission waitUntilTransmitted(PortHandle handle, const QDeadlineTimer &deadline);
 
-// The system's own words for why this user may not open the device, empty
+// The system's own words for why this user may not open the device; none
 // when the permissions allow it (a refusal then came from a lock).
-QString deviceAccessProblem(const QString &device);
+std::optional<QString> deviceAccessProblem(const QString &device);
 
 // Who may open a device that this user may not: the group the system grants
 // it to (dialout, uucp), this user's name, and whether the user is in that

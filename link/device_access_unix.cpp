@@ -66,10 +66,10 @@ Transmission waitUntilTransmitted(PortHandle handle, const QDeadlineTimer &deadl
     }
 }
 
-QString deviceAccessProblem(const QString &device)
+std::optional<QString> deviceAccessProblem(const QString &device)
 {
     if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0 || errno != EACCES)
-        return {};
+        return std::nullopt;
     return qt_error_string(EACCES);
 }
 

@@ -25,9 +25,9 @@ Transmission waitUntilTransmitted(PortHandle, const QDeadlineTimer &)
 
 // A port opened without sharing reports a second holder as access denied:
 // that is a busy port, not a matter of permissions.
-QString deviceAccessProblem(const QString &)
+std::optional<QString> deviceAccessProblem(const QString &)
 {
-    return {};
+    return std::nullopt;
 }
 
 // Access to a COM port is not granted by groups.

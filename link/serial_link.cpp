@@ -168,10 +168,10 @@ private:
         case QSerialPort::DeviceNotFoundError: return { StartError::Kind::NoSuchPort, {} };
         case QSerialPort::PermissionError: {
             // The same error for a lock, a second holder and missing rights.
-            const QString problem = deviceAccessProblem(device);
-            if (problem.isEmpty())
+            const auto problem = deviceAccessProblem(device);
+            if (!problem)
                 return { StartError::Kind::PortBusy, {} };
-            return { StartError::Kind::AccessDenied, problem, deviceAccessAdvice(device) };
+            return { StartError::Kind::AccessDenied, *problem, deviceAccessAdvice(device) };
         }
         case QSerialPort::UnsupportedOperationError:
             // Also what a device that is no serial port gives; a rate
