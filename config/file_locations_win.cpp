@@ -1,13 +1,15 @@
 #include "config/file_locations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace velmora {
 
 Result<std::filesystem::path, std::error_code> programFolder()
 {
-    // Windows hands the module's path over as UTF-16: Qt's text is exact.
-    const std::filesystem::path program(QCoreApplication::applicationFilePath().toStdWString());
+    // Windows hands the module's path over as UTF-16: Qt's text is exact,
+    // but with Qt's separators, which the caption must not show.
+    const std::filesystem::path program(fsPath(QCoreApplication::applicationFilePath()));
     if (!program.is_absolute() || !program.has_parent_path())
         return failure(std::make_error_code(std::errc::no_such_file_or_directory));
     return program.parent_path();
@@ -15,7 +17,7 @@ Result<std::filesystem::path, std::error_code> programFolder()
 
 std::filesystem::path fsPath(const QString &text)
 {
-    return std::filesystem::path(text.toStdWString());
+    return std::filesystem::path(QDir::toNativeSeparators(text).toStdWString());
 }
 
 // Windows hands arguments over as UTF-16 already; bytes are UTF-8 here.
