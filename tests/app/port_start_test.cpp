@@ -255,31 +255,6 @@ protected:
         m_window = std::make_unique<MainWindow>(options);
         return *m_window;
     }
-
-    // Opens the menu as `how` does and chooses the entry that starts with `choice`.
-    QStringList chooseFromMenu(const std::function<void()> &how, const QString &choice)
-    {
-        QStringList texts;
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(
-                test::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            EXPECT_EQ(menu->objectName(), QStringLiteral("端口菜单"));
-            QAction *chosen = nullptr;
-            for (QAction *action : menu->actions()) {
-                if (action->isSeparator())
-                    break;
-                texts.append(action->text());
-                if (action->text().startsWith(choice) && action->isEnabled())
-                    chosen = action;
-            }
-            if (chosen)
-                menu->setActiveAction(chosen);
-            QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-        });
-        how();
-        return texts;
-    }
 };
 
 TEST_F(PortMenuTest, RightClickListsThePortsAndChoosingFillsTheBox)
@@ -287,7 +262,7 @@ TEST_F(PortMenuTest, RightClickListsThePortsAndChoosingFillsTheBox)
     openWithPorts();
     const QString device = QString::fromStdString(pty.slavePath());
     QLineEdit *box = ui().portNumber;
-    const QStringList texts = chooseFromMenu(
+    const QStringList texts = test::choosePortMenuEntry(
         [&] {
             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(box, &event);
@@ -301,7 +276,7 @@ TEST_F(PortMenuTest, RightClickListsThePortsAndChoosingFillsTheBox)
         << "port 1 is pinned, so the first listed port has no number";
     EXPECT_EQ(box->text(), QStringLiteral("1")) << "no entry numbered 3 to choose";
 
-    chooseFromMenu(
+    test::choosePortMenuEntry(
         [&] {
             box->setFocus();
             QTest::keyClick(box, Qt::Key_F4);

@@ -196,25 +196,12 @@ TEST_F(TestSendDialogTest, ThePortFieldHasThePortMenu)
         auto *field = part<QLineEdit>(dialog, "试发端口");
         field->setText(QStringLiteral("9"));
         const QString chosen = QStringLiteral("端口 %1  ").arg(devicePort);
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(
-                test::waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            EXPECT_EQ(menu->objectName(), QStringLiteral("端口菜单"));
-            QAction *wanted = nullptr;
-            for (QAction *action : menu->actions()) {
-                if (action->isSeparator())
-                    break;
-                listed << action->text();
-                if (action->text().startsWith(chosen))
-                    wanted = action;
-            }
-            if (wanted)
-                menu->setActiveAction(wanted);
-            QTest::keyClick(menu, wanted ? Qt::Key_Return : Qt::Key_Escape);
-        });
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_F4);
+        listed = test::choosePortMenuEntry(
+            [&] {
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_F4);
+            },
+            chosen);
         EXPECT_EQ(field->text(), QString::number(devicePort));
         EXPECT_EQ(part<QLabel>(dialog, "试发设备")->text(), QString::fromStdString(device.path()));
     }));

@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -22,6 +24,29 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+QStringList choosePortMenuEntry(const std::function<void()> &open, const QString &prefix)
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        EXPECT_EQ(menu->objectName(), QStringLiteral("端口菜单"));
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                break;
+            texts.append(action->text());
+            if (action->text().startsWith(prefix) && action->isEnabled())
+                chosen = action;
+        }
+        if (chosen)
+            menu->setActiveAction(chosen);
+        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    open();
+    return texts;
 }
 
 void onNextModal(std::function<void(QWidget *)> act, int timeoutMs)

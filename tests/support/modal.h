@@ -4,6 +4,7 @@
 // user would: wait for the box to appear, then act on it.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ template <typename T> T *part(QWidget *dialog, const char *name)
 
 // Waits (dispatching events) until `condition` holds or `timeoutMs` passed.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// Opens the window's port menu as `open` does, chooses the enabled entry
+// that starts with `prefix` (or closes the menu where none does) and
+// returns the texts of the listed ports, in the menu's order.
+QStringList choosePortMenuEntry(const std::function<void()> &open, const QString &prefix);
 
 // Arms a watcher: the next modal widget that appears is handed to `act`
 // (once). Returns at once; the act runs inside the modal box's own loop.
