@@ -328,16 +328,6 @@ QString defaultRecordFile(const CliContext &context)
     return textOfPath(folder / fsPath(recordFileName()));
 }
 
-QString usbIdColumn(const PortEntry &entry)
-{
-    if (!entry.vendorId)
-        return {};
-    QString id = QStringLiteral("%1").arg(*entry.vendorId, 4, 16, QLatin1Char('0')).toUpper();
-    if (entry.productId)
-        id += QStringLiteral(":%1").arg(*entry.productId, 4, 16, QLatin1Char('0')).toUpper();
-    return id;
-}
-
 // One port a line, as the window's port menu lists them; tab-separated
 // columns for scripts (a tab or line break in a value becomes a space).
 void printPorts(Console &console, const QList<PortEntry> &ports, bool tsv)
@@ -351,7 +341,7 @@ void printPorts(Console &console, const QList<PortEntry> &ports, bool tsv)
             console.out(portEntryText(entry) + QLatin1Char('\n'));
             continue;
         }
-        QStringList columns { QString::number(entry.number), entry.device, usbIdColumn(entry),
+        QStringList columns { QString::number(entry.number), entry.device, usbId(entry),
             entry.description.isEmpty() ? entry.manufacturer : entry.description, entry.alias, entry.pin };
         for (QString &column : columns)
             column.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));

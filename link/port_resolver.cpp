@@ -1,5 +1,7 @@
 #include "link/port_resolver.h"
 
+#include <QSerialPortInfo>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -116,6 +118,22 @@ int pinNumber(const std::filesystem::path &name)
     return n;
 }
 
+} // namespace
+
+ListedPort listedPort(const QSerialPortInfo &info, QString device)
+{
+    ListedPort port;
+    port.device = std::move(device);
+    port.usb = info.hasVendorIdentifier();
+    port.description = info.description();
+    port.manufacturer = info.manufacturer();
+    if (info.hasVendorIdentifier())
+        port.vendorId = info.vendorIdentifier();
+    if (info.hasProductIdentifier())
+        port.productId = info.productIdentifier();
+    return port;
+}
+
 PortEntry entryFor(const ListedPort &port)
 {
     PortEntry entry;
@@ -129,8 +147,6 @@ PortEntry entryFor(const ListedPort &port)
     entry.alias = port.alias;
     return entry;
 }
-
-} // namespace
 
 QList<PinnedPort> readPins(const std::filesystem::path &folder)
 {

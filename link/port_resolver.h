@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class QSerialPortInfo;
+
 namespace velmora {
 
 // Device name for QSerialPort::setPortName for port n (n >= 1); empty when none.
@@ -102,6 +104,10 @@ PortLister pinnedOrListedPorts(
 
 // The system's serial ports with what it knows of them.
 QList<ListedPort> systemPorts();
+// What the system says of one port, under the device name the platform uses.
+ListedPort listedPort(const QSerialPortInfo &info, QString device);
+// A listed port's entry, before it has a number.
+PortEntry entryFor(const ListedPort &port);
 
 // Text for a file-system path, and the path for a text (a path's bytes that
 // are not UTF-8 show as replacement characters).

@@ -43,15 +43,7 @@ QList<ListedPort> systemPorts()
     const QList<std::pair<QString, QString>> aliases = stableNames();
     QList<ListedPort> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        ListedPort port;
-        port.device = info.systemLocation();
-        port.usb = info.hasVendorIdentifier();
-        port.description = info.description();
-        port.manufacturer = info.manufacturer();
-        if (info.hasVendorIdentifier())
-            port.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            port.productId = info.productIdentifier();
+        ListedPort port = listedPort(info, info.systemLocation());
         for (const auto &[device, alias] : aliases) {
             if (device == port.device)
                 port.alias = alias;

@@ -33,18 +33,8 @@ std::filesystem::path pathFromText(const QString &text)
 QList<ListedPort> systemPorts()
 {
     QList<ListedPort> ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        ListedPort port;
-        port.device = info.portName();
-        port.usb = info.hasVendorIdentifier();
-        port.description = info.description();
-        port.manufacturer = info.manufacturer();
-        if (info.hasVendorIdentifier())
-            port.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            port.productId = info.productIdentifier();
-        ports.append(port);
-    }
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports.append(listedPort(info, info.portName()));
     return ports;
 }
 
@@ -64,15 +54,9 @@ PortLister defaultPortLister(std::function<std::filesystem::path()>)
     return [] {
         QList<PortEntry> entries;
         for (const ListedPort &port : systemPorts()) {
-            PortEntry entry;
+            PortEntry entry = entryFor(port);
             entry.number = comNumber(port.device);
             entry.device = QStringLiteral("\\\\.\\") + port.device;
-            entry.listed = true;
-            entry.usb = port.usb;
-            entry.description = port.description;
-            entry.manufacturer = port.manufacturer;
-            entry.vendorId = port.vendorId;
-            entry.productId = port.productId;
             entries.append(entry);
         }
         std::sort(entries.begin(), entries.end(),

@@ -24,16 +24,6 @@ QString shownDevice(const QString &device)
     return device.startsWith(systemPrefix) ? device.mid(systemPrefix.size()) : device;
 }
 
-QString usbId(const PortEntry &entry)
-{
-    if (!entry.vendorId)
-        return {};
-    QString id = QStringLiteral("%1").arg(*entry.vendorId, 4, 16, QLatin1Char('0')).toUpper();
-    if (entry.productId)
-        id += QStringLiteral(":%1").arg(*entry.productId, 4, 16, QLatin1Char('0')).toUpper();
-    return id;
-}
-
 // The adapter's own words and id: "USB-SERIAL CH340  1A86:7523".
 QString adapterText(const PortEntry &entry)
 {
@@ -48,6 +38,16 @@ QString adapterText(const PortEntry &entry)
 }
 
 } // namespace
+
+QString usbId(const PortEntry &entry)
+{
+    if (!entry.vendorId)
+        return {};
+    QString id = QStringLiteral("%1").arg(*entry.vendorId, 4, 16, QLatin1Char('0')).toUpper();
+    if (entry.productId)
+        id += QStringLiteral(":%1").arg(*entry.productId, 4, 16, QLatin1Char('0')).toUpper();
+    return id;
+}
 
 QString startFailureText(const StartError &error, PortNaming naming)
 {

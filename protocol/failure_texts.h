@@ -33,6 +33,9 @@ QString accessRemedyText(const StartError &error);
 QString portNotANumberText();
 QString rateNotANumberText();
 
+// A port's USB id as "1A86:7523"; empty where the port has none.
+QString usbId(const PortEntry &entry);
+
 // A port as the port menu and `velmora-cli ports` list it: its number, the
 // device, the adapter's description and USB id where known, and the name
 // it keeps when replugged: "端口 3  /dev/ttyUSB0  USB-SERIAL CH340  1A86:7523
