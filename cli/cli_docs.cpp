@@ -2,6 +2,7 @@
 
 #include "cli/cli_help.h"
 #include "cli/cli_table.h"
+#include "cli/table_text.h"
 
 #include <QStringList>
 
@@ -9,14 +10,9 @@ namespace velmora::cli {
 
 namespace {
 
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QStringList paragraphs(const char *utf8)
 {
-    return text(utf8).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return tableText(utf8).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // Text on a roff line: backslashes and dashes escaped, no request at the
@@ -57,9 +53,9 @@ QString italic(const QString &plain)
 // "--port N" in bold and italics, kept on one line.
 QString roffOption(const OptionRow &row)
 {
-    QString option = bold(QStringLiteral("--") + text(row.longName));
+    QString option = bold(QStringLiteral("--") + tableText(row.longName));
     if (row.valueName)
-        option += QStringLiteral("\\ ") + italic(text(row.valueName));
+        option += QStringLiteral("\\ ") + italic(tableText(row.valueName));
     return option;
 }
 
@@ -67,7 +63,7 @@ QString roffItem(const SynopsisItem &item)
 {
     QStringList alternatives;
     if (item.operand)
-        alternatives << italic(text(item.operand));
+        alternatives << italic(tableText(item.operand));
     for (const OptionRow *row : item.options)
         alternatives << roffOption(*row);
     QString joined = alternatives.join(QStringLiteral("\\ |\\ "));
@@ -80,9 +76,9 @@ QString roffItem(const SynopsisItem &item)
 
 QString commandTag(const CommandRow &command)
 {
-    QString tag = bold(text(command.name));
+    QString tag = bold(tableText(command.name));
     if (command.operand) {
-        const QString operand = italic(text(command.operand));
+        const QString operand = italic(tableText(command.operand));
         tag += QLatin1Char(' ')
             + (command.operandOptional ? QLatin1Char('[') + operand + QLatin1Char(']') : operand);
     }
@@ -104,14 +100,15 @@ QString optionUse(const OptionRow &row)
     QStringList requirers;
     for (const CommandRow &command : commandRows()) {
         if (contains(row.takenBy, command.command))
-            takers << text(command.name);
+            takers << tableText(command.name);
         if (contains(row.requiredBy, command.command))
-            requirers << text(command.name);
+            requirers << tableText(command.name);
     }
     QString use = QStringLiteral("用于 %1。").arg(takers.join(QStringLiteral("、")));
     if (!requirers.isEmpty() && row.alternativeTo)
         use += QStringLiteral("%1 必须给出它或 --%2。")
-                   .arg(requirers.join(QStringLiteral("、")), text(findOption(*row.alternativeTo).longName));
+                   .arg(requirers.join(QStringLiteral("、")),
+                       tableText(findOption(*row.alternativeTo).longName));
     else if (!requirers.isEmpty())
         use += QStringLiteral("%1 必须给出。").arg(requirers.join(QStringLiteral("、")));
     return use;
@@ -120,7 +117,7 @@ QString optionUse(const OptionRow &row)
 // `case` patterns of the completion: "-p|--port".
 QString patterns(const OptionRow &row)
 {
-    QString pattern = QStringLiteral("--") + text(row.longName);
+    QString pattern = QStringLiteral("--") + tableText(row.longName);
     if (row.shortName)
         pattern.prepend(QStringLiteral("-%1|").arg(QLatin1Char(row.shortName)));
     return pattern;
@@ -130,7 +127,7 @@ QString words(std::span<const char *const> list)
 {
     QStringList joined;
     for (const char *word : list)
-        joined << text(word);
+        joined << tableText(word);
     return joined.join(QLatin1Char(' '));
 }
 
@@ -138,7 +135,7 @@ QString commandWords()
 {
     QStringList names;
     for (const CommandRow &command : commandRows())
-        names << text(command.name);
+        names << tableText(command.name);
     return names.join(QLatin1Char(' '));
 }
 
@@ -147,7 +144,7 @@ QString longOptions(std::optional<Command> command)
     QStringList names;
     for (const OptionRow &row : optionRows()) {
         if (!command || takes(row, *command))
-            names << QStringLiteral("--") + text(row.longName);
+            names << QStringLiteral("--") + tableText(row.longName);
     }
     return names.join(QLatin1Char(' '));
 }
@@ -188,7 +185,7 @@ QString manualPage(const QString &version)
         QStringList items;
         for (const SynopsisItem &item : synopsis(command))
             items << roffItem(item);
-        out += QStringLiteral(".SY velmora\\-cli\n") + bold(text(command.name)) + QLatin1Char(' ')
+        out += QStringLiteral(".SY velmora\\-cli\n") + bold(tableText(command.name)) + QLatin1Char(' ')
             + items.join(QLatin1Char(' ')) + QStringLiteral("\n.YS\n");
     }
 
@@ -210,7 +207,7 @@ QString manualPage(const QString &version)
         if (row.shortName)
             out += bold(QStringLiteral("-%1").arg(QLatin1Char(row.shortName))) + QStringLiteral(", ");
         out += roffOption(row) + QLatin1Char('\n');
-        out += roff(text(row.help) + QStringLiteral("。") + optionUse(row)) + QLatin1Char('\n');
+        out += roff(tableText(row.help) + QStringLiteral("。") + optionUse(row)) + QLatin1Char('\n');
     }
 
     out += QStringLiteral(".SH \"PORT NUMBERS\"\n");
@@ -218,12 +215,14 @@ QString manualPage(const QString &version)
 
     out += QStringLiteral(".SH \"EXIT STATUS\"\n");
     for (const ExitStatusRow &row : exitStatusRows())
-        out += QStringLiteral(".TP\n.B %1\n").arg(row.code) + roff(text(row.meaning)) + QLatin1Char('\n');
+        out += QStringLiteral(".TP\n.B %1\n").arg(row.code) + roff(tableText(row.meaning))
+            + QLatin1Char('\n');
 
     out += QStringLiteral(".SH EXAMPLES\n");
     for (const ExampleRow &row : exampleRows()) {
-        out += QStringLiteral(".PP\n") + roff(text(row.what)) + QLatin1Char('\n');
-        out += QStringLiteral(".RS\n.nf\n") + roff(text(row.commandLine)) + QStringLiteral("\n.fi\n.RE\n");
+        out += QStringLiteral(".PP\n") + roff(tableText(row.what)) + QLatin1Char('\n');
+        out += QStringLiteral(".RS\n.nf\n") + roff(tableText(row.commandLine))
+            + QStringLiteral("\n.fi\n.RE\n");
     }
 
     out += QStringLiteral(".SH \"SEE ALSO\"\n.BR velmora (1)\n");
@@ -246,10 +245,11 @@ QString bashCompletion()
     QString operandCases;
     for (const CommandRow &command : commandRows()) {
         optionCases += QStringLiteral("                %1) options='%2' ;;\n")
-                           .arg(text(command.name), longOptions(command.command));
+                           .arg(tableText(command.name), longOptions(command.command));
         if (command.operand && command.operandCompletion != Completion::Nothing)
-            operandCases += QStringLiteral("            %1) %2 ;;\n")
-                                .arg(text(command.name), completionAction(command.operandCompletion, {}));
+            operandCases
+                += QStringLiteral("            %1) %2 ;;\n")
+                       .arg(tableText(command.name), completionAction(command.operandCompletion, {}));
     }
 
     return QStringLiteral(R"BASH(# bash completion for velmora-cli. Made by the build from velmora-cli's

@@ -1,6 +1,7 @@
 #include "cli/cli_help.h"
 
 #include "cli/cli_run.h"
+#include "cli/table_text.h"
 
 #include <QStringList>
 
@@ -39,11 +40,6 @@ constexpr std::array<ExampleRow, 9> kExamples { {
         "velmora-cli send \"50 57 52 20 4F 4E 0D\" --port 3 --seconds 5" },
     { "列出文件中的全部指令：", "velmora-cli show 客厅影院.mbqdx" },
 } };
-
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString spaces(int count)
 {
@@ -94,7 +90,7 @@ QStringList wrap(const QString &paragraph, int width)
 
 void appendParagraphs(QString &out, const char *paragraphs, int indent)
 {
-    const QStringList list = text(paragraphs).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList list = tableText(paragraphs).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &paragraph : list) {
         for (const QString &line : wrap(paragraph, kWidth - indent))
             out += spaces(indent) + line + QLatin1Char('\n');
@@ -127,9 +123,9 @@ void appendTable(QString &out, const std::vector<std::pair<QString, QString>> &r
 
 QString optionUsage(const OptionRow &row)
 {
-    QString usage = QStringLiteral("--") + text(row.longName);
+    QString usage = QStringLiteral("--") + tableText(row.longName);
     if (row.valueName)
-        usage += QLatin1Char(' ') + text(row.valueName);
+        usage += QLatin1Char(' ') + tableText(row.valueName);
     return usage;
 }
 
@@ -144,7 +140,7 @@ QString itemText(const SynopsisItem &item)
 {
     QStringList alternatives;
     if (item.operand)
-        alternatives << text(item.operand);
+        alternatives << tableText(item.operand);
     for (const OptionRow *row : item.options)
         alternatives << optionUsage(*row);
     QString joined = alternatives.join(QStringLiteral(" | "));
@@ -158,7 +154,7 @@ QString itemText(const SynopsisItem &item)
 // "velmora-cli write 文件.mbqdx [...] [...]", continued under its first item.
 void appendSynopsis(QString &out, const QString &lead, const CommandRow &command)
 {
-    QString line = lead + QStringLiteral("velmora-cli ") + text(command.name);
+    QString line = lead + QStringLiteral("velmora-cli ") + tableText(command.name);
     const int indent = displayWidth(line);
     bool itemOnLine = false;
     for (const SynopsisItem &item : synopsis(command)) {
@@ -178,7 +174,7 @@ void appendOptions(QString &out, const std::vector<const OptionRow *> &rows)
     std::vector<std::pair<QString, QString>> table;
     table.reserve(rows.size());
     for (const OptionRow *row : rows)
-        table.emplace_back(optionLabel(*row), text(row->help));
+        table.emplace_back(optionLabel(*row), tableText(row->help));
     appendTable(out, table, 2);
 }
 
@@ -193,7 +189,7 @@ QString overview()
     out += QStringLiteral("\n命令：\n");
     std::vector<std::pair<QString, QString>> commands;
     for (const CommandRow &command : commandRows())
-        commands.emplace_back(text(command.name), text(command.summary));
+        commands.emplace_back(tableText(command.name), tableText(command.summary));
     appendTable(out, commands, 2);
 
     out += QStringLiteral("\n通用选项：\n");
@@ -210,7 +206,7 @@ QString overview()
     out += QStringLiteral("\n退出状态：\n");
     std::vector<std::pair<QString, QString>> statuses;
     for (const ExitStatusRow &row : exitStatusRows())
-        statuses.emplace_back(QString::number(row.code), text(row.meaning));
+        statuses.emplace_back(QString::number(row.code), tableText(row.meaning));
     appendTable(out, statuses, 2);
     return out;
 }

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include "cli/table_text.h"
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -17,14 +18,9 @@ constexpr int kNoMaximum = std::numeric_limits<int>::max();
 constexpr int kMostSeconds = kNoMaximum / 1000;
 constexpr std::size_t kOptionCount = std::size_t(OptionId::Version) + 1;
 
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QString longForm(const OptionRow &row)
 {
-    return QStringLiteral("--") + text(row.longName);
+    return QStringLiteral("--") + tableText(row.longName);
 }
 
 // "a、b、c 或 d"
@@ -45,7 +41,7 @@ struct Occurrence {
 const OptionRow *optionNamed(const QString &name)
 {
     for (const OptionRow &row : optionRows()) {
-        if (name == text(row.longName) || (row.shortName && name == QString(QLatin1Char(row.shortName))))
+        if (name == tableText(row.longName) || (row.shortName && name == QString(QLatin1Char(row.shortName))))
             return &row;
     }
     return nullptr;
@@ -64,7 +60,7 @@ std::vector<Occurrence> occurrences(const QCommandLineParser &parser)
         Occurrence occurrence { row, (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name,
             {} };
         if (row->valueName) {
-            const QStringList values = parser.values(text(row->longName));
+            const QStringList values = parser.values(tableText(row->longName));
             const qsizetype index = seen[std::size_t(row->id)]++;
             if (index < values.size())
                 occurrence.value = values[index];
@@ -150,12 +146,12 @@ Result<void, QString> item(const Occurrence &occurrence, const char *what, int &
 {
     QStringList words;
     for (const char *word : occurrence.row->words)
-        words << text(word);
+        words << tableText(word);
     into = int(words.indexOf(*occurrence.value));
     if (into >= 0)
         return {};
     return failure(QStringLiteral("选项 %1 的取值“%2”不是%3（%4）")
-                       .arg(occurrence.spelled, *occurrence.value, text(what), choices(words)));
+                       .arg(occurrence.spelled, *occurrence.value, tableText(what), choices(words)));
 }
 
 // The same port twice would be opened twice: the second would find it taken.
@@ -242,10 +238,10 @@ QCommandLineParser &addOptions(QCommandLineParser &parser)
         QStringList names;
         if (row.shortName)
             names << QString(QLatin1Char(row.shortName));
-        names << text(row.longName);
+        names << tableText(row.longName);
         QCommandLineOption option(names);
         if (row.valueName)
-            option.setValueName(text(row.valueName));
+            option.setValueName(tableText(row.valueName));
         parser.addOption(option);
     }
     return parser;
@@ -271,7 +267,7 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
         if (!command)
             return refuse(QStringLiteral("未知命令“%1”").arg(positional.first()));
         if (command->command != Command::Help)
-            hint = QStringLiteral("用法见 velmora-cli help %1").arg(text(command->name));
+            hint = QStringLiteral("用法见 velmora-cli help %1").arg(tableText(command->name));
     }
     // Asking for help or the version is never an error, whatever else the line holds.
     if (parser.isSet(QStringLiteral("help"))) {
@@ -289,11 +285,11 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
     if (!command) {
         QStringList names;
         for (const CommandRow &row : commandRows())
-            names << text(row.name);
+            names << tableText(row.name);
         return refuse(QStringLiteral("缺少命令（%1）").arg(choices(names)));
     }
     o.command = command->command;
-    const QString commandName = text(command->name);
+    const QString commandName = tableText(command->name);
 
     std::array<const Occurrence *, kOptionCount> first {};
     for (const Occurrence &occurrence : given) {
@@ -344,7 +340,7 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
     if (operands.size() > most)
         return refuse(QStringLiteral("多余的参数“%1”").arg(operands[most]));
     if (operands.isEmpty() && command->operand && !command->operandOptional)
-        return refuse(QStringLiteral("缺少%1").arg(text(command->operandWhat)));
+        return refuse(QStringLiteral("缺少%1").arg(tableText(command->operandWhat)));
 
     switch (o.command) {
     case Command::Write:

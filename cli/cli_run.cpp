@@ -32,11 +32,6 @@ namespace velmora::cli {
 
 namespace {
 
-QString lines(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 QString hexBytes(const std::vector<std::uint8_t> &bytes)
 {
     return fromAscii(formatHexText(bytes));
@@ -65,7 +60,7 @@ public:
         // 0: drawn, it would be left on the prompt's line.
         m_closed = true;
         if (message.role == MessageRole::Completion)
-            m_console.out(lines(message.text) + QLatin1Char('\n'));
+            m_console.out(consoleLines(message.text) + QLatin1Char('\n'));
         else if (message.role != MessageRole::Confirmation)
             error(message.text);
     }
@@ -96,7 +91,7 @@ public:
     void error(const QString &message)
     {
         endBar();
-        m_console.err(QStringLiteral("velmora-cli: ") + lines(message) + QLatin1Char('\n'));
+        m_console.err(QStringLiteral("velmora-cli: ") + consoleLines(message) + QLatin1Char('\n'));
     }
 
     // A reply line on stdout; a bar on the same terminal is taken away
@@ -276,7 +271,7 @@ int listen(
     ControllerSession &session, TerminalFrontEnd &frontEnd, Console &console, std::optional<int> seconds)
 {
     QObject::connect(&session, &ControllerSession::replyText, &session,
-        [&console](const QString &text) { console.out(lines(text)); });
+        [&console](const QString &text) { console.out(consoleLines(text)); });
 
     QEventLoop loop;
     int status = kSuccess;
@@ -568,7 +563,8 @@ int runCli(const QStringList &arguments, const CliContext &context)
     const auto parsed = parseCommandLine(arguments);
     if (!parsed) {
         Console &console = context.console ? *context.console : systemConsole();
-        console.err(QStringLiteral("velmora-cli: ") + lines(parsed.reason().message) + QLatin1Char('\n'));
+        console.err(
+            QStringLiteral("velmora-cli: ") + consoleLines(parsed.reason().message) + QLatin1Char('\n'));
         console.err(parsed.reason().hint + QLatin1Char('\n'));
         return kBadInput;
     }

@@ -20,4 +20,11 @@ public:
 // pipes).
 Console &systemConsole();
 
+// A text made for the window's boxes, whose lines end in CR LF, with the
+// console's LF line ends.
+inline QString consoleLines(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 } // namespace velmora::cli

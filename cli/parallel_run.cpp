@@ -21,11 +21,6 @@ constexpr int kBarWidth = 20;
 constexpr int kLineWidth = 79; // a terminal of 80 columns, without the last
 constexpr int kRedrawMs = 100; // the block is drawn at most this often
 
-QString lines(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 // The start of `text` that fits in `width` columns.
 QString fitted(const QString &text, int width)
 {
@@ -82,7 +77,8 @@ public:
     void error(std::size_t port, const QString &text)
     {
         above([&] {
-            m_console.err(QStringLiteral("velmora-cli: ") + prefix(port) + lines(text) + QLatin1Char('\n'));
+            m_console.err(
+                QStringLiteral("velmora-cli: ") + prefix(port) + consoleLines(text) + QLatin1Char('\n'));
         });
     }
     void finished(std::size_t port, int status, const QString &summary)
@@ -194,7 +190,7 @@ public:
     void tell(const OperationMessage &message) override
     {
         if (message.role == MessageRole::Completion)
-            m_closing = lines(message.text);
+            m_closing = consoleLines(message.text);
     }
     void setProgress(int position) override
     {

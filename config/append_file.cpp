@@ -4,11 +4,6 @@ namespace velmora {
 
 namespace {
 
-Failure<FileError> writeFailed(std::error_code error)
-{
-    return failure(FileError { FileError::Kind::WriteFailed, error });
-}
-
 // Creates the file holding `head` unless it exists. The head is written to
 // a temporary file first and published under the file's name only where
 // that name is free, so a second writer never sees the file without it.

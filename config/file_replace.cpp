@@ -98,11 +98,6 @@ bool isPermissionError(const std::error_code &error)
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
-Failure<FileError> writeFailed(std::error_code system = {})
-{
-    return failure(FileError { FileError::Kind::WriteFailed, system });
-}
-
 // Writes over an open file from its start, then cuts it to the new length.
 Result<void, FileError> overwriteOpenFile(
     std::FILE *stream, std::string_view content, const ContentWriter &writer)

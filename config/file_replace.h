@@ -30,6 +30,12 @@ struct FileError {
     std::error_code system; // the system's own reason, where it gave one
 };
 
+// A write that failed, with the system's reason where it gave one.
+inline Failure<FileError> writeFailed(std::error_code system = {})
+{
+    return failure(FileError { FileError::Kind::WriteFailed, system });
+}
+
 // The whole content of a regular file.
 Result<std::string, FileError> readWholeFile(const std::filesystem::path &file);
 

@@ -9,16 +9,16 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool isBlank(char c)
+bool isSpaceOrTab(char c)
 {
     return c == ' ' || c == '\t';
 }
 
 std::string_view trimBlanks(std::string_view text)
 {
-    while (!text.empty() && isBlank(text.front()))
+    while (!text.empty() && isSpaceOrTab(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
+    while (!text.empty() && isSpaceOrTab(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -109,7 +109,7 @@ void classify(std::string_view text, Line &line)
     line.name = {};
     line.value = {};
     std::size_t first = 0;
-    while (first < text.size() && isBlank(text[first]))
+    while (first < text.size() && isSpaceOrTab(text[first]))
         ++first;
     if (first == text.size()) {
         line.kind = LineKind::Blank;

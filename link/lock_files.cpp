@@ -10,7 +10,7 @@ namespace velmora {
 
 namespace {
 
-bool isBlank(char c)
+bool isPidPadding(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
 }
@@ -20,7 +20,7 @@ bool isBlank(char c)
 qint64 lockFilePid(const QByteArray &content)
 {
     qsizetype i = 0;
-    while (i < content.size() && isBlank(content.at(i)))
+    while (i < content.size() && isPidPadding(content.at(i)))
         ++i;
     const qsizetype digits = i;
     qint64 pid = 0;
@@ -28,13 +28,13 @@ qint64 lockFilePid(const QByteArray &content)
         pid = pid * 10 + (content.at(i) - '0');
         ++i;
     }
-    const bool ascii = i > digits && (i == content.size() || isBlank(content.at(i)));
+    const bool ascii = i > digits && (i == content.size() || isPidPadding(content.at(i)));
     if (ascii)
         return pid <= INT32_MAX ? pid : 0;
     // Old UUCP programs wrote the id as the int itself; four blanks or
     // digits are text, not such an id.
     const bool text = std::all_of(content.begin(), content.end(),
-        [](char c) { return (c >= '0' && c <= '9') || (isBlank(c) && c != '\0'); });
+        [](char c) { return (c >= '0' && c <= '9') || (isPidPadding(c) && c != '\0'); });
     if (content.size() == 4 && !text) {
         std::int32_t binary = 0;
         std::memcpy(&binary, content.constData(), sizeof binary);

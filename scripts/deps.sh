@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and
 # those of the named groups of further checks:
-#   bash scripts/deps.sh [format] [fuzz] [tidy] [deb] [windows]
+#   bash scripts/deps.sh [format] [clang] [tidy] [deb] [windows]
 # Does nothing when they are all present already; otherwise updates the
 # package lists once and installs what is missing in one go, so a script
 # that needs several groups names them all in one call.
@@ -16,8 +16,9 @@ packages=(
 for group in "$@"; do
     case $group in
     format) packages+=(clang-format) ;;
-    # libFuzzer and the sanitizers' runtime come with clang's runtime package.
-    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # The sanitizer build and the fuzz targets: libFuzzer and the sanitizers'
+    # runtime come with clang's runtime package.
+    clang) packages+=(clang libclang-rt-14-dev) ;;
     tidy) packages+=(clang clang-tidy) ;;
     # dpkg-shlibdeps and file find the libraries; the rest checks the package.
     deb) packages+=(dpkg-dev file desktop-file-utils shared-mime-info x11-utils) ;;

@@ -3,8 +3,8 @@
 # while.
 #   bash scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 # The corpus grows in build/fuzz/corpus/TARGET and is reused by the next
-# run; it starts from the kept corpus fuzz/corpus/TARGET, which CI replays
-# (scripts/fuzz-replay.sh). fuzz/TARGET.dict, when present, is handed to
+# run; it starts from the kept corpus fuzz/corpus/TARGET, which the sanitize
+# preset's tests replay. fuzz/TARGET.dict, when present, is handed to
 # the fuzzer. A finding stops the run, leaves a crash-* file in
 # build/fuzz/findings/TARGET and makes the script fail.
 set -euo pipefail
@@ -18,7 +18,7 @@ target=$1
 seconds=$2
 shift 2
 
-bash scripts/deps.sh fuzz
+bash scripts/deps.sh clang
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "$target"
 

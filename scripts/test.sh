@@ -2,21 +2,20 @@
 # Builds everything and runs every check (no display needed):
 #   - the formatting of every C++ file (clang-format);
 #   - a normal build and one with AddressSanitizer and
-#     UndefinedBehaviorSanitizer, each running every test;
+#     UndefinedBehaviorSanitizer (clang), each running every test; the latter
+#     also replays every fuzz target's kept corpus;
 #   - the normal build packed into the .deb, checked as installed
 #     (scripts/package.sh, scripts/deb-check.sh);
-#   - a replay of every fuzz target's kept corpus;
 #   - where the Windows kit is at hand (../shared/win64-kit), the Windows leg:
 #     the cross-built program and tests under Wine, the zip and the setup
 #     (scripts/win64.sh).
 #   VELMORA_PRESETS="default" bash scripts/test.sh   builds and tests only the first.
 #   VELMORA_WINDOWS=0 bash scripts/test.sh            skips the Windows leg.
-#   VELMORA_FUZZ=0 bash scripts/test.sh               skips the corpus replay.
 # While working, the fast loop is: ctest --preset default -LE realtime
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Everything the checks below and clang-tidy after them (.ci/run) need, in one go.
-groups=(format fuzz tidy deb)
+groups=(format clang tidy deb)
 if [ "${VELMORA_WINDOWS:-1}" != 0 ] && [ -e ../shared/win64-kit/win64-kit.tar.xz ]; then
     groups+=(windows)
 fi
@@ -35,10 +34,6 @@ for preset in ${VELMORA_PRESETS:-default sanitize}; do
         bash scripts/deb-check.sh build/default/velmora_*.deb
     fi
 done
-if [ "${VELMORA_FUZZ:-1}" != 0 ]; then
-    echo "== fuzz corpus replay =="
-    bash scripts/fuzz-replay.sh
-fi
 if [ "${VELMORA_WINDOWS:-1}" != 0 ] && [ -e ../shared/win64-kit/win64-kit.tar.xz ]; then
     echo "== Windows leg =="
     bash scripts/win64.sh

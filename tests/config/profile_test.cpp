@@ -11,6 +11,7 @@ using namespace velmora;
 using namespace std::string_literals;
 using velmora::test::gbk;
 using velmora::test::readBytes;
+using velmora::test::repeated;
 using velmora::test::ScratchFolder;
 using velmora::test::writeBytes;
 
@@ -85,14 +86,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadProfileValueTest,
             std::string(10239, 'B') },
         ReadCase { "long_line_without_end", "[s]\r\n" + std::string(1 << 20, 'k') + "=1", "s", "k", "" }),
     [](const auto &info) { return std::string(info.param.name); });
-
-std::string repeated(const std::string &piece, std::size_t count)
-{
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i)
-        out += piece;
-    return out;
-}
 
 TEST(ReadProfileValue, CutKeepsCharactersWhole)
 {

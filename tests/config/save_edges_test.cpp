@@ -16,6 +16,7 @@
 using namespace velmora;
 using velmora::test::loadedValues;
 using velmora::test::readBytes;
+using velmora::test::repeated;
 using velmora::test::ScratchFolder;
 using velmora::test::writeBytes;
 
@@ -33,14 +34,6 @@ Configuration someValues()
 }
 
 const std::string kOtherLines = "[other]\r\nkept=yes\r\n";
-
-std::string repeated(const std::string &piece, std::size_t times)
-{
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
 
 fs::path utf8Path(const std::string &text)
 {

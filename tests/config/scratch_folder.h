@@ -75,4 +75,13 @@ inline std::string readBytes(const std::filesystem::path &file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// `piece` `count` times over, for long values and names.
+inline std::string repeated(const std::string &piece, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
 } // namespace velmora::test
