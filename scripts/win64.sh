@@ -47,8 +47,18 @@ run_tests() {
     return $status
 }
 if [ "${1:-}" = --tests ]; then
-    run_tests
-    exit
+    # On the virtual display, a window manager as every Windows desktop has:
+    # without one, Wine waits two seconds for one at each window it shows.
+    openbox >/dev/null 2>&1 &
+    window_manager=$!
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    status=0
+    run_tests || status=$?
+    kill "$window_manager" 2>/dev/null || true
+    exit $status
 fi
 
 # shared/ is read-only: the kit is unpacked into build/ once per archive.
@@ -66,7 +76,7 @@ cmake --build --preset default --target velmora-sim
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/$kit/mingw-toolchain.cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" \
     -DVELMORA_HOST_SIM="$root/build/default/tools/sim/velmora-sim" \
