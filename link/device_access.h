@@ -23,12 +23,12 @@ bool claimDevice(PortHandle handle);
 // pseudo-terminal master closed).
 bool deviceHungUp(PortHandle handle);
 
-enum class Transmission { Done, Failed, HungUp, TimedOut };
+enum class TransmitOutcome { Done, Failed, HungUp, TimedOut };
 
 // Waits until the bytes written to the device have left it, so that a later
 // discard of queued output cannot cut them off. Ends early when the device
 // hangs up or fails.
-Transmission waitUntilTransmitted(PortHandle handle, const QDeadlineTimer &deadline);
+TransmitOutcome waitUntilTransmitted(PortHandle handle, const QDeadlineTimer &deadline);
 
 // The system's own words for why this user may not open the device; none
 // when the permissions allow it (a refusal then came from a lock).

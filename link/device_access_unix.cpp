@@ -42,7 +42,7 @@ bool deviceHungUp(PortHandle handle)
     return result == 1 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-Transmission waitUntilTransmitted(PortHandle handle, const QDeadlineTimer &deadline)
+TransmitOutcome waitUntilTransmitted(PortHandle handle, const QDeadlineTimer &deadline)
 {
     // A write returns once the driver holds the bytes; at 9600 bit/s a frame
     // needs milliseconds more to leave. tcdrain would wait without a limit,
@@ -51,18 +51,18 @@ Transmission waitUntilTransmitted(PortHandle handle, const QDeadlineTimer &deadl
         int queued = 0;
         if (::ioctl(handle, TIOCOUTQ, &queued) == -1) {
             if (errno == ENOTTY || errno == EINVAL)
-                return Transmission::Done; // nothing to ask: the write is all there is
-            return deviceHungUp(handle) || errno == EIO ? Transmission::HungUp : Transmission::Failed;
+                return TransmitOutcome::Done; // nothing to ask: the write is all there is
+            return deviceHungUp(handle) || errno == EIO ? TransmitOutcome::HungUp : TransmitOutcome::Failed;
         }
         if (queued <= 0)
-            return Transmission::Done;
+            return TransmitOutcome::Done;
         if (deadline.hasExpired())
-            return Transmission::TimedOut;
+            return TransmitOutcome::TimedOut;
         // Hang-ups are reported whatever the events asked for: an unplugged
         // adapter ends the wait at once.
         pollfd entry { handle, 0, 0 };
         if (::poll(&entry, 1, 1) == 1 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-            return Transmission::HungUp;
+            return TransmitOutcome::HungUp;
     }
 }
 

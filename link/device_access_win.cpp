@@ -18,9 +18,9 @@ bool deviceHungUp(PortHandle)
 
 // The write itself completes when the driver has taken the bytes on; there
 // is no further queue to wait for.
-Transmission waitUntilTransmitted(PortHandle, const QDeadlineTimer &)
+TransmitOutcome waitUntilTransmitted(PortHandle, const QDeadlineTimer &)
 {
-    return Transmission::Done;
+    return TransmitOutcome::Done;
 }
 
 // A port opened without sharing reports a second holder as access denied:

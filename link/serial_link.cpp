@@ -111,10 +111,10 @@ public:
         }
         if (!failure) {
             switch (waitUntilTransmitted(m_port->handle(), deadline)) {
-            case Transmission::Done: break;
-            case Transmission::Failed: failure = lineFailure(LineFault::WriteError); break;
-            case Transmission::HungUp: failure = LineFault::HungUp; break;
-            case Transmission::TimedOut: failure = LineFault::TimedOut; break;
+            case TransmitOutcome::Done: break;
+            case TransmitOutcome::Failed: failure = lineFailure(LineFault::WriteError); break;
+            case TransmitOutcome::HungUp: failure = LineFault::HungUp; break;
+            case TransmitOutcome::TimedOut: failure = LineFault::TimedOut; break;
             }
         }
         if (m_port->isOpen()) {
