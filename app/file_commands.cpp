@@ -100,11 +100,9 @@ void FileCommands::loadAtStartup()
     // values and all, is loaded as it is.
     const auto loaded = velmora::loadConfiguration(m_configFile);
     if (!loaded && loaded.reason().kind == FileError::Kind::Missing) {
-        // Made strings first: GCC 12 warns falsely (-Wrestrict) on assigning
-        // a short literal to one at -O3.
         Configuration first;
-        first.portNumber = std::string("1");
-        first.baudRate = std::string("9600");
+        first.portNumber = "1";
+        first.baudRate = "9600";
         m_writeControls(first);
     } else {
         m_writeControls(loaded ? loaded.value().values : Configuration {});

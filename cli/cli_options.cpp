@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/table_text.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
