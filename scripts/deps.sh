@@ -24,7 +24,7 @@ for group in "$@"; do
     deb) packages+=(dpkg-dev file desktop-file-utils shared-mime-info x11-utils) ;;
     windows)
         packages+=(g++-mingw-w64-x86-64-posix wine64 unzip x11-utils imagemagick nsis osslsigncode openssl
-            python3-pefile openbox)
+            python3-pefile openbox procps)
         ;;
     *) echo "deps.sh: no group $group" >&2; exit 2 ;;
     esac

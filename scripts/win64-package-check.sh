@@ -73,12 +73,22 @@ signature() { # file: "signed", "unsigned" or "invalid" (for the given certifica
 }
 
 titles() { xwininfo -root -tree 2>/dev/null | grep -o '"Velmora_V1.02[^"]*"' || true; }
+# Whether a velmora.exe of this check's prefix still runs (a zombie has no
+# environment left to read).
+velmora_running() {
+    local pid
+    for pid in $(pgrep -x velmora.exe || true); do
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
 # Opens `target` as Explorer would (a program, a shortcut or a document,
 # through `start`), waits for the window whose caption is `caption`,
 # screenshots it into `shot` and closes it as its close button would. The
-# window goes away only after the program has saved its automatic file.
+# program saves its automatic file after its window has gone, on its way
+# out: the close is over when the process has ended.
 open_and_close() {
-    local target=$1 caption=$2 shot=$3 seen= status=0
+    local target=$1 caption=$2 shot=$3 seen='' status=0
     (cd "$(dirname "$(unixpath "$target")")" && "$wine" start "$target" >"$work/start.log" 2>&1)
     for _ in $(seq 120); do
         seen=$(titles | head -n 1)
@@ -96,7 +106,7 @@ open_and_close() {
     [ -n "$seen" ] || return 1
     "$wine" taskkill /im velmora.exe >/dev/null 2>&1 || true
     for _ in $(seq 60); do
-        [ -z "$(titles)" ] && return $status
+        [ -z "$(titles)" ] && ! velmora_running && return $status
         sleep 0.5
     done
     echo "velmora did not close"
