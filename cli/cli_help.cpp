@@ -16,7 +16,7 @@ constexpr int kWidth = 79; // a terminal of 80 columns, without the last
 constexpr int kMaxLabelWidth = 26; // longer option labels put their help on the next line
 
 constexpr std::array<ExitStatusRow, 5> kExitStatuses { {
-    { kSuccess, "成功（给了多个端口时：每个端口都成功）" },
+    { kSuccess, "成功（给了多个端口时：每个端口都成功）；提交之后才被中断的也算成功，控制器已应用更改" },
     { kBadInput, "命令行、配置文件或指令有误，未发送任何数据" },
     { kPortFailed, "串口打不开（原因见输出）" },
     { kLineFailed,

@@ -554,7 +554,7 @@ int runCommand(const CliOptions &options, const CliContext &context)
     session.endPendingReply();
     replies.finish();
     if (!result && result.reason().kind == OperationStop::Kind::Stopped)
-        frontEnd.error(QStringLiteral("已中断：控制器已退出配置状态，未提交任何更改"));
+        frontEnd.error(interruptedText(result.reason()));
     return operationStatus(result);
 }
 

@@ -226,7 +226,7 @@ QString summaryOf(const OperationResult &result, const RelayFrontEnd &frontEnd)
     if (stop.kind == OperationStop::Kind::LineFailed)
         return QStringLiteral("未送达：") + (stop.fault ? lineFaultText(*stop.fault) : QString());
     if (stop.kind == OperationStop::Kind::Stopped)
-        return QStringLiteral("已中断，未提交任何更改");
+        return interruptedText(stop);
     return {};
 }
 

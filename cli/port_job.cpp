@@ -67,13 +67,24 @@ QString frameText(const std::vector<std::uint8_t> &bytes, bool sent)
     return fromAscii(formatHexText(bytes)) + (sent ? QString() : QStringLiteral("（发送失败）"));
 }
 
+QString interruptedText(const OperationStop &stop)
+{
+    if (stop.applied)
+        return QStringLiteral("已中断：更改已提交，控制器已应用本次操作");
+    // Given up on a line too slow to take even END_FRAME.
+    if (stop.fault == LineFault::Interrupted)
+        return QStringLiteral("已中断：结束帧未能发出，未提交任何更改");
+    return QStringLiteral("已中断：控制器已退出配置状态，未提交任何更改");
+}
+
 int operationStatus(const OperationResult &result)
 {
     if (result)
         return kSuccess;
     switch (result.reason().kind) {
     case OperationStop::Kind::LineFailed: return kLineFailed;
-    case OperationStop::Kind::Stopped: return kInterrupted;
+    // Stopped after its commit, the operation took effect all the same.
+    case OperationStop::Kind::Stopped: return result.reason().applied ? kSuccess : kInterrupted;
     case OperationStop::Kind::Rejected:
     case OperationStop::Kind::Declined:
     case OperationStop::Kind::Busy: break;

@@ -64,6 +64,9 @@ QString frameText(const std::vector<std::uint8_t> &bytes, bool sent);
 // The exit status of an operation's result.
 int operationStatus(const OperationResult &result);
 
+// What a stopped operation left in the controller, for stderr.
+QString interruptedText(const OperationStop &stop);
+
 // Cuts the reply text into whole lines (LF), for a printer that must not
 // split a line: the progress display draws between lines.
 class ReplyLines {

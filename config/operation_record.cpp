@@ -59,6 +59,7 @@ QString recordResultText(RecordResult result)
     case RecordResult::Completed: return QStringLiteral("完成");
     case RecordResult::NotDelivered: return QStringLiteral("未送达");
     case RecordResult::Interrupted: return QStringLiteral("中断");
+    case RecordResult::InterruptedApplied: return QStringLiteral("中断（已生效）");
     }
     return {};
 }

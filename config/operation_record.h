@@ -22,7 +22,8 @@ namespace velmora {
 enum class RecordResult {
     Completed, // 完成: every frame went out
     NotDelivered, // 未送达: the port did not open or the line failed
-    Interrupted, // 中断: stopped on request (closing window, Ctrl+C)
+    Interrupted, // 中断: stopped on request (closing window, Ctrl+C) before the controller applied it
+    InterruptedApplied, // 中断（已生效）: stopped on request after the controller had applied it
 };
 
 struct RecordEntry {

@@ -1,6 +1,7 @@
 #include "link/serial_link.h"
 
 #include "link/device_access.h"
+#include "link/line_waits.h"
 #include "link/lock_files.h"
 
 #include <QByteArray>
@@ -34,6 +35,39 @@ QSerialPort::StopBits stopBitsFromCode(int code)
     default: return QSerialPort::OneStop;
     }
 }
+
+// The time a write may wait for the line: its time-out, cut short to a last
+// grace once the program is asked to end. Waited for in slices, so that the
+// request is seen however slowly the line takes the bytes.
+class WriteWait {
+public:
+    explicit WriteWait(qint64 timeoutMs)
+        : m_deadline(timeoutMs)
+    {
+    }
+
+    // Why the wait is over; nothing while it may go on.
+    std::optional<LineFault> over()
+    {
+        if (!m_givenUp && lineWaitsGivenUp()) {
+            m_givenUp = true;
+            if (const QDeadlineTimer grace(kLineWaitGraceMs); grace < m_deadline) {
+                m_deadline = grace;
+                m_cut = true;
+            }
+        }
+        if (!m_deadline.hasExpired())
+            return std::nullopt;
+        return m_cut ? LineFault::Interrupted : LineFault::TimedOut;
+    }
+
+    QDeadlineTimer slice() const { return std::min(m_deadline, QDeadlineTimer(kLineWaitSliceMs)); }
+
+private:
+    QDeadlineTimer m_deadline;
+    bool m_givenUp = false;
+    bool m_cut = false;
+};
 
 } // namespace
 
@@ -97,25 +131,29 @@ public:
         // window behind) that wait would give up at once. What arrives
         // during one write is little; the limit returns after it.
         m_port->setReadBufferSize(0);
-        const QDeadlineTimer deadline(timeoutMs);
+        WriteWait wait(timeoutMs);
         std::optional<LineFault> failure;
         if (m_port->write(bytes) != bytes.size())
             failure = lineFailure(LineFault::WriteError);
         while (!failure && m_port->bytesToWrite() > 0) {
-            const qint64 left = deadline.remainingTime();
-            if (left <= 0)
-                failure = LineFault::TimedOut;
-            else if (!m_port->waitForBytesWritten(static_cast<int>(std::min<qint64>(left, INT_MAX)))
+            failure = wait.over();
+            if (failure)
+                break;
+            if (!m_port->waitForBytesWritten(int(wait.slice().remainingTime()))
                 && m_port->error() != QSerialPort::TimeoutError)
                 failure = lineFailure(LineFault::WriteError);
         }
-        if (!failure) {
-            switch (waitUntilTransmitted(m_port->handle(), deadline)) {
-            case TransmitOutcome::Done: break;
-            case TransmitOutcome::Failed: failure = lineFailure(LineFault::WriteError); break;
-            case TransmitOutcome::HungUp: failure = LineFault::HungUp; break;
-            case TransmitOutcome::TimedOut: failure = LineFault::TimedOut; break;
-            }
+        while (!failure) {
+            failure = wait.over();
+            if (failure)
+                break;
+            const TransmitOutcome outcome = waitUntilTransmitted(m_port->handle(), wait.slice());
+            if (outcome == TransmitOutcome::Done)
+                break;
+            if (outcome == TransmitOutcome::Failed)
+                failure = lineFailure(LineFault::WriteError);
+            else if (outcome == TransmitOutcome::HungUp)
+                failure = LineFault::HungUp;
         }
         if (m_port->isOpen()) {
             // A write that failed or timed out ends there: its rest must not

@@ -56,6 +56,8 @@ enum class LineFault {
     HungUp, // the device went away (adapter unplugged, far end closed); the link has closed itself
     TimedOut, // the line took the bytes too slowly (output stopped, far side not reading); a next
               // send would be held up as long again
+    Interrupted, // the program was asked to end during the write (see line_waits.h); the rest of
+                 // the bytes was dropped
 };
 
 class SerialLink : public QObject {

@@ -20,11 +20,6 @@ OperationMessage settingDone()
     return message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置"));
 }
 
-Failure<OperationStop> stop(OperationStop::Kind kind)
-{
-    return failure(OperationStop { kind, {}, {} });
-}
-
 } // namespace
 
 QString informationCaption()
@@ -123,13 +118,25 @@ public:
     // Neither failed nor asked to stop: the next frame of the sequence is due.
     bool goingOn() const { return !m_end && !m_owner.m_stopRequested; }
 
-    void send(std::string_view frame)
+    // A stop may come during any pause, so every frame looks first. True
+    // when the line took the frame.
+    bool send(std::string_view frame)
     {
-        if (m_end)
-            return;
+        if (!goingOn())
+            return false;
         const SentFrame sent = sendHexFrame(m_owner.m_transmission, frame);
         if (!sent.sent())
             fail(*sent.fault, true);
+        return sent.sent();
+    }
+
+    // The frame at which the controller applies the operation (COMMIT_FRAME,
+    // ERASE_FRAME): once it has gone out, a later stop no longer means that
+    // nothing changed.
+    void apply(std::string_view frame)
+    {
+        if (send(frame))
+            m_applied = true;
     }
 
     void pause(int ms)
@@ -155,11 +162,13 @@ public:
             fail(*sent.fault, false);
     }
 
-    // The closing messages, only for an operation that ran through.
+    // The closing messages, only for an operation that ran through. It has
+    // completed from here on, whatever happens while they are shown.
     void close(std::initializer_list<OperationMessage> messages, bool asked = false)
     {
         if (m_end || m_owner.m_stopRequested)
             return;
+        m_completed = true;
         for (const OperationMessage &closing : messages) {
             if (asked)
                 m_owner.m_frontEnd.ask(closing);
@@ -172,8 +181,8 @@ public:
     {
         if (m_end)
             return failure(*m_end);
-        if (m_owner.m_stopRequested)
-            return stop(OperationStop::Kind::Stopped);
+        if (m_owner.m_stopRequested && !m_completed)
+            return failure(OperationStop { OperationStop::Kind::Stopped, {}, {}, m_applied });
         return {};
     }
 
@@ -185,6 +194,14 @@ private:
     // nor once the device has gone.
     void fail(LineFault fault, bool tryEnd)
     {
+        // A write given up because the program is to end: a stop, with no
+        // END_FRAME after it (the line is too slow for one).
+        if (fault == LineFault::Interrupted) {
+            m_end = OperationStop { OperationStop::Kind::Stopped, {}, fault, m_applied };
+            if (m_bar == Bar::Moves)
+                m_owner.m_frontEnd.setProgress(0);
+            return;
+        }
         m_end = OperationStop { OperationStop::Kind::LineFailed, {}, fault };
         if (tryEnd && fault == LineFault::WriteError)
             static_cast<void>(sendHexFrame(m_owner.m_transmission, END_FRAME));
@@ -198,6 +215,8 @@ private:
     Bar m_bar;
     bool m_admitted;
     bool m_confirmed = false;
+    bool m_applied = false;
+    bool m_completed = false;
     std::optional<OperationStop> m_end;
 };
 
@@ -238,7 +257,7 @@ OperationResult ControllerOperations::writeLearnedData(const WriteRequest &reque
     if (run.goingOn()) {
         run.send(makeBindingFrame(request.bindingIndex));
         run.pause(200);
-        run.send(COMMIT_FRAME);
+        run.apply(COMMIT_FRAME);
         run.pause(200);
         run.progress(100);
         run.pause(100);
@@ -259,8 +278,7 @@ OperationResult ControllerOperations::eraseData()
     run.send(BEGIN_FRAME);
     run.pause(20);
     run.progress(50);
-    if (run.goingOn())
-        run.send(ERASE_FRAME);
+    run.apply(ERASE_FRAME);
     run.progress(100);
     run.pause(100);
     run.leaveConfiguration();
@@ -309,7 +327,7 @@ OperationResult ControllerOperations::setBaudRates(const std::array<int, 4> &rat
 OperationResult ControllerOperations::commitSetting(Run &run)
 {
     if (run.goingOn()) {
-        run.send(COMMIT_FRAME);
+        run.apply(COMMIT_FRAME);
         run.pause(100);
     }
     run.leaveConfiguration();

@@ -74,10 +74,14 @@ struct OperationStop {
     };
     Kind kind = Kind::Busy;
     std::optional<SlotRejection> rejection; // Rejected
-    std::optional<LineFault> fault; // LineFailed
+    std::optional<LineFault> fault; // LineFailed; Stopped: Interrupted when END_FRAME did not go out
+    // Stopped: COMMIT_FRAME (or, for an erase, ERASE_FRAME) had gone out
+    // before the stop, so the controller applied the operation.
+    bool applied = false;
 };
 
-// Success: every frame went out and the closing message was shown.
+// Success: every frame went out and the closing message was shown (or was
+// being shown when a stop came).
 using OperationResult = Result<void, OperationStop>;
 
 struct WriteRequest {
@@ -107,8 +111,11 @@ public:
 
     bool isRunning() const { return m_running; }
     bool stopRequested() const { return m_stopRequested; }
-    // The running operation sends no further slots, ends the controller's
-    // configuration state with END_FRAME and shows no further message.
+    // The running operation sends no further frame but END_FRAME, which ends
+    // the controller's configuration state, and shows no further message.
+    // A stop that comes after COMMIT_FRAME or ERASE_FRAME has gone out is
+    // reported as applied; one that comes while the closing message is shown
+    // leaves the operation completed.
     void requestStop() { m_stopRequested = true; }
 
 private:

@@ -31,8 +31,9 @@ RecordResult recordResult(const OperationResult &result)
 {
     if (result)
         return RecordResult::Completed;
-    return result.reason().kind == OperationStop::Kind::Stopped ? RecordResult::Interrupted
-                                                                : RecordResult::NotDelivered;
+    if (result.reason().kind != OperationStop::Kind::Stopped)
+        return RecordResult::NotDelivered;
+    return result.reason().applied ? RecordResult::InterruptedApplied : RecordResult::Interrupted;
 }
 
 // Busy, rejected or declined: nothing was meant to reach the line.

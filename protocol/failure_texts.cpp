@@ -150,6 +150,7 @@ QString lineFaultText(LineFault fault)
     case LineFault::WriteError: return QStringLiteral("串口写入出错");
     case LineFault::HungUp: return QStringLiteral("串口连接已中断");
     case LineFault::TimedOut: return QStringLiteral("串口发送超时（线路停滞或对方不接收）");
+    case LineFault::Interrupted: return QStringLiteral("发送被中断（程序收到结束请求）");
     }
     return QStringLiteral("串口出错");
 }

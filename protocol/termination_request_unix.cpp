@@ -1,5 +1,7 @@
 #include "protocol/termination_request.h"
 
+#include "link/line_waits.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -21,6 +23,8 @@ QPointer<QSocketNotifier> g_notifier;
 void onSignal(int)
 {
     const int saved = errno;
+    // The thread that would handle the request may be held by a write.
+    giveUpLineWaits();
     const char byte = 1;
     // A full pipe already holds a request; losing this byte loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(g_wake[1], &byte, 1);

@@ -1,5 +1,7 @@
 #include "protocol/termination_request.h"
 
+#include "link/line_waits.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +23,8 @@ BOOL WINAPI onConsoleControl(DWORD kind)
 {
     if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT)
         return FALSE;
+    // The thread that would handle the request may be held by a write.
+    giveUpLineWaits();
     std::lock_guard lock(g_mutex);
     if (QObject *context = g_context.data())
         QMetaObject::invokeMethod(context, g_request, Qt::QueuedConnection);

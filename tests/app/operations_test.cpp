@@ -522,6 +522,42 @@ TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)
         "0102");
 }
 
+// Closing the window while an operation's closing message is open: every
+// frame had gone out, so the operation stays completed in the record.
+struct ClosingBoxCase {
+    const char *name;
+    bool erase;
+    const char *closeAt; // the text of the box during which the window is closed
+};
+
+class ClosingBoxTest : public OperationsTest, public ::testing::WithParamInterface<ClosingBoxCase> { };
+
+TEST_P(ClosingBoxTest, OperationStaysCompleted)
+{
+    const ClosingBoxCase &c = GetParam();
+    setSlot(1, QStringLiteral("0102"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    bool closed = false;
+    test::MessageBoxAnswerer boxes([&](const test::SeenBox &box) {
+        if (box.text == QString::fromUtf8(c.closeAt) && !closed) {
+            closed = true;
+            window->close();
+        }
+        return true;
+    });
+    QTest::mouseClick(c.erase ? ui().eraseData : ui().writeData, Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    const auto lines = test::recordLines(dir.filePath(QStringLiteral("记录.csv")));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].value(test::kResult), QStringLiteral("完成"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ClosingBoxTest,
+    ::testing::Values(ClosingBoxCase { "write", false, "写入完成" },
+        ClosingBoxCase { "erase_first_box", true, "完成设置" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A write from the window leaves one line in the record beside 配置.qdx,
 // with the window's port, device, file and table.
 TEST_F(OperationsTest, WriteIsRecordedWithTheWindowsValues)

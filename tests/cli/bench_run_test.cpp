@@ -255,17 +255,30 @@ INSTANTIATE_TEST_SUITE_P(Benches, BenchOutcomeTest,
                 "端口 2: 写入完成" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Ctrl+C ends every port as it ends one: END without COMMIT everywhere.
-TEST_F(BenchRunTest, InterruptEndsEveryPortWithoutCommit)
+// Ctrl+C ends every port as it ends one: END without COMMIT everywhere
+// when it comes before the commit, and a port whose COMMIT had gone out
+// says and records that it took effect.
+struct BenchInterruptCase {
+    const char *name;
+    int atPause; // every port's pause at which Ctrl+C is asked for
+    int status;
+    bool committed;
+    const char *recorded;
+};
+
+class BenchInterruptTest : public BenchRunTest, public ::testing::WithParamInterface<BenchInterruptCase> { };
+
+TEST_P(BenchInterruptTest, EveryPortAsOne)
 {
+    const BenchInterruptCase &c = GetParam();
     Configuration values;
     const std::vector<Expected> frames = fiveSlotWrite(values);
     const QString file = dir.filePath(QStringLiteral("bench.mbqdx"));
     ASSERT_TRUE(saveConfiguration(std::filesystem::path(file.toStdU16String()), values));
-    // Every port stops at its third pause (after BEGIN) until all are
-    // there and port 1 has asked for the interrupt, and leaves the main
-    // thread the time to pass it on: each port then takes it at its next
-    // pause, as a single port does.
+    // Every port stops at the chosen pause until all are there and port 1
+    // has asked for the interrupt, and leaves the main thread the time to
+    // pass it on: each port then takes it at its next pause, as a single
+    // port does.
     std::atomic<int> arrived { 0 };
     std::atomic<bool> raised { false };
     const auto waitUntil = [](const std::function<bool()> &condition) {
@@ -274,7 +287,7 @@ TEST_F(BenchRunTest, InterruptEndsEveryPortWithoutCommit)
             std::this_thread::sleep_for(1ms);
     };
     onPause = [&](int port, int count) {
-        if (count != 3)
+        if (count != c.atPause)
             return;
         ++arrived;
         waitUntil([&] { return arrived == kControllers; });
@@ -285,7 +298,7 @@ TEST_F(BenchRunTest, InterruptEndsEveryPortWithoutCommit)
     };
     EXPECT_EQ(run(QStringList { QStringLiteral("write"), file, QStringLiteral("--record"), record }
                   + ports({ 1, 2, 3 })),
-        130)
+        c.status)
         << err();
     const Bytes end = hexTextToBytes(END_FRAME);
     const Bytes commit = hexTextToBytes(COMMIT_FRAME);
@@ -293,13 +306,23 @@ TEST_F(BenchRunTest, InterruptEndsEveryPortWithoutCommit)
         const Bytes line = controller.receivedBytes();
         ASSERT_GE(line.size(), end.size());
         EXPECT_TRUE(std::equal(end.begin(), end.end(), line.end() - std::ptrdiff_t(end.size())));
-        EXPECT_EQ(std::search(line.begin(), line.end(), commit.begin(), commit.end()), line.end());
+        EXPECT_EQ(
+            std::search(line.begin(), line.end(), commit.begin(), commit.end()) != line.end(), c.committed);
     }
     const auto lines = test::recordLines(record);
     ASSERT_EQ(lines.size(), 3u);
     for (const QStringList &line : lines)
-        EXPECT_EQ(line.value(test::kResult), QStringLiteral("中断"));
+        EXPECT_EQ(line.value(test::kResult), QString::fromUtf8(c.recorded));
 }
+
+// A write of five slots pauses 50 ms first, then once for each frame's
+// length and once after it: BEGIN's are the 2nd and 3rd, BINDING's the 15th
+// and 16th, COMMIT's the 17th and 18th.
+INSTANTIATE_TEST_SUITE_P(Moments, BenchInterruptTest,
+    ::testing::Values(BenchInterruptCase { "after_begin", 3, 130, false, "中断" },
+        BenchInterruptCase { "between_binding_and_commit", 15, 130, false, "中断" },
+        BenchInterruptCase { "after_commit", 17, 0, true, "中断（已生效）" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The pauses waited out on the line: between the arrivals of two frames on
 // each controller at least the time the operation owes, as for one port.

@@ -66,6 +66,8 @@ protected:
                 [this, &session](const std::vector<std::uint8_t> &bytes, bool sent) {
                     bytesSent += sent ? bytes.size() : 0;
                     lineRate = session.link().baudRate();
+                    if (watchFrames)
+                        watchFrames(bytes);
                 });
         };
         context.pause = [this](int ms) {
@@ -121,6 +123,7 @@ protected:
     std::size_t bytesSent = 0;
     int lineRate = 0; // the rate the port was opened at
     std::function<void()> onPause;
+    std::function<void(const std::vector<std::uint8_t> &)> watchFrames; // every frame handed to the line
     ControllerSession *session = nullptr; // of the last run
 
     // Sends a panel report and waits until the command has shown it whole
@@ -367,30 +370,60 @@ TEST_F(CliRunTest, ProgressBarEndsOnItsOwnLine)
     EXPECT_EQ(out(), "写入完成\n");
 }
 
-// Ctrl+C during a write: the controller leaves its configuration state
-// without a commit, and the exit status says it was interrupted.
-TEST_F(CliRunTest, InterruptEndsWithoutCommit)
+// Ctrl+C at each moment of a write: before the commit, the controller
+// leaves its configuration state without one and the exit status says so;
+// after it, the write took effect and is said and recorded as such.
+struct InterruptCase {
+    const char *name;
+    std::string_view after; // Ctrl+C in the pause after this frame
+    int status;
+    bool committed;
+    const char *said;
+    const char *recorded;
+};
+
+class InterruptTest : public CliRunTest, public ::testing::WithParamInterface<InterruptCase> { };
+
+TEST_P(InterruptTest, LineReportAndRecordAgree)
 {
+    const InterruptCase &c = GetParam();
     Configuration values;
     values.baudRate = "9600";
     for (int n = 1; n <= 5; ++n)
         values.commands[*slotByNumber(n)] = "0102";
     const QString file = saveFile("long.mbqdx", values);
-    int seenPauses = 0;
+    const Bytes trigger = hexTextToBytes(c.after);
+    Bytes last;
+    bool raised = false;
+    watchFrames = [&](const std::vector<std::uint8_t> &bytes) { last = bytes; };
     onPause = [&] {
-        if (++seenPauses == 6)
+        if (!raised && last == trigger) {
+            raised = true;
             std::raise(SIGINT);
+        }
     };
-    EXPECT_EQ(run({ QStringLiteral("write"), file }), 130) << err();
+    EXPECT_EQ(run({ QStringLiteral("write"), file }), c.status) << err();
+    EXPECT_TRUE(raised);
     const Bytes line = controller.receivedBytes();
     const Bytes end = hexTextToBytes(END_FRAME);
     ASSERT_GE(line.size(), end.size());
     EXPECT_TRUE(std::equal(end.begin(), end.end(), line.end() - std::ptrdiff_t(end.size())));
     const Bytes commit = hexTextToBytes(COMMIT_FRAME);
-    EXPECT_EQ(std::search(line.begin(), line.end(), commit.begin(), commit.end()), line.end());
-    EXPECT_NE(err().find("已中断"), std::string::npos) << err();
+    EXPECT_EQ(std::search(line.begin(), line.end(), commit.begin(), commit.end()) != line.end(), c.committed);
+    EXPECT_NE(err().find(c.said), std::string::npos) << err();
     EXPECT_EQ(out(), "");
+    const auto lines = test::recordLines(dir.filePath(QStringLiteral("记录.csv")));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front()[test::kResult], QString::fromUtf8(c.recorded));
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, InterruptTest,
+    ::testing::Values(
+        InterruptCase { "before_binding", "ADBD3D010102", 130, false, "未提交任何更改", "中断" },
+        InterruptCase {
+            "between_binding_and_commit", "AD66887788CCDD00BD", 130, false, "未提交任何更改", "中断" },
+        InterruptCase { "after_commit", COMMIT_FRAME, 0, true, "更改已提交", "中断（已生效）" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CliRunTest, LineGoneMidWriteExitsThree)
 {

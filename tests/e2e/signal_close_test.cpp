@@ -1,18 +1,21 @@
 // A shutdown (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C (SIGINT) sent
 // to the real program: it closes as its window's close button would, so
-// "配置.qdx" in its folder receives what the window shows.
+// "配置.qdx" in its folder receives what the window shows. The command line,
+// held by a write that a line at 1 bit/s does not take, still ends at once.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -131,6 +134,81 @@ TEST_P(SignalCloseTest, SavesTheAutomaticFileAndEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalCloseTest,
+    ::testing::Values(
+        SignalCase { "sigterm", SIGTERM }, SignalCase { "sighup", SIGHUP }, SignalCase { "sigint", SIGINT }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// One frame at 1 bit/s on a line whose output is stopped: the write's own
+// time-out is minutes away. The signal must end it, and the program, with
+// the word that nothing was committed.
+class SlowLineSignalTest : public ::testing::TestWithParam<SignalCase> {
+protected:
+    void TearDown() override
+    {
+        if (m_child > 0) {
+            ::kill(m_child, SIGKILL);
+            ::waitpid(m_child, nullptr, 0);
+        }
+        for (int fd : { m_master, m_slave, m_err })
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    pid_t m_child = -1;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_err = -1;
+};
+
+TEST_P(SlowLineSignalTest, EndsWithinASecondOrTwo)
+{
+    if (!fs::exists("/proc/self/status"))
+        GTEST_SKIP() << "no /proc to see when the program is ready";
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(m_master, 0);
+    ASSERT_EQ(::grantpt(m_master), 0);
+    ASSERT_EQ(::unlockpt(m_master), 0);
+    const std::string device = ::ptsname(m_master);
+    m_slave = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(m_slave, 0);
+    ASSERT_EQ(::tcflow(m_slave, TCOOFF), 0);
+    char errName[] = "/tmp/velmora-signal-err-XXXXXX";
+    m_err = ::mkstemp(errName);
+    ASSERT_GE(m_err, 0);
+    ::unlink(errName);
+
+    m_child = ::fork();
+    ASSERT_GE(m_child, 0);
+    if (m_child == 0) {
+        ::dup2(m_err, STDERR_FILENO);
+        ::execl(VELMORA_CLI_PROGRAM, VELMORA_CLI_PROGRAM, "erase", "--device", device.c_str(), "--rate", "1",
+            "--no-record", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    const bool ready = waitUntil(
+        [&] {
+            return catches(m_child, GetParam().signal) || ::waitpid(m_child, &status, WNOHANG) == m_child;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(ready && catches(m_child, GetParam().signal))
+        << "the program never set up a handler for the signal";
+
+    ASSERT_EQ(::kill(m_child, GetParam().signal), 0);
+    // The program promises a second; more is allowed for a busy machine,
+    // far less than the frame's own time-out of minutes.
+    const bool ended = waitUntil(
+        [&] { return ::waitpid(m_child, &status, WNOHANG) == m_child; }, std::chrono::seconds(10));
+    ASSERT_TRUE(ended) << "the program did not end";
+    m_child = -1;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 130);
+    std::string said(4096, '\0');
+    said.resize(std::size_t(std::max<ssize_t>(::pread(m_err, said.data(), said.size(), 0), 0)));
+    EXPECT_NE(said.find("未提交任何更改"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SlowLineSignalTest,
     ::testing::Values(
         SignalCase { "sigterm", SIGTERM }, SignalCase { "sighup", SIGHUP }, SignalCase { "sigint", SIGINT }),
     [](const auto &info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -382,6 +383,135 @@ TEST(WriteTable, FullTableOwesItsPauses)
     // The bar ends at 99 before the commit, and reaches 100 only after it.
     EXPECT_EQ(progress(99), progress(int(78 * 1.282)));
 }
+
+// Interrupt moments: a stop (Ctrl+C, the window closing) arrives in the pause
+// after a given frame, during the closing message, or as a write that the
+// program gave up on its way out. What matters is what left the line and
+// what the result says: COMMIT or ERASE never after a stop, and a stop after
+// them reported as applied.
+enum class Op { Write, Erase, Interval, Rates };
+
+struct InterruptCase {
+    const char *name;
+    Op op;
+    std::string_view stopAfter; // the frame after which the stop comes; empty: none
+    bool stopAtClosing = false; // the stop comes while the closing message is shown
+    std::string_view givenUpAt; // the frame whose write is given up (LineFault::Interrupted)
+    std::vector<std::string_view> line; // every frame that left, in order
+    End end;
+    bool applied = false;
+};
+
+class InterruptTable : public ::testing::TestWithParam<InterruptCase> { };
+
+TEST_P(InterruptTable, LineAndResult)
+{
+    const InterruptCase &c = GetParam();
+    ControllerOperations *engine = nullptr;
+    std::vector<std::string> line;
+    std::string last;
+    bool stopped = false;
+    const auto stopOnce = [&] {
+        if (!stopped)
+            engine->requestStop();
+        stopped = true;
+    };
+    Transmission transmission {
+        [&](const std::vector<std::uint8_t> &bytes) {
+            last = hex(bytes);
+            if (!c.givenUpAt.empty() && last == hex(hexTextToBytes(c.givenUpAt)))
+                return Result<void, LineFault>(failure(LineFault::Interrupted));
+            line.push_back(last);
+            return Result<void, LineFault>();
+        },
+        [&](int) {
+            if (!c.stopAfter.empty() && last == hex(hexTextToBytes(c.stopAfter)))
+                stopOnce();
+        },
+    };
+    struct FrontEnd : OperationFrontEnd {
+        std::function<void()> onClosing;
+        std::vector<std::string> closings;
+        bool ask(const OperationMessage &m) override
+        {
+            if (m.role == MessageRole::Completion)
+                closing(m);
+            return true;
+        }
+        void tell(const OperationMessage &m) override
+        {
+            if (m.role == MessageRole::Completion || m.role == MessageRole::Failure)
+                closing(m);
+        }
+        void closing(const OperationMessage &m)
+        {
+            closings.push_back(m.text.toStdString());
+            if (onClosing)
+                onClosing();
+        }
+        void setProgress(int) override { }
+        void setBusy(bool) override { }
+    } frontEnd;
+    if (c.stopAtClosing)
+        frontEnd.onClosing = stopOnce;
+    ControllerOperations operations(transmission, frontEnd);
+    engine = &operations;
+
+    WriteRequest request;
+    request.texts[*slotByNumber(1)] = "01";
+    OperationResult result;
+    switch (c.op) {
+    case Op::Write: result = operations.writeLearnedData(request); break;
+    case Op::Erase: result = operations.eraseData(); break;
+    case Op::Interval: result = operations.setDataInterval("64"); break;
+    case Op::Rates: result = operations.setBaudRates({ 0, -1, -1, -1 }); break;
+    }
+    std::vector<std::string> expected;
+    for (const std::string_view text : c.line)
+        expected.push_back(hex(hexTextToBytes(text)));
+    EXPECT_EQ(line, expected);
+    EXPECT_EQ(endOf(result), c.end);
+    if (!result) {
+        EXPECT_EQ(result.reason().applied, c.applied);
+    }
+    // A stopped operation shows no closing message; a completed one shows
+    // its messages whatever happens meanwhile.
+    EXPECT_EQ(frontEnd.closings.empty(), c.end.has_value());
+}
+
+const std::string kSlot1 = "ADBD3D0101";
+const std::string kBinding0 = makeBindingFrame(0);
+const std::string kInterval64 = "AD66887788DDCC64BD";
+const std::string kRate0 = "AD66778866960001BD";
+
+INSTANTIATE_TEST_SUITE_P(Rows, InterruptTable,
+    ::testing::Values(InterruptCase { "write_before_binding", Op::Write, kSlot1, false, {},
+                          { BEGIN_FRAME, kSlot1, END_FRAME }, Kind::Stopped, false },
+        InterruptCase { "write_between_binding_and_commit", Op::Write, kBinding0, false, {},
+            { BEGIN_FRAME, kSlot1, kBinding0, END_FRAME }, Kind::Stopped, false },
+        InterruptCase { "write_after_commit", Op::Write, COMMIT_FRAME, false, {},
+            { BEGIN_FRAME, kSlot1, kBinding0, COMMIT_FRAME, END_FRAME }, Kind::Stopped, true },
+        InterruptCase { "write_during_its_closing_message", Op::Write, {}, true, {},
+            { BEGIN_FRAME, kSlot1, kBinding0, COMMIT_FRAME, END_FRAME }, kCompleted },
+        InterruptCase { "write_given_up_in_binding", Op::Write, {}, false, kBinding0, { BEGIN_FRAME, kSlot1 },
+            Kind::Stopped, false },
+        InterruptCase { "write_given_up_in_end_after_commit", Op::Write, {}, false, END_FRAME,
+            { BEGIN_FRAME, kSlot1, kBinding0, COMMIT_FRAME }, Kind::Stopped, true },
+        InterruptCase { "erase_before_erase_frame", Op::Erase, BEGIN_FRAME, false, {},
+            { BEGIN_FRAME, END_FRAME }, Kind::Stopped, false },
+        InterruptCase { "erase_after_erase_frame", Op::Erase, ERASE_FRAME, false, {},
+            { BEGIN_FRAME, ERASE_FRAME, END_FRAME }, Kind::Stopped, true },
+        InterruptCase { "erase_during_its_closing_message", Op::Erase, {}, true, {},
+            { BEGIN_FRAME, ERASE_FRAME, END_FRAME }, kCompleted },
+        InterruptCase { "interval_before_commit", Op::Interval, kInterval64, false, {},
+            { BEGIN_FRAME, kInterval64, END_FRAME }, Kind::Stopped, false },
+        InterruptCase { "interval_after_commit", Op::Interval, COMMIT_FRAME, false, {},
+            { BEGIN_FRAME, kInterval64, COMMIT_FRAME, END_FRAME }, Kind::Stopped, true },
+        InterruptCase { "rates_before_commit", Op::Rates, kRate0, false, {},
+            { BEGIN_FRAME, kRate0, END_FRAME }, Kind::Stopped, false },
+        InterruptCase { "rates_after_commit", Op::Rates, COMMIT_FRAME, false, {},
+            { BEGIN_FRAME, kRate0, COMMIT_FRAME, END_FRAME }, Kind::Stopped, true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Operations, OneAtATime)
 {
