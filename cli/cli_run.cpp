@@ -391,8 +391,12 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
     });
     onTerminationRequest(&loop, [&testSend] { testSend.stop(); });
     if (const auto started = testSend.start(request); !started) {
-        frontEnd.error(testSendFailureText(started.reason(), naming));
-        return started.reason().kind == TestSendFailure::Kind::NotOpened ? kPortFailed : kLineFailed;
+        const TestSendFailure &failed = started.reason();
+        frontEnd.error(testSendFailureText(failed, naming));
+        if (failed.kind == TestSendFailure::Kind::NotOpened)
+            return kPortFailed;
+        // Ctrl+C while a slow line held the bytes.
+        return failed.fault == LineFault::Interrupted ? kInterrupted : kLineFailed;
     }
     // Said only once the bytes have left; the replies go to standard output.
     console.err(QStringLiteral("已发送 %1 字节：%2\n").arg(bytes->size()).arg(hexBytes(*bytes)));
