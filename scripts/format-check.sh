@@ -2,6 +2,7 @@
 # Fails when a C++ file of the tree is not formatted as .clang-format says.
 # `bash scripts/format-check.sh --fix` formats them instead.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh format
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
