@@ -16,7 +16,8 @@ packages=(
 )
 for group in "$@"; do
     case $group in
-    format) packages+=(clang-format) ;;
+    # The files to check are those git knows.
+    format) packages+=(clang-format git) ;;
     # The sanitizer build and the fuzz targets: libFuzzer and the sanitizers'
     # runtime come with clang's runtime package.
     clang) packages+=(clang libclang-rt-14-dev) ;;
