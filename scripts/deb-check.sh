@@ -8,11 +8,12 @@
 # automatic file when closed.
 #   bash scripts/deb-check.sh build/default/velmora_1.02_amd64.deb
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
 cd "$(dirname "$0")/.."
 deb=$(realpath "$1")
 bash scripts/deps.sh deb
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$PWD/scripts/deb-check.sh" "$deb"
 fi
 
 work=$(mktemp -d)

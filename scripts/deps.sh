@@ -6,6 +6,7 @@
 # package lists once and installs what is missing in one go, so a script
 # that needs several groups names them all in one call.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
 
 packages=(
     cmake ninja-build g++ pkg-config
@@ -15,7 +16,8 @@ packages=(
 )
 for group in "$@"; do
     case $group in
-    format) packages+=(clang-format) ;;
+    # The files to check are those git knows.
+    format) packages+=(clang-format git) ;;
     # The sanitizer build and the fuzz targets: libFuzzer and the sanitizers'
     # runtime come with clang's runtime package.
     clang) packages+=(clang libclang-rt-14-dev) ;;
@@ -42,8 +44,8 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# sudo clears the environment: the front end's setting goes through env.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+[ "$(id -u)" -eq 0 ] || apt=(sudo "${apt[@]}")
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

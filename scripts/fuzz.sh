@@ -8,6 +8,7 @@
 # the fuzzer. A finding stops the run, leaves a crash-* file in
 # build/fuzz/findings/TARGET and makes the script fail.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
 cd "$(dirname "$0")/.."
 
 if [ $# -lt 2 ]; then

@@ -8,6 +8,7 @@
 #                                           already (the test command's)
 # scripts/deb-check.sh checks the package; scripts/test.sh runs both.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh deb
 if [ $# -gt 0 ]; then

@@ -3,6 +3,9 @@
 # On a machine without a serial adapter of its own, the simulated controller
 # answers behind port 1 for as long as the tool runs.
 set -euo pipefail
+# The tool starts in the caller's language settings (input methods and
+# compose keys follow them); it needs nothing else of the caller's.
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh" --keep-locale
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default >/dev/null

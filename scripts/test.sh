@@ -12,7 +12,15 @@
 #   VELMORA_PRESETS="default" bash scripts/test.sh   builds and tests only the first.
 #   VELMORA_WINDOWS=0 bash scripts/test.sh            skips the Windows leg.
 # While working, the fast loop is: ctest --preset default -LE realtime
+# Everything runs in a bare environment, as in a fresh root entered with
+# `env -i`: the system's PATH, CI, the VELMORA_ variables the scripts name
+# (VELMORA_PRESETS, VELMORA_WINDOWS, VELMORA_EXTRA_PACKAGES,
+# VELMORA_WIN64_KIT_ARCHIVE) and the proxy settings, nothing else: no LANG,
+# HOME, USER, TERM, DISPLAY or TMPDIR. Each script sets what its tools need
+# (scripts/environment.sh), and every run proves it.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
+velmora_clean_environment "CI VELMORA_PRESETS VELMORA_WINDOWS VELMORA_EXTRA_PACKAGES VELMORA_WIN64_KIT_ARCHIVE" "$0" "$@"
 cd "$(dirname "$0")/.."
 # Everything the checks below and clang-tidy after them (.ci/run) need, in one go.
 groups=(format clang tidy deb)

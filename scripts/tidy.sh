@@ -3,6 +3,7 @@
 # fails when it reports anything. Extra arguments go to run-clang-tidy, e.g.
 # a file pattern: bash scripts/tidy.sh config/
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh tidy
 root=$(pwd)

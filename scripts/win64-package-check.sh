@@ -18,6 +18,7 @@
 # setup-double-click.png.
 #   scripts/win64-package-check.sh build/win64/velmora-1.02-win64.zip build/win64/velmora-1.02-win64-setup.exe
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
@@ -29,8 +30,9 @@ version=$(basename "$zip" | sed -n 's/^velmora-\(.*\)-win64\.zip$/\1/p')
 work=$(mktemp -d)
 # Wine's Desktop and Documents link into HOME: a home of the check's own.
 # No Wine menu entries or file types on the host for what the setup adds;
-# file names from this script reach Wine as UTF-8.
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+# file names from this script reach Wine as UTF-8 (the locale of
+# environment.sh).
+export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all \
     WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)

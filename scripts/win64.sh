@@ -9,6 +9,7 @@
 # association and uninstall.
 #   VELMORA_WIN64_KIT_ARCHIVE=path/to/win64-kit.tar.xz  another kit
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/environment.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 archive=${VELMORA_WIN64_KIT_ARCHIVE:-../shared/win64-kit/win64-kit.tar.xz}
