@@ -409,7 +409,10 @@ void MainWindow::onMainWindowCreated()
     m_files->setProgramTitle(programTitleText());
     setStatusText(kClosedStatus);
     m_ui.feedback->clearText();
-    m_files->loadAtStartup();
+    if (const QString notice = m_files->loadAtStartup(); !notice.isEmpty()) {
+        const QString before = portFieldText();
+        setPortField(before.isEmpty() ? notice : before + QStringLiteral("；") + notice);
+    }
     m_ui.tabs->setCurrentIndex(kInstructionsPage);
     disableDeviceButtons();
 }
