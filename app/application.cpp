@@ -28,7 +28,10 @@ int runApplication(int argc, char *argv[])
         // is the file to open (a double-clicked .mbqdx). Opened before the
         // window is first drawn, so that it never shows the automatic file;
         // a message about it sits on the window.
-        window.fileCommands().openStartFile(QCoreApplication::arguments().mid(1));
+        // A refused automatic file is told first, as it was met first.
+        window.fileCommands().showStartNotice();
+        if (window.isVisible())
+            window.fileCommands().openStartFile(QCoreApplication::arguments().mid(1));
         // A logout while that message was up has closed the window already.
         if (window.isVisible())
             result = QApplication::exec();

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <utility>
 
 namespace velmora {
 
@@ -90,16 +91,33 @@ void FileCommands::updateCaption()
     m_window->setWindowTitle(m_programTitle + configPath());
 }
 
-void FileCommands::loadAtStartup()
+QString FileCommands::loadAtStartup()
 {
     if (m_window->windowTitle() != m_programTitle)
-        return;
+        return {};
     m_configFile = automaticConfigFile(m_settingsFolder);
     // A first start, with no automatic file at all, begins with the port
-    // and rate the instructions page promises; any file there, empty
-    // values and all, is loaded as it is.
+    // and rate the instructions page promises; any configuration there,
+    // empty values and all, is loaded as it is, and so is an empty file.
     const auto loaded = velmora::loadConfiguration(m_configFile);
-    if (!loaded && loaded.reason().kind == FileError::Kind::Missing) {
+    QString notice;
+    if (loaded && loaded.value().otherContent()) {
+        // Someone else's file under our name: the close would fill it with
+        // a blank configuration. Moved aside, the start is a first one.
+        const QString path = configPath();
+        QString what = path + QStringLiteral(" 不是配置文件：其中没有任何配置的小节。");
+        if (const auto kept = keepAside(m_configFile)) {
+            what += QStringLiteral("\n原文件已改名为 %1 保留。").arg(displayPath(kept.value()));
+            notice = QStringLiteral("原配置文件已改名为 %1 保留").arg(displayPath(kept.value()));
+        } else {
+            // The close leaves it alone too (saveAtClose checks again).
+            what += QStringLiteral("\n无法改名保留：%1\n关闭时不会写入这个文件。")
+                        .arg(fileErrorText(kept.reason()));
+            notice = QStringLiteral("%1 不是配置文件，关闭时不写入").arg(path);
+        }
+        m_startNotice = what;
+    }
+    if (!notice.isEmpty() || (!loaded && loaded.reason().kind == FileError::Kind::Missing)) {
         Configuration first;
         first.portNumber = "1";
         first.baudRate = "9600";
@@ -108,6 +126,14 @@ void FileCommands::loadAtStartup()
         m_writeControls(loaded ? loaded.value().values : Configuration {});
     }
     updateCaption();
+    return notice;
+}
+
+void FileCommands::showStartNotice()
+{
+    if (m_startNotice.isEmpty())
+        return;
+    showMessage(std::exchange(m_startNotice, QString()));
 }
 
 void FileCommands::saveAtClose()
@@ -116,6 +142,12 @@ void FileCommands::saveAtClose()
     // The user's configuration folder may not exist yet on a first close.
     std::error_code error;
     std::filesystem::create_directories(m_settingsFolder, error);
+    // A file of another kind there (left at start, or put there since) is
+    // moved aside first; where it cannot be, it is not written over.
+    if (const auto there = velmora::loadConfiguration(m_configFile); there && there.value().otherContent()) {
+        if (!keepAside(m_configFile))
+            return;
+    }
     // The close reports no failure: the old file stays as it was.
     static_cast<void>(saveConfiguration());
 }
@@ -154,9 +186,24 @@ void FileCommands::openConfigurationFile()
     QString chosen;
     if (!runDialog(false, chosen))
         return;
-    m_configFile = fsPath(chosen);
+    openFile(chosen);
+}
+
+bool FileCommands::openFile(const QString &path)
+{
+    // Loaded first: a file of another kind would empty every box, and the
+    // close would write that blank configuration over the automatic file.
+    const std::filesystem::path file = fsPath(path);
+    const auto loaded = velmora::loadConfiguration(file);
+    if (loaded && loaded.value().otherContent()) {
+        showMessage(QStringLiteral("文件打开失败：") + path + QLatin1Char('\n')
+            + QStringLiteral("不是配置文件：其中没有任何配置的小节。"));
+        return false;
+    }
+    m_configFile = file;
     updateCaption();
-    loadConfiguration();
+    m_writeControls(loaded ? loaded.value().values : Configuration {});
+    return true;
 }
 
 bool FileCommands::openStartFile(const QStringList &arguments)
@@ -189,10 +236,9 @@ bool FileCommands::openStartFile(const QStringList &arguments)
         return false;
     }
     readable.close();
-    m_configFile = fsPath(path);
+    if (!openFile(path))
+        return false;
     m_lastChosen = path;
-    updateCaption();
-    loadConfiguration();
     return true;
 }
 

@@ -41,7 +41,15 @@ public:
     const QString &programTitle() const { return m_programTitle; }
     void setProgramTitle(const QString &title) { m_programTitle = title; }
 
-    void loadAtStartup();
+    // Loads the automatic file. One that holds something else is not
+    // loaded: it is moved aside (keepAside) so that the close cannot write
+    // over it, the window starts as on a first start, and the returned text
+    // says so for the status-bar field (empty otherwise). The message box
+    // that explains it waits for showStartNotice.
+    QString loadAtStartup();
+    // Shows the message about the automatic file that loadAtStartup left, if
+    // any, once the window is on screen.
+    void showStartNotice();
     void saveAtClose();
     void openConfigurationFile();
     void saveConfigurationAs();
@@ -50,8 +58,8 @@ public:
     // Opens the file the program was started with (a double-clicked file)
     // as 打开文件 opens a chosen one. `arguments` is what is left of the
     // command line after Qt's own options: at most one path. A path that
-    // cannot be read, or more than one, leaves everything as it was and
-    // says why in a message box; false then.
+    // cannot be read, or is no configuration, or more than one, leaves
+    // everything as it was and says why in a message box; false then.
     bool openStartFile(const QStringList &arguments);
 
     // Writes the controls into the current file.
@@ -63,6 +71,10 @@ public:
 
 private:
     bool runDialog(bool save, QString &chosen);
+    // Makes `path` the current file and loads it, unless it holds something
+    // else than a configuration: then a message says so and nothing
+    // changes. False then.
+    bool openFile(const QString &path);
     void showMessage(const QString &text);
 
     QWidget *m_window;
@@ -73,6 +85,7 @@ private:
     QString m_programTitle;
     QPointer<QFileDialog> m_dialog;
     QString m_lastChosen; // the file name the dialog shows pre-filled
+    QString m_startNotice; // for showStartNotice
 };
 
 } // namespace velmora

@@ -387,6 +387,16 @@ void MainWindow::wireHandlers()
     connect(m_ui.openFile, &QPushButton::clicked, this, [this] { m_files->openConfigurationFile(); });
     connect(m_ui.saveFileAs, &QPushButton::clicked, this, [this] { m_files->saveConfigurationAs(); });
 
+    // A box takes no more than it can keep; what it left out is said.
+    const auto cut = [this] {
+        setPortField(QStringLiteral("文字过长：编辑框最多容纳 %1 个字符，多出的部分已舍去")
+                         .arg(SingleLineBox::kMaxLength));
+    };
+    connect(m_ui.portNumber, &QLineEdit::inputRejected, this, cut);
+    connect(m_ui.baudRate, &QLineEdit::inputRejected, this, cut);
+    for (QLineEdit *box : m_ui.commandBoxes)
+        connect(box, &QLineEdit::inputRejected, this, cut);
+
     showReplies(*m_session, m_ui.feedback, m_ui.portRates[0]);
 
     connect(m_session.get(), &ControllerSession::lineLost, this, &MainWindow::onLineLost);
@@ -399,7 +409,10 @@ void MainWindow::onMainWindowCreated()
     m_files->setProgramTitle(programTitleText());
     setStatusText(kClosedStatus);
     m_ui.feedback->clearText();
-    m_files->loadAtStartup();
+    if (const QString notice = m_files->loadAtStartup(); !notice.isEmpty()) {
+        const QString before = portFieldText();
+        setPortField(before.isEmpty() ? notice : before + QStringLiteral("；") + notice);
+    }
     m_ui.tabs->setCurrentIndex(kInstructionsPage);
     disableDeviceButtons();
 }

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,20 +16,49 @@
 #include <QStyle>
 #include <QToolTip>
 
-#include <limits>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
 namespace {
 
+// Only the hexadecimal letters' small forms; every other letter (ā, ａ, é)
+// stays, so that what GBK holds stays holdable.
 QString upperCased(QString text)
 {
     for (QChar &c : text) {
-        if (c.isLower())
-            c = c.toUpper();
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - (u'a' - u'A'));
     }
     return text;
+}
+
+// Where an edit that turned `before` into `after` put its text in: after
+// the part both begin with and before the part both end with. The cursor
+// stands at the end of what came in, which tells where a repeated
+// character went ("ab" with "b" put in after "a"); where it cannot, the
+// longest common end counts.
+struct Span {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+Span insertedSpan(QStringView before, QStringView after, qsizetype cursor)
+{
+    qsizetype tail = after.size() - cursor;
+    if (cursor < 0 || tail < 0 || tail > before.size() || after.right(tail) != before.right(tail)) {
+        tail = 0;
+        const qsizetype most = std::min(before.size(), after.size());
+        while (tail < most && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+            ++tail;
+    }
+    const qsizetype most = std::min(before.size(), after.size()) - tail;
+    qsizetype head = 0;
+    while (head < most && before[head] == after[head])
+        ++head;
+    return { head, after.size() - tail };
 }
 
 // CR LF, a lone LF and a lone CR each become one space.
@@ -47,28 +78,61 @@ QString withoutLineBreaks(const QString &text)
 SingleLineBox::SingleLineBox(const QString &text, QWidget *parent)
     : QLineEdit(text, parent)
 {
-    // QLineEdit cuts pasted text at 32767 characters without a sign.
-    setMaxLength(std::numeric_limits<int>::max());
-    // Paste, drop and input methods arrive here, after the edit.
+    setMaxLength(kMaxLength);
+    // Paste, drop and input methods arrive here, after the edit; every
+    // change, the program's too, arrives after that.
     connect(this, &QLineEdit::textEdited, this, &SingleLineBox::clean);
+    connect(this, &QLineEdit::textChanged, this, [this] { m_before = this->text(); });
+    m_before = this->text();
 }
 
-QString SingleLineBox::cleaned(const QString &text) const
+QString SingleLineBox::cleaned(const QString &inserted) const
 {
-    return withoutLineBreaks(text);
+    return withoutLineBreaks(inserted);
+}
+
+void SingleLineBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        restoring([&] { QLineEdit::keyPressEvent(event); });
+    else
+        QLineEdit::keyPressEvent(event);
+}
+
+void SingleLineBox::dropEvent(QDropEvent *event)
+{
+    if (event->source() == this)
+        restoring([&] { QLineEdit::dropEvent(event); });
+    else
+        QLineEdit::dropEvent(event);
+}
+
+void SingleLineBox::restoring(const std::function<void()> &edit)
+{
+    const bool outer = std::exchange(m_restoring, true);
+    edit();
+    m_restoring = outer;
 }
 
 void SingleLineBox::clean(const QString &text)
 {
-    const QString result = cleaned(text);
-    if (result == text)
+    if (m_restoring)
+        return;
+    const int cursor = cursorPosition();
+    const Span span = insertedSpan(m_before, text, cursor);
+    const QString inserted = text.mid(span.start, span.end - span.start);
+    const QString result = cleaned(inserted);
+    if (result == inserted)
         return;
     // The cursor stays behind what was put in: a CR LF before it is now
     // one character.
-    const int cursor = cursorPosition();
-    const int before = int(cleaned(text.left(cursor)).size());
-    setText(result);
-    setCursorPosition(before);
+    int place = cursor;
+    if (cursor >= span.end)
+        place = int(cursor + result.size() - inserted.size());
+    else if (cursor > span.start)
+        place = int(span.start + cleaned(inserted.left(cursor - span.start)).size());
+    setText(text.left(span.start) + result + text.mid(span.end));
+    setCursorPosition(place);
 }
 
 CommandBox::CommandBox(QWidget *parent)
@@ -95,12 +159,12 @@ void CommandBox::keyPressEvent(QKeyEvent *event)
     // stays intact.
     const QString upper = upperCased(event->text());
     if (upper == event->text()) {
-        QLineEdit::keyPressEvent(event);
+        SingleLineBox::keyPressEvent(event);
         return;
     }
     QKeyEvent capital(event->type(), event->key(), event->modifiers(), upper, event->isAutoRepeat(),
         ushort(event->count()));
-    QLineEdit::keyPressEvent(&capital);
+    SingleLineBox::keyPressEvent(&capital);
     event->setAccepted(capital.isAccepted());
 }
 
@@ -160,6 +224,17 @@ void CommandBox::contextMenuEvent(QContextMenuEvent *event)
 {
     // Qt's own edit menu (Chinese from its catalogue), with the helper on top.
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // Its undo and redo bring back text the box held: not cleaned again.
+    for (QAction *action : menu->actions()) {
+        for (const char *restore : { "&Undo", "&Redo" }) {
+            if (action->text().startsWith(QCoreApplication::translate("QLineEdit", restore))) {
+                disconnect(action, &QAction::triggered, this, nullptr);
+                const bool isUndo = restore[1] == 'U';
+                connect(action, &QAction::triggered, this,
+                    [this, isUndo] { restoring([this, isUndo] { isUndo ? undo() : redo(); }); });
+            }
+        }
+    }
     auto *helper = new QAction(QStringLiteral("命令助手…\tF2"), menu.get());
     menu->insertAction(menu->actions().value(0), helper);
     menu->insertSeparator(menu->actions().value(1));

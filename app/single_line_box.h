@@ -4,29 +4,50 @@
 // 79 command boxes. A line break can never stand in one of them (the saved
 // file and the frames have no room for it), so one that is pasted, dropped
 // or put in by an input method becomes a single space, as it already
-// looks. The boxes take text of any length.
+// looks. Only what comes in is cleaned: the text already in the box stays
+// as it is.
+//
+// A box holds at most kMaxLength characters, as much as the configuration
+// file gives back of a value. The box lays out its whole text at every
+// change, so a paste of megabytes would stall the window for seconds; what
+// does not fit is cut off and the box reports it (inputRejected).
 
 #include "app/test_send_panel.h"
+#include "config/profile_text.h"
 
 #include <QLineEdit>
+
+#include <functional>
 
 namespace velmora {
 
 class SingleLineBox : public QLineEdit {
     Q_OBJECT
 public:
+    static constexpr int kMaxLength = int(kProfileValueLimit);
+
     explicit SingleLineBox(const QString &text = {}, QWidget *parent = nullptr);
 
 protected:
-    // The text as the box keeps it: what the user put in, cleaned.
-    virtual QString cleaned(const QString &text) const;
+    // What the user put in, as the box keeps it.
+    virtual QString cleaned(const QString &inserted) const;
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    // Runs `edit` as a change that brings back text the box held before
+    // (undo, redo, a drag within the box): nothing of it is cleaned again.
+    void restoring(const std::function<void()> &edit);
 
 private:
     void clean(const QString &text);
+
+    QString m_before; // the text before the latest edit
+    bool m_restoring = false;
 };
 
-// A command box: letters typed or pasted also become capitals as they
-// enter; text the program puts in stays as it is. Hovering shows the bytes
+// A command box: the letters a-z typed or pasted also become capitals as
+// they enter (the hexadecimal letters; no other letter changes); text the
+// program puts in, or that was in the box before, stays as it is. Hovering shows the bytes
 // the box sends and their ASCII reading; a text whose last digit has no
 // partner carries a warning mark. F2 and the context menu open the command
 // helper on the box.

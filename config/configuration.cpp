@@ -3,6 +3,8 @@
 #include "config/profile.h"
 
 #include <array>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,7 @@ LoadedConfiguration parseConfiguration(std::string_view fileBytes)
     for (std::string &text : loaded.values.commands)
         text = std::move(found[next++]);
     loaded.recognised = hasProfileSection(fileBytes, sections);
+    loaded.empty = fileBytes.empty();
     return loaded;
 }
 
@@ -101,6 +104,42 @@ Result<LoadedConfiguration, FileError> loadConfiguration(const std::filesystem::
     if (!content)
         return failure(content.reason());
     return parseConfiguration(content.value());
+}
+
+Result<std::filesystem::path, FileError> keepAside(const std::filesystem::path &file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file, error)))
+        return failure(FileError { FileError::Kind::Missing, error });
+    // Enough tries for any folder a person keeps; a name taken meanwhile by
+    // another program is passed over like one taken before.
+    constexpr int kTries = 1000;
+    for (int n = 1; n <= kTries; ++n) {
+        fs::path kept = file;
+        kept += "." + std::to_string(n);
+        if (fs::exists(fs::symlink_status(kept, error)))
+            continue;
+        // A second name, then the first one removed: neither step can take
+        // a name that another file holds. Where the file system has no hard
+        // links, a copy made only under a new name serves instead.
+        fs::create_hard_link(file, kept, error);
+        if (error && error != std::errc::file_exists && !fs::exists(fs::symlink_status(kept)))
+            fs::copy_file(file, kept, fs::copy_options::none, error);
+        if (error) {
+            if (error == std::errc::file_exists || fs::exists(fs::symlink_status(kept)))
+                continue;
+            return failure(FileError { FileError::Kind::WriteFailed, error });
+        }
+        fs::remove(file, error);
+        if (error) {
+            std::error_code ignored;
+            fs::remove(kept, ignored);
+            return failure(FileError { FileError::Kind::WriteFailed, error });
+        }
+        return kept;
+    }
+    return failure(FileError { FileError::Kind::WriteFailed, std::make_error_code(std::errc::file_exists) });
 }
 
 } // namespace velmora

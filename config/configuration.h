@@ -55,10 +55,23 @@ struct LoadedConfiguration {
     // The file holds at least one of the configuration's sections; a file
     // that holds none is something else (a text, an empty file).
     bool recognised = false;
+    // The file has no bytes at all.
+    bool empty = true;
+
+    // A file with bytes but none of the configuration's sections: another
+    // kind of file, which loading would turn into a blank window and the
+    // next save would fill with that blank configuration.
+    bool otherContent() const { return !recognised && !empty; }
 };
 
 // Same result as one readProfileValue per entry, parsing the file once.
 LoadedConfiguration parseConfiguration(std::string_view fileBytes);
 Result<LoadedConfiguration, FileError> loadConfiguration(const std::filesystem::path &file);
+
+// Moves a file out of the way of a save under its name without losing it:
+// it gets the first free name beside it of "NAME.1", "NAME.2", ... (a link
+// is moved as the link). Returns that name, or why it could not be moved;
+// the file then stays where it was.
+Result<std::filesystem::path, FileError> keepAside(const std::filesystem::path &file);
 
 } // namespace velmora

@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 using namespace velmora;
 using velmora::test::gbk;
@@ -234,6 +235,146 @@ TEST_F(MainWindowTest, SaveAsAppendsTheExtensionAndKeepsTheName)
     QTest::mouseClick(window.controls().openFile, Qt::LeftButton);
     EXPECT_EQ(QDir::toNativeSeparators(prefilled), saved);
 }
+
+// 打开文件 on files of each kind: a configuration, even one of a single
+// section, and an empty file load as they are; a file of another kind is
+// refused with a message and changes nothing, nor does the close write its
+// blanks over the automatic file.
+struct OpenedFileCase {
+    const char *name;
+    std::string content;
+    bool refused;
+    const char *extension1; // slot 67 after the open
+};
+
+class OpenFileTest : public MainWindowTest, public ::testing::WithParamInterface<OpenedFileCase> { };
+
+TEST_P(OpenFileTest, LoadsAConfigurationOnly)
+{
+    const OpenedFileCase &c = GetParam();
+    Configuration values;
+    values.portNumber = "3";
+    values.commands[*slotByNumber(1)] = "AD 66";
+    ASSERT_TRUE(saveConfiguration(fsPath(automaticFile()), values));
+    const QString chosen = path("chosen.mbqdx");
+    {
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.content.data(), qint64(c.content.size())), qint64(c.content.size()));
+    }
+
+    MainWindow &window = open();
+    const QString caption = window.windowTitle();
+    test::MessageBoxAnswerer boxes;
+    test::onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QTest::mouseClick(window.controls().openFile, Qt::LeftButton);
+    boxes.stop();
+
+    if (!c.refused) {
+        EXPECT_TRUE(boxes.seen().empty());
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora_V1.02") + chosen);
+        EXPECT_TRUE(ui().portNumber->text().isEmpty());
+        EXPECT_TRUE(window.commandText(*slotByNumber(1)).isEmpty());
+        EXPECT_EQ(window.commandText(*slotByNumber(67)), QByteArray(c.extension1));
+        return;
+    }
+    ASSERT_EQ(boxes.seen().size(), 1U);
+    EXPECT_EQ(boxes.seen().front().caption, QStringLiteral("信息："));
+    EXPECT_EQ(boxes.seen().front().text,
+        QStringLiteral("文件打开失败：") + chosen
+            + QStringLiteral("\n不是配置文件：其中没有任何配置的小节。"));
+    EXPECT_EQ(window.windowTitle(), caption);
+    EXPECT_EQ(window.fileCommands().configPath(), automaticFile());
+    EXPECT_EQ(ui().portNumber->text(), QStringLiteral("3"));
+    EXPECT_EQ(window.commandText(*slotByNumber(1)), QByteArray("AD 66"));
+    close();
+    EXPECT_EQ(test::loadedValues(fsPath(automaticFile())).commands[*slotByNumber(1)], "AD 66");
+    EXPECT_EQ(readFile(chosen).toStdString(), c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenFileTest,
+    ::testing::Values(OpenedFileCase { "PasswordFile", "root:x:0:0:root:/root:/bin/bash\n", true, "" },
+        OpenedFileCase { "KeysWithoutASection", gbk("端口号=5\r\n扩展1=0A\r\n"), true, "" },
+        OpenedFileCase { "OneSection", gbk("[扩展]\r\n扩展1=0A\r\n"), false, "0A" },
+        OpenedFileCase { "EmptyFile", "", false, "" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The automatic file holding something else: found at start, or put there
+// while the window was open. Its content is kept beside it under a free
+// name, never written over; an empty one is an empty configuration.
+enum class Other { AtStart, DuringRun, EmptyAtStart };
+
+class AutomaticOtherFileTest : public MainWindowTest, public ::testing::WithParamInterface<Other> { };
+
+TEST_P(AutomaticOtherFileTest, IsKeptBesideIt)
+{
+    const Other when = GetParam();
+    const QByteArray other
+        = when == Other::EmptyAtStart ? QByteArray() : QByteArray("root:x:0:0::/root:/bin/sh\n");
+    // A name already taken is passed over.
+    const QString taken = automaticFile() + QStringLiteral(".1");
+    const QString kept = automaticFile() + QStringLiteral(".2");
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(taken, "taken"));
+    if (when != Other::DuringRun) {
+        ASSERT_TRUE(write(automaticFile(), other));
+    }
+
+    MainWindow &window = open();
+    test::MessageBoxAnswerer boxes;
+    window.fileCommands().showStartNotice();
+    boxes.stop();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora_V1.02") + automaticFile());
+    if (when == Other::EmptyAtStart) {
+        EXPECT_TRUE(boxes.seen().empty());
+        EXPECT_TRUE(window.portFieldText().isEmpty());
+        EXPECT_TRUE(ui().portNumber->text().isEmpty());
+        EXPECT_FALSE(QFile::exists(kept));
+        return;
+    }
+    if (when == Other::AtStart) {
+        ASSERT_EQ(boxes.seen().size(), 1U);
+        EXPECT_EQ(boxes.seen().front().caption, QStringLiteral("信息："));
+        EXPECT_EQ(boxes.seen().front().text,
+            automaticFile() + QStringLiteral(" 不是配置文件：其中没有任何配置的小节。\n原文件已改名为 ")
+                + kept + QStringLiteral(" 保留。"));
+        EXPECT_EQ(
+            window.portFieldText(), QStringLiteral("原配置文件已改名为 ") + kept + QStringLiteral(" 保留"));
+        EXPECT_EQ(readFile(kept), other);
+        // The start of a first run.
+        EXPECT_EQ(ui().portNumber->text(), QStringLiteral("1"));
+        EXPECT_EQ(ui().baudRate->text(), QStringLiteral("9600"));
+    } else {
+        EXPECT_TRUE(boxes.seen().empty());
+        ASSERT_TRUE(write(automaticFile(), other));
+    }
+    window.commandBox(*slotByNumber(1))->setText(QStringLiteral("0A"));
+    close();
+    EXPECT_EQ(readFile(kept), other);
+    EXPECT_EQ(readFile(taken), QByteArray("taken"));
+    EXPECT_EQ(test::loadedValues(fsPath(automaticFile())).commands[*slotByNumber(1)], "0A");
+}
+
+std::string otherName(const ::testing::TestParamInfo<Other> &info)
+{
+    switch (info.param) {
+    case Other::AtStart: return "AtStart";
+    case Other::DuringRun: return "DuringRun";
+    case Other::EmptyAtStart: return "EmptyAtStart";
+    }
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P(When, AutomaticOtherFileTest,
+    ::testing::Values(Other::AtStart, Other::DuringRun, Other::EmptyAtStart), otherName);
 
 TEST_F(MainWindowTest, AlwaysOnTopFollowsTheCheckBox)
 {

@@ -1,6 +1,7 @@
 // The file the program is started with (`velmora FILE.mbqdx`, a double-
 // clicked file): opened as 打开文件 opens a chosen file, after the automatic
-// file; a path that cannot be read leaves the plain start and says why.
+// file; a path that cannot be read, or holds no configuration, leaves the
+// plain start and says why.
 #include "app/file_commands.h"
 #include "app/main_window.h"
 #include "config/configuration.h"
@@ -43,7 +44,7 @@ Configuration configuration(const char *port, int slot, const char *command)
 }
 
 // What the command line holds, made in the test's folder.
-enum class Given { File, RelativeFile, Missing, Folder, Unreadable, TwoFiles };
+enum class Given { File, RelativeFile, Missing, Folder, Unreadable, OtherContent, TwoFiles };
 
 struct Case {
     const char *name;
@@ -96,6 +97,13 @@ protected:
             QFile probe(named);
             if (probe.open(QIODevice::ReadOnly))
                 return {}; // the system lets this user read it anyway
+            return { named };
+        }
+        case Given::OtherContent: {
+            named = path("passwd.mbqdx");
+            QFile other(named);
+            if (!other.open(QIODevice::WriteOnly) || other.write("root:x:0:0:root:/root:/bin/bash\n") < 0)
+                return {};
             return { named };
         }
         case Given::TwoFiles: return { path("客厅 影院.mbqdx"), automaticFile() };
@@ -167,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Given, StartFileTest,
         Case { "MissingFile", Given::Missing, "文件不存在。" },
         Case { "Folder", Given::Folder, "这是一个文件夹，不是文件。" },
         Case { "FileWithoutReadPermission", Given::Unreadable, "没有读取这个文件的权限。" },
+        Case { "NotAConfiguration", Given::OtherContent, "不是配置文件：其中没有任何配置的小节。" },
         Case { "TwoFiles", Given::TwoFiles, "一次只能打开一个文件。" }),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 

@@ -609,3 +609,34 @@ TEST(SaveConfiguration, WriterThatThrowsLeavesOldFile)
 }
 
 } // namespace
+
+// A file moved out of the way of a save keeps its bytes under the first free
+// name beside it; a link is moved as the link, its target left alone.
+TEST(KeepAside, MovesTheFileToAFreeName)
+{
+    ScratchFolder folder;
+    const auto file = folder / "config.qdx";
+    writeBytes(folder / "config.qdx.1", "taken");
+    writeBytes(file, "root:x:0:0\n");
+    const auto kept = keepAside(file);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.value(), folder / "config.qdx.2");
+    EXPECT_EQ(readBytes(kept.value()), "root:x:0:0\n");
+    EXPECT_EQ(readBytes(folder / "config.qdx.1"), "taken");
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    const auto missing = keepAside(folder / "missing.qdx");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.reason().kind, FileError::Kind::Missing);
+
+    const auto target = folder / "target.txt";
+    writeBytes(target, "text");
+    std::error_code error;
+    std::filesystem::create_symlink(target, file, error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here";
+    const auto link = keepAside(file);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link.value()));
+    EXPECT_EQ(readBytes(target), "text");
+}
