@@ -220,8 +220,8 @@ bool appendBytes(AppendHandle handle, std::string_view head, std::string_view by
             const std::uintmax_t done = total - bytes.size();
             if (done > 0 && known && ::GetFileSizeEx(file, &after) != 0
                 && std::uintmax_t(after.QuadPart - before.QuadPart) == done) {
-                const HANDLE cutter = ::ReOpenFile(file, GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+                const HANDLE cutter = ::ReOpenFile(
+                    file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
                 if (cutter != INVALID_HANDLE_VALUE) {
                     FILE_END_OF_FILE_INFO end {};
                     end.EndOfFile = before;

@@ -61,7 +61,8 @@ QString startFailureText(const StartError &error, PortNaming naming)
         if (error.holderPid > 0)
             return port + QStringLiteral("被其他程序占用（进程 %1）").arg(error.holderPid);
         if (!error.strangeLockFile.isEmpty())
-            return port + QStringLiteral("被其他程序占用（锁文件 %1 不是普通文件）").arg(error.strangeLockFile);
+            return port
+                + QStringLiteral("被其他程序占用（锁文件 %1 不是普通文件）").arg(error.strangeLockFile);
         return port + QStringLiteral("被其他程序占用");
     case StartError::Kind::AccessDenied: {
         const QString text = port + QStringLiteral("无权打开：%1").arg(error.systemText);

@@ -78,7 +78,8 @@ TEST_P(HardLinkFullDiskTest, FailsBeforeAnyByteChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, HardLinkFullDiskTest,
-    ::testing::Values(FullDiskCase { "no_room_for_the_copy", 0 }, FullDiskCase { "room_for_the_copy_only", 1 }),
+    ::testing::Values(
+        FullDiskCase { "no_room_for_the_copy", 0 }, FullDiskCase { "room_for_the_copy_only", 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A save that stops midway: the writer fails (the old content is put back

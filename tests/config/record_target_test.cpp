@@ -152,13 +152,14 @@ TEST_P(RecordTargetTest, EndsWithTheLineWholeOrAbsent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RecordTargetTest,
-    ::testing::Combine(::testing::Values(TargetCase { "new_file", Target::New, written },
-                           TargetCase { "empty_file", Target::Empty, written },
-                           TargetCase { "fifo_without_reader", Target::Fifo, refused(FileError::Kind::NotAFile) },
-                           TargetCase { "folder", Target::Folder, refused(FileError::Kind::NotAFile) },
-                           TargetCase { "dev_full", Target::DevFull, refused(FileError::Kind::NotAFile) },
-                           TargetCase { "read_only", Target::ReadOnly, refused(FileError::Kind::WriteFailed) },
-                           TargetCase { "full_disk", Target::FullDisk, refused(FileError::Kind::WriteFailed) }),
+    ::testing::Combine(
+        ::testing::Values(TargetCase { "new_file", Target::New, written },
+            TargetCase { "empty_file", Target::Empty, written },
+            TargetCase { "fifo_without_reader", Target::Fifo, refused(FileError::Kind::NotAFile) },
+            TargetCase { "folder", Target::Folder, refused(FileError::Kind::NotAFile) },
+            TargetCase { "dev_full", Target::DevFull, refused(FileError::Kind::NotAFile) },
+            TargetCase { "read_only", Target::ReadOnly, refused(FileError::Kind::WriteFailed) },
+            TargetCase { "full_disk", Target::FullDisk, refused(FileError::Kind::WriteFailed) }),
         ::testing::Bool()),
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_log" : "_record");
