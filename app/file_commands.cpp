@@ -1,6 +1,7 @@
 #include "app/file_commands.h"
 
 #include "app/file_dialog.h"
+#include "app/leftover_copy.h"
 #include "protocol/failure_texts.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,7 @@ QString FileCommands::loadAtStartup()
     if (m_window->windowTitle() != m_programTitle)
         return {};
     m_configFile = automaticConfigFile(m_settingsFolder);
+    offerLeftoverCopy(m_window, m_configFile);
     // A first start, with no automatic file at all, begins with the port
     // and rate the instructions page promises; any configuration there,
     // empty values and all, is loaded as it is, and so is an empty file.
@@ -227,6 +229,8 @@ bool FileCommands::openStartFile(const QStringList &arguments)
         reason = QStringLiteral("文件不存在。");
     else if (file.isDir())
         reason = QStringLiteral("这是一个文件夹，不是文件。");
+    else if (!file.isFile()) // a FIFO would hold the open below for ever
+        reason = QStringLiteral("不是普通文件。");
     else if (!file.isReadable())
         reason = QStringLiteral("没有读取这个文件的权限。");
     else if (!readable.open(QIODevice::ReadOnly))

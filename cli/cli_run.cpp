@@ -455,6 +455,14 @@ int runCommand(const CliOptions &options, const CliContext &context)
         const auto loaded = loadFile(options.file, frontEnd);
         if (!loaded)
             return kBadInput;
+        // A save in place that did not finish may have left the file part
+        // new, part old: such a table is not sent until the user decides.
+        if (const auto copy = leftoverCopyOf(fsPath(options.file))) {
+            frontEnd.error(QStringLiteral("配置文件 %1 的上次保存未完成，内容可能不完整；原内容的副本在 %2。"
+                                          "请用副本恢复该文件或删除副本后再写入")
+                               .arg(options.file, displayPath(*copy)));
+            return kBadInput;
+        }
         const Configuration &values = *loaded;
         job.request.texts = values.commands;
         // Written, a table without a single command erases the controller's.

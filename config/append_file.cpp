@@ -44,14 +44,16 @@ AppendFile::~AppendFile()
 Result<void, FileError> AppendFile::open(const std::filesystem::path &file, std::string_view head)
 {
     close();
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error))
-        return failure(FileError { FileError::Kind::NotAFile, {} });
     if (auto created = createWithHead(file, head); !created)
         return created;
-    m_handle = openForAppend(file, error);
+    std::error_code error;
+    bool notAFile = false;
+    m_handle = openForAppend(file, error, notAFile);
+    if (notAFile)
+        return failure(FileError { FileError::Kind::NotAFile, {} });
     if (m_handle == kNoAppendHandle)
         return writeFailed(error);
+    m_head.assign(head);
     return {};
 }
 
@@ -60,7 +62,7 @@ Result<void, FileError> AppendFile::append(std::string_view bytes)
     if (m_handle == kNoAppendHandle)
         return writeFailed(std::make_error_code(std::errc::bad_file_descriptor));
     std::error_code error;
-    if (!appendBytes(m_handle, bytes, error))
+    if (!appendBytes(m_handle, m_head, bytes, error))
         return writeFailed(error);
     return {};
 }

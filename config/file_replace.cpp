@@ -98,29 +98,101 @@ bool isPermissionError(const std::error_code &error)
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
-// Writes over an open file from its start, then cuts it to the new length.
-Result<void, FileError> overwriteOpenFile(
-    std::FILE *stream, std::string_view content, const ContentWriter &writer)
+std::error_code lastSystemError(std::errc otherwise = std::errc::io_error)
 {
+    return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(otherwise);
+}
+
+// Writes over an open file from its start, then cuts it to the new length
+// and puts it on the disk. The space is reserved first, so that a full disk
+// fails before any byte changes; `oldSize` is what the file is cut back to
+// when the reserve fails having grown it.
+bool overwriteOpenFile(std::FILE *stream, std::uintmax_t oldSize, std::string_view content,
+    const ContentWriter &writer, std::error_code &error)
+{
+    if (!reserveFileSpace(stream, content.size(), error)) {
+        static_cast<void>(truncateAndSyncFile(stream, oldSize));
+        return false;
+    }
+    errno = 0;
     bool ok = false;
     try {
         ok = writer(stream, content) && truncateAndSyncFile(stream, content.size());
     } catch (...) {
         ok = false;
     }
-    if ((std::fclose(stream) == 0) && ok)
-        return {};
-    return writeFailed();
+    if (!ok)
+        error = lastSystemError();
+    return ok;
 }
 
 // The save where no temporary file can be made: over the file itself.
 Result<void, FileError> overwriteFileContent(
     const fs::path &file, std::string_view content, const ContentWriter &writer)
 {
-    std::FILE *stream = openForOverwrite(file);
+    std::error_code error;
+    bool notAFile = false;
+    std::FILE *stream = openRegularFile(file, FileAccess::Overwrite, error, notAFile);
     if (!stream)
-        return writeFailed(std::error_code(errno, std::generic_category()));
-    return overwriteOpenFile(stream, content, writer);
+        return notAFile ? failure(FileError { FileError::Kind::NotAFile, {} }) : writeFailed(error);
+    std::error_code sizeError;
+    const std::uintmax_t oldSize = fs::file_size(file, sizeError);
+    const bool ok = overwriteOpenFile(stream, sizeError ? 0 : oldSize, content, writer, error);
+    if (std::fclose(stream) == 0 && ok)
+        return {};
+    return writeFailed(error);
+}
+
+// A save over a file with more than one name. The old content is kept in a
+// copy beside it, on the disk before the first byte of the file changes and
+// removed only once the new content is on the disk: a kill or a power cut
+// midway leaves the copy (see leftoverCopyOf). A write that fails midway
+// puts the old content back at once.
+Result<void, FileError> saveInPlace(
+    std::FILE *stream, const fs::path &file, std::string_view content, const ContentWriter &writer)
+{
+    const auto old = readWholeFile(file);
+    if (!old) {
+        std::fclose(stream);
+        return failure(old.reason());
+    }
+    const std::string &oldBytes = old.value();
+    const fs::path copyPath = keptCopyPathFor(file);
+    std::error_code error;
+    std::FILE *copy = createTemporaryFile(copyPath, error);
+    if (!copy) {
+        std::fclose(stream);
+        if (error == std::errc::file_exists && !heldBySave(copyPath))
+            return failure(FileError { FileError::Kind::CopyLeftBehind, {} });
+        return writeFailed(error);
+    }
+    errno = 0;
+    if (!writeAllBytes(copy, oldBytes) || !syncFileToDisk(copy)) {
+        error = lastSystemError();
+        discardTemporaryFile(copy, copyPath);
+        std::fclose(stream);
+        return writeFailed(error);
+    }
+    syncFolderToDisk(file.parent_path());
+
+    bool ok = overwriteOpenFile(stream, oldBytes.size(), content, writer, error);
+    bool whole = ok; // the file holds either the new or the old content
+    if (!ok) {
+        std::clearerr(stream);
+        std::error_code ignored;
+        whole = std::fseek(stream, 0, SEEK_SET) == 0
+            && overwriteOpenFile(stream, oldBytes.size(), oldBytes, writeAllBytes, ignored);
+    }
+    ok = std::fclose(stream) == 0 && ok;
+    if (whole) {
+        discardTemporaryFile(copy, copyPath);
+        syncFolderToDisk(file.parent_path());
+    } else {
+        std::fclose(copy); // stays, no longer held: a leftover to restore
+    }
+    if (ok)
+        return {};
+    return writeFailed(error);
 }
 
 } // namespace
@@ -128,34 +200,41 @@ Result<void, FileError> overwriteFileContent(
 Result<std::string, FileError> readWholeFile(const fs::path &file)
 {
     using Kind = FileError::Kind;
-    try {
-        std::error_code error;
-        const fs::file_status status = fs::status(file, error);
-        if (status.type() == fs::file_type::not_found)
-            return failure(FileError { Kind::Missing, error });
-        if (error)
-            return failure(FileError { Kind::Unreadable, error });
-        if (!fs::is_regular_file(status))
+    std::error_code error;
+    bool notAFile = false;
+    std::FILE *in = openRegularFile(file, FileAccess::Read, error, notAFile);
+    if (!in) {
+        if (notAFile)
             return failure(FileError { Kind::NotAFile, {} });
-
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return failure(FileError { Kind::Unreadable, std::error_code(errno, std::generic_category()) });
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+            return failure(FileError { Kind::Missing, {} });
+        return failure(FileError { Kind::Unreadable, error });
+    }
+    const auto closed = [in](Result<std::string, FileError> result) {
+        std::fclose(in);
+        return result;
+    };
+    try {
         std::string bytes;
         const auto expected = fs::file_size(file, error);
         if (!error)
             bytes.reserve(static_cast<std::size_t>(expected));
         // Read to the end rather than trusting the size, which may change.
         std::string chunk(1 << 16, '\0');
-        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
-            bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-        if (in.bad())
-            return failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::io_error) });
-        return bytes;
+        for (;;) {
+            const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+            bytes.append(chunk.data(), got);
+            if (got < chunk.size())
+                break;
+        }
+        if (std::ferror(in))
+            return closed(failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::io_error) }));
+        return closed(std::move(bytes));
     } catch (const std::bad_alloc &) {
-        return failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::not_enough_memory) });
+        return closed(
+            failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::not_enough_memory) }));
     } catch (const std::exception &) {
-        return failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::io_error) });
+        return closed(failure(FileError { Kind::Unreadable, std::make_error_code(std::errc::io_error) }));
     }
 }
 
@@ -217,16 +296,74 @@ int removeStaleTemporaryFiles(const fs::path &file)
     return removed;
 }
 
+fs::path keptCopyPathFor(const fs::path &file)
+{
+    NameString name = temporaryPrefix(file);
+    appendAscii(name, "old");
+    return file.parent_path() / fs::path(std::move(name));
+}
+
+std::optional<fs::path> leftoverCopyOf(const fs::path &file)
+{
+    const fs::path target = linkTarget(file).value_or(file);
+    const fs::path copy = keptCopyPathFor(target);
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(copy, error)) || heldBySave(copy))
+        return std::nullopt;
+    return copy;
+}
+
+Result<void, FileError> restoreLeftoverCopy(const fs::path &file)
+{
+    const fs::path target = linkTarget(file).value_or(file);
+    const std::optional<fs::path> copy = leftoverCopyOf(target);
+    if (!copy)
+        return failure(FileError { FileError::Kind::Missing, {} });
+    auto kept = readWholeFile(*copy);
+    if (!kept)
+        return failure(kept.reason());
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(target, error))) {
+        // The file itself is gone: the copy takes its name.
+        fs::rename(*copy, target, error);
+        if (error)
+            return writeFailed(error);
+        syncFolderToDisk(target.parent_path());
+        return {};
+    }
+    // In place, as the save was, so that every name of the file gets it;
+    // the copy stays until this is on the disk.
+    if (auto written = overwriteFileContent(target, kept.value(), writeAllBytes); !written)
+        return written;
+    return dropLeftoverCopy(target);
+}
+
+Result<void, FileError> dropLeftoverCopy(const fs::path &file)
+{
+    const fs::path target = linkTarget(file).value_or(file);
+    const fs::path copy = keptCopyPathFor(target);
+    std::error_code error;
+    if (!fs::remove(copy, error) && error)
+        return writeFailed(error);
+    syncFolderToDisk(target.parent_path());
+    return {};
+}
+
 Result<void, FileError> replaceFileContent(
     const fs::path &file, std::string_view content, const ContentWriter &writer)
 {
+    // The file may hold a torn save whose old content only the copy still
+    // has; a new save would pass for the user's and the copy be forgotten.
+    if (leftoverCopyOf(file))
+        return failure(FileError { FileError::Kind::CopyLeftBehind, {} });
+
     // A rename would give this name a new file and leave the file's other
     // names (hard links) on the old content: such a file is written in
-    // place, as careful editors do, though not in one step. One that cannot
-    // be opened for writing is still saved under this name.
+    // place, as careful editors do. One that cannot be opened for writing
+    // is still saved under this name.
     if (hardLinkCount(file) > 1) {
         if (std::FILE *stream = openForOverwrite(file))
-            return overwriteOpenFile(stream, content, writer);
+            return saveInPlace(stream, file, content, writer);
     }
 
     fs::path temporary;

@@ -25,6 +25,7 @@ struct FileError {
         LinkLoop, // a loop of symbolic links, or one that cannot be followed
         WriteFailed, // no new content could be written; the old content stays
         NothingToStore, // no path, or no value that the format can hold
+        CopyLeftBehind, // an earlier save in place did not finish: its copy of the old content lies beside
     };
     Kind kind = Kind::Missing;
     std::error_code system; // the system's own reason, where it gave one
@@ -68,11 +69,33 @@ bool writeAllBytes(std::FILE *file, std::string_view bytes);
 // to the disk and renames it over the file. On any failure the temporary
 // file is removed, the file stays untouched and the result is WriteFailed.
 //
-// Where the folder refuses new files but the file exists and can be written,
-// the content is written over the file itself instead: the only way left to
-// save it, and not atomic. So is a file with more than one name (hard
-// link), so that every name keeps showing the same content.
+// A file with more than one name (hard link) is written over in place
+// instead, so that every name keeps showing the same content: the space is
+// reserved first, and a copy of the old content (keptCopyPathFor) is on the
+// disk beside it until the new content is. Where that copy is left over
+// from a save that did not finish, the save is refused (CopyLeftBehind)
+// until the copy is restored or dropped. Where the folder refuses new files
+// but the file exists and can be written, the content is written over the
+// file itself as well: the only way left to save it, and not atomic.
 Result<void, FileError> replaceFileContent(
     const std::filesystem::path &file, std::string_view content, const ContentWriter &writer = writeAllBytes);
+
+// The copy of the old content that a save in place keeps beside the file
+// while it writes: in the same folder, a name made as temporaryPathFor's
+// but ending in ".old", so that the cleaning of temporary files leaves it.
+std::filesystem::path keptCopyPathFor(const std::filesystem::path &file);
+
+// The copy that a save in place of `file` (through its symbolic links)
+// left behind when it did not finish (killed, power lost): the file may
+// then hold part new and part old content. Nothing when there is none, or
+// when a running save holds it.
+std::optional<std::filesystem::path> leftoverCopyOf(const std::filesystem::path &file);
+
+// Writes the leftover copy's content back over the file, in place so that
+// every name sees it, and then removes the copy.
+Result<void, FileError> restoreLeftoverCopy(const std::filesystem::path &file);
+
+// Removes the leftover copy; the file stays as it is.
+Result<void, FileError> dropLeftoverCopy(const std::filesystem::path &file);
 
 } // namespace velmora

@@ -36,9 +36,31 @@ bool removeUnusedTemporaryFile(const std::filesystem::path &file);
 // How many names (hard links) the file has; 0 when that cannot be told.
 std::uintmax_t hardLinkCount(const std::filesystem::path &file);
 
-// Opens an existing file for writing from its start without cutting it;
-// nullptr when it cannot be written.
+// How an existing file is opened by openRegularFile.
+enum class FileAccess {
+    Read, // from the start, for reading
+    Overwrite, // from the start, for writing, without cutting it
+};
+
+// Opens an existing regular file without waiting on it: an ordinary open of
+// a FIFO that nobody writes to (or reads from) waits for ever. Anything that
+// is no regular file (a FIFO, a folder, a device) is refused with
+// `notAFile` set; nullptr with `error` for what the system refused.
+std::FILE *openRegularFile(
+    const std::filesystem::path &file, FileAccess access, std::error_code &error, bool &notAFile);
+
+// Opens an existing regular file for writing from its start without cutting
+// it; nullptr when it cannot be written or is no regular file.
 std::FILE *openForOverwrite(const std::filesystem::path &file);
+
+// Makes the disk hold `size` bytes for the open file before any of them is
+// written, so that a full disk fails here and not halfway through an
+// overwrite. The content stays; the file may grow (zeros at its end).
+bool reserveFileSpace(std::FILE *file, std::uintmax_t size, std::error_code &error);
+
+// Whether a running save holds the file (see createTemporaryFile), so it is
+// no leftover of one that ended.
+bool heldBySave(const std::filesystem::path &file);
 
 // Flushes the stream and asks the system to put the data on the disk.
 bool syncFileToDisk(std::FILE *file);
@@ -62,11 +84,16 @@ bool publishNewFile(
 using AppendHandle = std::intptr_t;
 inline constexpr AppendHandle kNoAppendHandle = -1;
 
-// Opens an existing file for appending; kNoAppendHandle when it cannot be.
-AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error);
+// Opens an existing regular file for appending, without waiting on it (see
+// openRegularFile); kNoAppendHandle when it cannot be, with `notAFile` set
+// for anything but a regular file.
+AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error, bool &notAFile);
 
-// Appends the bytes in one write; false when not all of them were written.
-bool appendBytes(AppendHandle handle, std::string_view bytes, std::error_code &error);
+// Appends the bytes as one piece, with `head` before them when the file is
+// empty. What cannot be written whole is taken back: the file is cut to its
+// length before the append where its end is still where this append left
+// it. False when not all of the bytes were written.
+bool appendBytes(AppendHandle handle, std::string_view head, std::string_view bytes, std::error_code &error);
 
 void closeAppendHandle(AppendHandle handle);
 

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 namespace velmora {
 
 namespace {
@@ -22,6 +26,51 @@ bool stillNamed(int fd, const std::filesystem::path &file)
     struct stat opened { };
     struct stat named { };
     return ::fstat(fd, &opened) == 0 && ::lstat(file.c_str(), &named) == 0 && sameFile(opened, named);
+}
+
+// Opens without waiting (O_NONBLOCK: a FIFO without a partner would block
+// the open, or fail it with ENXIO for writing) and keeps only a regular
+// file, which then gets ordinary blocking writes back.
+int openRegular(const std::filesystem::path &file, int flags, std::error_code &error, bool &notAFile)
+{
+    notAFile = false;
+    const int fd = ::open(file.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error.assign(errno, std::generic_category());
+        struct stat named { };
+        notAFile = ::stat(file.c_str(), &named) == 0 && !S_ISREG(named.st_mode);
+        return -1;
+    }
+    struct stat opened { };
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        notAFile = true;
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        error.assign(errno, std::generic_category());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Exclusive among our own appenders, so that none appends between another's
+// look at the end and its take-back. A lock that another program keeps for
+// long is given up on after a while: the take-back still checks the end.
+bool lockForAppend(int fd)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false; // a file system without locks
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 } // namespace
@@ -92,15 +141,47 @@ std::uintmax_t hardLinkCount(const std::filesystem::path &file)
     return ::stat(file.c_str(), &status) == 0 ? static_cast<std::uintmax_t>(status.st_nlink) : 0;
 }
 
-std::FILE *openForOverwrite(const std::filesystem::path &file)
+std::FILE *openRegularFile(
+    const std::filesystem::path &file, FileAccess access, std::error_code &error, bool &notAFile)
 {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool read = access == FileAccess::Read;
+    const int fd = openRegular(file, read ? O_RDONLY : O_WRONLY, error, notAFile);
     if (fd < 0)
         return nullptr;
-    std::FILE *stream = ::fdopen(fd, "wb");
-    if (!stream)
+    std::FILE *stream = ::fdopen(fd, read ? "rb" : "wb");
+    if (!stream) {
+        error.assign(errno, std::generic_category());
         ::close(fd);
+    }
     return stream;
+}
+
+std::FILE *openForOverwrite(const std::filesystem::path &file)
+{
+    std::error_code error;
+    bool notAFile = false;
+    return openRegularFile(file, FileAccess::Overwrite, error, notAFile);
+}
+
+bool reserveFileSpace(std::FILE *file, std::uintmax_t size, std::error_code &error)
+{
+    if (size == 0)
+        return true;
+    // Returns the error itself rather than setting errno.
+    const int failed = ::posix_fallocate(::fileno(file), 0, static_cast<off_t>(size));
+    if (failed != 0)
+        error.assign(failed, std::generic_category());
+    return failed == 0;
+}
+
+bool heldBySave(const std::filesystem::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 bool syncFileToDisk(std::FILE *file)
@@ -140,29 +221,56 @@ bool publishNewFile(
     return published;
 }
 
-AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error)
+AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error, bool &notAFile)
 {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        error.assign(errno, std::generic_category());
+    const int fd = openRegular(file, O_WRONLY | O_APPEND, error, notAFile);
     return fd < 0 ? kNoAppendHandle : AppendHandle(fd);
 }
 
-bool appendBytes(AppendHandle handle, std::string_view bytes, std::error_code &error)
+bool appendBytes(AppendHandle handle, std::string_view head, std::string_view bytes, std::error_code &error)
 {
+    const int fd = int(handle);
+    const bool locked = lockForAppend(fd);
+    struct stat before { };
+    std::string withHead;
+    if (!head.empty() && ::fstat(fd, &before) == 0 && before.st_size == 0) {
+        withHead.reserve(head.size() + bytes.size());
+        withHead.append(head).append(bytes);
+        bytes = withHead;
+    }
     // O_APPEND puts each write at the end as one piece; a regular file takes
     // a line in one write, so the loop only goes on after an interruption.
+    // The offset after each write is the end of what it wrote.
+    off_t start = -1;
+    off_t end = -1;
+    bool whole = true;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(int(handle), bytes.data(), bytes.size());
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             error.assign(errno, std::generic_category());
-            return false;
+            whole = false;
+            break;
         }
+        if (written == 0) {
+            error = std::make_error_code(std::errc::no_space_on_device);
+            whole = false;
+            break;
+        }
+        end = ::lseek(fd, 0, SEEK_CUR);
+        if (start < 0)
+            start = end - off_t(written);
         bytes.remove_prefix(std::size_t(written));
     }
-    return true;
+    // A piece of a line would glue the next line onto it. Cut only where
+    // nothing was appended after it, so that no one else's line goes.
+    struct stat after { };
+    if (!whole && start >= 0 && ::fstat(fd, &after) == 0 && after.st_size == end)
+        static_cast<void>(::ftruncate(fd, start));
+    if (locked)
+        ::flock(fd, LOCK_UN);
+    return whole;
 }
 
 void closeAppendHandle(AppendHandle handle)

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 namespace velmora {
 
@@ -83,16 +84,62 @@ std::uintmax_t hardLinkCount(const std::filesystem::path &file)
     return known ? information.nNumberOfLinks : 0;
 }
 
+std::FILE *openRegularFile(
+    const std::filesystem::path &file, FileAccess access, std::error_code &error, bool &notAFile)
+{
+    // Opens here do not wait on a pipe's partner; a folder or a device is
+    // still no file to keep data in.
+    std::error_code statusError;
+    const auto status = std::filesystem::status(file, statusError);
+    notAFile = !statusError && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    if (notAFile)
+        return nullptr;
+    const bool read = access == FileAccess::Read;
+    int failure = 0;
+    const int fd = openFile(file, read ? _O_RDONLY : _O_WRONLY, failure);
+    if (fd < 0) {
+        error.assign(failure, std::generic_category());
+        return nullptr;
+    }
+    std::FILE *stream = ::_fdopen(fd, read ? "rb" : "wb");
+    if (!stream) {
+        error.assign(errno, std::generic_category());
+        ::_close(fd);
+    }
+    return stream;
+}
+
 std::FILE *openForOverwrite(const std::filesystem::path &file)
 {
-    int failure = 0;
-    const int fd = openFile(file, _O_WRONLY, failure);
-    if (fd < 0)
-        return nullptr;
-    std::FILE *stream = ::_fdopen(fd, "wb");
-    if (!stream)
-        ::_close(fd);
-    return stream;
+    std::error_code error;
+    bool notAFile = false;
+    return openRegularFile(file, FileAccess::Overwrite, error, notAFile);
+}
+
+bool reserveFileSpace(std::FILE *file, std::uintmax_t size, std::error_code &error)
+{
+    // Setting the end allocates the space here; only a file that grows
+    // needs more.
+    const int fd = ::_fileno(file);
+    const __int64 current = ::_filelengthi64(fd);
+    if (current < 0 || std::uintmax_t(current) >= size)
+        return true;
+    const int failed = ::_chsize_s(fd, static_cast<__int64>(size));
+    if (failed != 0)
+        error.assign(failed, std::generic_category());
+    return failed == 0;
+}
+
+bool heldBySave(const std::filesystem::path &file)
+{
+    // A running save keeps it open; without sharing, a second open then
+    // fails.
+    const HANDLE handle = ::CreateFileW(
+        file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(handle);
+    return false;
 }
 
 bool syncFileToDisk(std::FILE *file)
@@ -131,11 +178,16 @@ bool publishNewFile(
     return published;
 }
 
-AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error)
+AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &error, bool &notAFile)
 {
+    std::error_code statusError;
+    const auto status = std::filesystem::status(file, statusError);
+    notAFile = !statusError && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    if (notAFile)
+        return kNoAppendHandle;
     // Append data only, no right to write elsewhere: the system then puts
     // every write at the end in one piece, as O_APPEND does.
-    const HANDLE handle = ::CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+    const HANDLE handle = ::CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
         nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -145,13 +197,38 @@ AppendHandle openForAppend(const std::filesystem::path &file, std::error_code &e
     return reinterpret_cast<AppendHandle>(handle);
 }
 
-bool appendBytes(AppendHandle handle, std::string_view bytes, std::error_code &error)
+bool appendBytes(AppendHandle handle, std::string_view head, std::string_view bytes, std::error_code &error)
 {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
+    LARGE_INTEGER before {};
+    const bool known = ::GetFileSizeEx(file, &before) != 0;
+    std::string withHead;
+    if (!head.empty() && known && before.QuadPart == 0) {
+        withHead.reserve(head.size() + bytes.size());
+        withHead.append(head).append(bytes);
+        bytes = withHead;
+    }
+    const auto total = bytes.size();
     while (!bytes.empty()) {
         const DWORD size = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(reinterpret_cast<HANDLE>(handle), bytes.data(), size, &written, nullptr)) {
+        if (!::WriteFile(file, bytes.data(), size, &written, nullptr) || written == 0) {
             error = std::error_code(int(::GetLastError()), std::system_category());
+            // A piece of a line is cut off again where nothing was appended
+            // after it; the append-only handle cannot cut, a second one can.
+            LARGE_INTEGER after {};
+            const std::uintmax_t done = total - bytes.size();
+            if (done > 0 && known && ::GetFileSizeEx(file, &after) != 0
+                && std::uintmax_t(after.QuadPart - before.QuadPart) == done) {
+                const HANDLE cutter = ::ReOpenFile(
+                    file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+                if (cutter != INVALID_HANDLE_VALUE) {
+                    FILE_END_OF_FILE_INFO end {};
+                    end.EndOfFile = before;
+                    ::SetFileInformationByHandle(cutter, FileEndOfFileInfo, &end, sizeof end);
+                    ::CloseHandle(cutter);
+                }
+            }
             return false;
         }
         bytes.remove_prefix(written);

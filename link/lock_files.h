@@ -23,10 +23,17 @@ qint64 lockFilePid(const QByteArray &content);
 // underscores (LCK..pts_5), the form QSerialPort writes.
 QStringList lockFileNames(const QString &device);
 
+// lockFileHolder's answer for something at a lock file's path that is no
+// regular file (a FIFO, a folder, a device): it says nothing of a holder, but
+// no program can lock the port while it is there, and reading it could
+// wait for ever. The port counts as held by an unknown program.
+inline constexpr qint64 kNotALockFile = -1;
+
 // A living process holding the device through a lock file in one of the
-// folders, or 0 when there is none. Lock files that name an ended process
-// are stale and are removed on the way.
-qint64 lockFileHolder(const QString &device, const QStringList &folders);
+// folders, or 0 when there is none; kNotALockFile, with its path in
+// `strangeFile`, for a lock file's path taken by no regular file. Lock files
+// that name an ended process are stale and are removed on the way.
+qint64 lockFileHolder(const QString &device, const QStringList &folders, QString *strangeFile = nullptr);
 
 // The name of a running process (minicom), where the system tells it;
 // empty otherwise.

@@ -8,7 +8,7 @@ QStringList systemLockFolders()
     return {};
 }
 
-qint64 lockFileHolder(const QString &, const QStringList &)
+qint64 lockFileHolder(const QString &, const QStringList &, QString *)
 {
     return 0;
 }

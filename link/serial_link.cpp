@@ -354,10 +354,13 @@ Result<void, StartError> SerialLink::start()
         return failure(error);
     // Checked here, not left to QSerialPort: its own lock takes a lock older
     // than 30 s, or one it cannot parse, as stale and replaces it.
-    if (const qint64 holder = lockFileHolder(error.device, m_lockFolders); holder > 0) {
+    if (const qint64 holder = lockFileHolder(error.device, m_lockFolders, &error.strangeLockFile);
+        holder != 0) {
         error.kind = StartError::Kind::PortBusy;
-        error.holderPid = holder;
-        error.holderName = processName(holder);
+        if (holder > 0) {
+            error.holderPid = holder;
+            error.holderName = processName(holder);
+        }
         return failure(error);
     }
 

@@ -47,6 +47,7 @@ struct StartError {
     QString group {};
     QString user {};
     bool groupNotYetActive = false;
+    QString strangeLockFile {}; // PortBusy: a lock file's path taken by something that is no file
 };
 
 // Why a send failed.

@@ -60,6 +60,9 @@ QString startFailureText(const StartError &error, PortNaming naming)
                 + QStringLiteral("被其他程序占用（%1，进程 %2）").arg(error.holderName).arg(error.holderPid);
         if (error.holderPid > 0)
             return port + QStringLiteral("被其他程序占用（进程 %1）").arg(error.holderPid);
+        if (!error.strangeLockFile.isEmpty())
+            return port
+                + QStringLiteral("被其他程序占用（锁文件 %1 不是普通文件）").arg(error.strangeLockFile);
         return port + QStringLiteral("被其他程序占用");
     case StartError::Kind::AccessDenied: {
         const QString text = port + QStringLiteral("无权打开：%1").arg(error.systemText);
@@ -169,6 +172,8 @@ QString fileErrorText(const FileError &error)
     case FileError::Kind::LinkLoop: return QStringLiteral("符号链接无法解析");
     case FileError::Kind::WriteFailed: return withSystem(QStringLiteral("无法写入"));
     case FileError::Kind::NothingToStore: return QStringLiteral("没有可保存的内容");
+    case FileError::Kind::CopyLeftBehind:
+        return QStringLiteral("上次保存未完成，同一文件夹中留有原内容的副本；请先恢复或删除该副本");
     }
     return withSystem(QStringLiteral("文件出错"));
 }

@@ -2,9 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#ifndef _WIN32
+#include "support/bounded_child.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace velmora;
 
@@ -64,5 +76,61 @@ INSTANTIATE_TEST_SUITE_P(Devices, LockFileNamesTest,
             "pseudo_terminal", "/dev/pts/5", { QStringLiteral("LCK..5"), QStringLiteral("LCK..pts_5") } },
         NameCase { "outside_dev", "/tmp/port", { QStringLiteral("LCK..port") } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// What may sit at a lock file's path in a folder every local user writes to:
+// the check ends whatever it is, and anything that is no regular file keeps
+// the port closed (QSerialPort's own lock would read it and wait for ever).
+enum class LockTarget { Fifo, Folder, LivingHolder, EndedHolder };
+
+struct LockTargetCase {
+    const char *name;
+    LockTarget target;
+    qint64 holder; // kNotALockFile, 0, or 1 for "this process"
+};
+
+class LockTargetTest : public ::testing::TestWithParam<LockTargetCase> { };
+
+TEST_P(LockTargetTest, EndsAndKeepsThePortFromStrangeFiles)
+{
+    const LockTargetCase &c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("LCK..pts_7"));
+    const QByteArray name = QFile::encodeName(path);
+    switch (c.target) {
+    case LockTarget::Fifo: ASSERT_EQ(::mkfifo(name.constData(), 0666), 0); break;
+    case LockTarget::Folder: ASSERT_TRUE(QDir().mkdir(path)); break;
+    case LockTarget::LivingHolder:
+    case LockTarget::EndedHolder: {
+        // This test's own id lives; an id beyond any the system hands out
+        // has ended.
+        const qint64 pid = c.target == LockTarget::LivingHolder ? ::getpid() : 0x3FFFFFFF;
+        QFile lock(path);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid).rightJustified(10, ' ') + '\n');
+        break;
+    }
+    }
+    const qint64 expected = c.holder == 1 ? qint64(::getpid()) : c.holder;
+    const int result = velmora::test::boundedChild([&] {
+        QString strange;
+        const qint64 holder = lockFileHolder(QStringLiteral("/dev/pts/7"), { folder.path() }, &strange);
+        if (holder != expected)
+            return 1;
+        return holder == kNotALockFile && strange != path ? 2 : 0;
+    });
+    ASSERT_NE(result, velmora::test::kHung) << "the lock check did not end";
+    EXPECT_EQ(result, 0) << (result == 2 ? "the strange file was not named" : "another holder was told");
+    EXPECT_EQ(QFileInfo::exists(path), c.target != LockTarget::EndedHolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, LockTargetTest,
+    ::testing::Values(LockTargetCase { "fifo_without_writer", LockTarget::Fifo, kNotALockFile },
+        LockTargetCase { "folder", LockTarget::Folder, kNotALockFile },
+        LockTargetCase { "living_holder", LockTarget::LivingHolder, 1 },
+        LockTargetCase { "ended_holder", LockTarget::EndedHolder, 0 }),
+    [](const auto &info) { return std::string(info.param.name); });
+#endif
 
 } // namespace
