@@ -21,14 +21,14 @@ void offerLeftoverCopy(QWidget *window, const std::filesystem::path &file)
         QMessageBox::NoButton, window);
     QPushButton *restore = box.addButton(QStringLiteral("恢复原内容"), QMessageBox::AcceptRole);
     QPushButton *keep = box.addButton(QStringLiteral("保留现在的内容"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("以后再说"), QMessageBox::RejectRole);
+    // No "later": while the copy stays, no save may go over the file, and
+    // the close would drop this session's edits without a word. A box
+    // closed without a choice restores the whole old content.
     box.setDefaultButton(restore);
+    box.setEscapeButton(restore);
     box.exec();
-    Result<void, FileError> done;
-    if (box.clickedButton() == restore)
-        done = restoreLeftoverCopy(file);
-    else if (box.clickedButton() == keep)
-        done = dropLeftoverCopy(file);
+    const Result<void, FileError> done
+        = box.clickedButton() == keep ? dropLeftoverCopy(file) : restoreLeftoverCopy(file);
     if (!done) {
         QMessageBox failed(QMessageBox::NoIcon, QStringLiteral("信息："),
             QStringLiteral("副本未能处理：%1\n%2").arg(displayPath(*copy), fileErrorText(done.reason())),

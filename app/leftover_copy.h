@@ -10,8 +10,8 @@ class QWidget;
 namespace velmora {
 
 // Asks whether to put the copy's content back (restore) or keep the file as
-// it is (the copy is removed); closing the box decides nothing and the copy
-// stays for the next start. Nothing happens without such a copy.
+// it is (the copy is removed); closing the box restores. Nothing happens
+// without such a copy.
 void offerLeftoverCopy(QWidget *window, const std::filesystem::path &file);
 
 } // namespace velmora
