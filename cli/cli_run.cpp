@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,6 +30,14 @@
 namespace velmora::cli {
 
 namespace {
+
+// A path given on the command line made whole by its bytes.
+QString absoluteText(const QString &given)
+{
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(fsPath(given), error);
+    return error ? given : textOfPath(whole);
+}
 
 QString hexBytes(const std::vector<std::uint8_t> &bytes)
 {
@@ -145,12 +152,13 @@ QString rejectionMessage(const QString &file, const SlotRejection &rejection)
 
 // The device as --device gives it. The serial-port library takes a name
 // without a folder for one in /dev (ttyUSB0) and any other name as a path
-// from the root: a path relative to the working folder must be made whole.
+// from the root: a path relative to the working folder must be made whole,
+// by its bytes (the working folder's name need not be UTF-8).
 QString devicePath(const QString &given)
 {
     if (!given.contains(QLatin1Char('/')) || !QDir::isRelativePath(given))
         return given;
-    return QFileInfo(given).absoluteFilePath();
+    return absoluteText(given);
 }
 
 // The file's configuration, or the reason it has none, told on the error
@@ -467,7 +475,7 @@ int runCommand(const CliOptions &options, const CliContext &context)
             return kBadInput;
         }
         job.request.bindingIndex = options.binding;
-        job.source = QFileInfo(options.file).absoluteFilePath();
+        job.source = absoluteText(options.file);
         // The file's own port settings, read as the window reads its boxes.
         // A rate the window could not open with is refused here.
         if (options.ports.empty()) {
