@@ -315,6 +315,28 @@ Result<std::filesystem::path, std::error_code> pinningFolder()
     return settingsDirectory(program.value(), fsPath(userConfigDirectory()));
 }
 
+// Why no port number is given out, when ports/ is there but cannot be
+// read as a folder; empty otherwise.
+QString pinFolderProblem(const std::filesystem::path &folder)
+{
+    const std::error_code unreadable = readPinFolder(folder).unreadable;
+    if (!unreadable)
+        return {};
+    QString why;
+    if (unreadable == std::errc::not_a_directory)
+        why = QStringLiteral("不是文件夹");
+    else if (unreadable == std::errc::no_such_file_or_directory)
+        why = QStringLiteral("是指向不存在之处的链接");
+    else if (unreadable == std::errc::too_many_symbolic_link_levels)
+        why = QStringLiteral("是循环的链接");
+    else if (unreadable == std::errc::permission_denied)
+        why = QStringLiteral("无权读取");
+    else
+        why = QStringLiteral("无法读取：") + QString::fromLocal8Bit(unreadable.message());
+    return QStringLiteral("%1 %2；其中固定了哪些端口号无从得知，所以任何端口号都不使用")
+        .arg(displayPath(folder / "ports"), why);
+}
+
 // Where the record goes unless the command line says otherwise: beside
 // the window's, in the settings folder (the user's when the program's own
 // cannot be told).
@@ -376,6 +398,8 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
                 + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(*given.number));
             return kPortFailed;
         }
+        if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
+            frontEnd.error(problem);
         resolver = defaultPortResolver([folder = folder.value()] { return folder; });
     }
     TestSendRequest request;
@@ -437,6 +461,8 @@ int runCommand(const CliOptions &options, const CliContext &context)
                 frontEnd.error(programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
                 return kPortFailed;
             }
+            if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
+                frontEnd.error(problem);
             list = defaultPortLister([folder = folder.value()] { return folder; });
         }
         printPorts(console, list ? list() : QList<PortEntry> {}, options.tsv);
@@ -516,6 +542,8 @@ int runCommand(const CliOptions &options, const CliContext &context)
                 + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(ports.front().number));
             return kPortFailed;
         }
+        if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
+            frontEnd.error(problem);
         resolved.resolver = defaultPortResolver([folder = folder.value()] { return folder; });
         resolved.portList = defaultPortLister([folder = folder.value()] { return folder; });
     }
