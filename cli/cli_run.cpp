@@ -183,15 +183,21 @@ std::optional<Configuration> loadFile(const QString &file, TerminalFrontEnd &fro
     return loaded.value().values;
 }
 
-// The text's bytes, or every fault in it told where it stands.
+// The text's bytes, or its first faults told where they stand and how many
+// there are: thousands of lines would bury the first, and placing each
+// costs a pass over the text before it.
 std::optional<std::vector<std::uint8_t>> commandBytes(const QString &text, InputNotation notation,
     const std::optional<ChecksumRequest> &checksum, TerminalFrontEnd &frontEnd)
 {
+    constexpr std::size_t kShownFaults = 10;
     CommandBuild build = buildCommand(utf16View(text), notation, checksum);
     if (build.ok())
         return std::move(build.bytes);
-    for (const NotationError &error : build.errors)
-        frontEnd.error(describeNotationError(error, text, build));
+    const std::size_t shown = std::min(build.errors.size(), kShownFaults);
+    for (std::size_t i = 0; i < shown; ++i)
+        frontEnd.error(describeNotationError(build.errors[i], text, build));
+    if (build.errors.size() > shown)
+        frontEnd.error(QStringLiteral("共 %1 处错误，以上是前 %2 处").arg(build.errors.size()).arg(shown));
     return std::nullopt;
 }
 
