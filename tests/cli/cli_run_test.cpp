@@ -27,9 +27,9 @@
 
 #include <csignal>
 #include <filesystem>
-#include <set>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 using namespace velmora;
@@ -350,6 +350,12 @@ std::set<std::string> namesIn(const fs::path &folder)
 
 class PathBytesTest : public CliRunTest {
 protected:
+    // QTemporaryDir takes names as text and cannot remove these.
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(scratch(), ignored);
+    }
     fs::path scratch() const { return fs::path(dir.path().toStdString()); }
     // "%/" stands for the scratch folder; other names are relative to it,
     // the working folder.
@@ -421,10 +427,10 @@ TEST_P(DeviceBytesTest, TheNamedDeviceOrARefusal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DeviceBytesTest,
-    ::testing::Values(
-        DeviceCase { "chinese_absolute", "erase", "%/dir/\xE8\xAE\xBE\xE5\xA4\x87\xC3\xBF",
-            DeviceCase::LinkToController, 0, nullptr },
-        DeviceCase { "gbk_relative", "erase", "dir/\xC9\xE8\xB1\xB8", DeviceCase::LinkToController, 0, nullptr },
+    ::testing::Values(DeviceCase { "chinese_absolute", "erase", "%/dir/\xE8\xAE\xBE\xE5\xA4\x87\xC3\xBF",
+                          DeviceCase::LinkToController, 0, nullptr },
+        DeviceCase {
+            "gbk_relative", "erase", "dir/\xC9\xE8\xB1\xB8", DeviceCase::LinkToController, 0, nullptr },
         DeviceCase { "ff_absolute", "erase", "%/dir/\xFF", DeviceCase::LinkToController, 0, nullptr },
         DeviceCase { "ff_relative", "erase", "dir/\xFF", DeviceCase::LinkToController, 0, nullptr },
         DeviceCase { "ff_dot_relative", "send", "./dir/\xFF", DeviceCase::LinkToController, 0, nullptr },
@@ -453,7 +459,8 @@ TEST_P(FileNameBytesTest, TheNamedFileAndNoOther)
         const WorkingFolder working(scratch());
         // A log alone: the record would go to the scratch folder too.
         status = std::string(c.option) == "--log"
-            ? run(arguments({ "erase", "--device", controller.path(), "--log", given(c.file), "--no-record" }))
+            ? run(
+                arguments({ "erase", "--device", controller.path(), "--log", given(c.file), "--no-record" }))
             : run(arguments({ "erase", "--device", controller.path(), "--record", given(c.file) }));
     }
     EXPECT_EQ(status, 0) << err();
