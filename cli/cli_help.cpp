@@ -296,7 +296,7 @@ const char *conventionsText()
 const char *portNumbersText()
 {
     return "端口号 N 与窗口程序中的含义相同。Windows 上端口 N 即 COMN。"
-           "Linux 和 macOS 上先找程序目录中的 ports/COMN（程序所在目录不可写时，如安装在 /usr/bin，"
+           "Linux 和 macOS 上先找程序目录中的 ports/COMN（安装的程序，如在 /usr/bin，或所在目录不可写时，"
            "则为 ~/.config/velmora/ports/COMN，macOS 上为 "
            "~/Library/Preferences/velmora/ports/"
            "COMN）：它是指向串口设备的符号链接，用来把一个适配器固定为一个编号；"

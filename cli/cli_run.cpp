@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,6 +30,14 @@
 namespace velmora::cli {
 
 namespace {
+
+// A path given on the command line made whole by its bytes.
+QString absoluteText(const QString &given)
+{
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(fsPath(given), error);
+    return error ? given : textOfPath(whole);
+}
 
 QString hexBytes(const std::vector<std::uint8_t> &bytes)
 {
@@ -145,12 +152,13 @@ QString rejectionMessage(const QString &file, const SlotRejection &rejection)
 
 // The device as --device gives it. The serial-port library takes a name
 // without a folder for one in /dev (ttyUSB0) and any other name as a path
-// from the root: a path relative to the working folder must be made whole.
+// from the root: a path relative to the working folder must be made whole,
+// by its bytes (the working folder's name need not be UTF-8).
 QString devicePath(const QString &given)
 {
     if (!given.contains(QLatin1Char('/')) || !QDir::isRelativePath(given))
         return given;
-    return QFileInfo(given).absoluteFilePath();
+    return absoluteText(given);
 }
 
 // The file's configuration, or the reason it has none, told on the error
@@ -175,15 +183,21 @@ std::optional<Configuration> loadFile(const QString &file, TerminalFrontEnd &fro
     return loaded.value().values;
 }
 
-// The text's bytes, or every fault in it told where it stands.
+// The text's bytes, or its first faults told where they stand and how many
+// there are: thousands of lines would bury the first, and placing each
+// costs a pass over the text before it.
 std::optional<std::vector<std::uint8_t>> commandBytes(const QString &text, InputNotation notation,
     const std::optional<ChecksumRequest> &checksum, TerminalFrontEnd &frontEnd)
 {
+    constexpr std::size_t kShownFaults = 10;
     CommandBuild build = buildCommand(utf16View(text), notation, checksum);
     if (build.ok())
         return std::move(build.bytes);
-    for (const NotationError &error : build.errors)
-        frontEnd.error(describeNotationError(error, text, build));
+    const std::size_t shown = std::min(build.errors.size(), kShownFaults);
+    for (std::size_t i = 0; i < shown; ++i)
+        frontEnd.error(describeNotationError(build.errors[i], text, build));
+    if (build.errors.size() > shown)
+        frontEnd.error(QStringLiteral("共 %1 处错误，以上是前 %2 处").arg(build.errors.size()).arg(shown));
     return std::nullopt;
 }
 
@@ -307,6 +321,28 @@ Result<std::filesystem::path, std::error_code> pinningFolder()
     return settingsDirectory(program.value(), fsPath(userConfigDirectory()));
 }
 
+// Why no port number is given out, when ports/ is there but cannot be
+// read as a folder; empty otherwise.
+QString pinFolderProblem(const std::filesystem::path &folder)
+{
+    const std::error_code unreadable = readPinFolder(folder).unreadable;
+    if (!unreadable)
+        return {};
+    QString why;
+    if (unreadable == std::errc::not_a_directory)
+        why = QStringLiteral("不是文件夹");
+    else if (unreadable == std::errc::no_such_file_or_directory)
+        why = QStringLiteral("是指向不存在之处的链接");
+    else if (unreadable == std::errc::too_many_symbolic_link_levels)
+        why = QStringLiteral("是循环的链接");
+    else if (unreadable == std::errc::permission_denied)
+        why = QStringLiteral("无权读取");
+    else
+        why = QStringLiteral("无法读取：") + QString::fromLocal8Bit(unreadable.message());
+    return QStringLiteral("%1 %2；其中固定了哪些端口号无从得知，所以任何端口号都不使用")
+        .arg(displayPath(folder / "ports"), why);
+}
+
 // Where the record goes unless the command line says otherwise: beside
 // the window's, in the settings folder (the user's when the program's own
 // cannot be told).
@@ -368,6 +404,8 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
                 + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(*given.number));
             return kPortFailed;
         }
+        if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
+            frontEnd.error(problem);
         resolver = defaultPortResolver([folder = folder.value()] { return folder; });
     }
     TestSendRequest request;
@@ -433,6 +471,8 @@ int runCommand(const CliOptions &options, const CliContext &context)
                 frontEnd.error(programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
                 return kPortFailed;
             }
+            if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
+                frontEnd.error(problem);
             list = defaultPortLister([folder = folder.value()] { return folder; });
         }
         printPorts(console, list ? list() : QList<PortEntry> {}, options.tsv);
@@ -479,7 +519,7 @@ int runCommand(const CliOptions &options, const CliContext &context)
             return kBadInput;
         }
         job.request.bindingIndex = options.binding;
-        job.source = QFileInfo(options.file).absoluteFilePath();
+        job.source = absoluteText(options.file);
         // The file's own port settings, read as the window reads its boxes.
         // A rate the window could not open with is refused here.
         if (options.ports.empty()) {
@@ -520,6 +560,8 @@ int runCommand(const CliOptions &options, const CliContext &context)
                 + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(ports.front().number));
             return kPortFailed;
         }
+        if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
+            frontEnd.error(problem);
         resolved.resolver = defaultPortResolver([folder = folder.value()] { return folder; });
         resolved.portList = defaultPortLister([folder = folder.value()] { return folder; });
     }

@@ -48,13 +48,31 @@ std::filesystem::path settingsDirectory(
     const std::filesystem::path &runDirectory, const std::filesystem::path &userDirectory)
 {
     // A copy of the program in a folder of its user's keeps everything
-    // beside it, as always; only a folder the user cannot write into (an
-    // installed program) sends the settings to the user's own folder. An
-    // empty folder is none: it must never turn into the root.
+    // beside it, as always. An installed program keeps nothing in its
+    // folder, even for root, who may write there; nor does a folder the
+    // user cannot write into. An empty folder is none: it must never turn
+    // into the root.
     if (!runDirectory.empty()
+        && !(isInstallFolder(runDirectory, systemInstallRoots()) || isSetupFolder(runDirectory))
         && (canCreateFileIn(runDirectory) || canWrite(automaticConfigFile(runDirectory))))
         return runDirectory;
     return userDirectory;
+}
+
+bool isInstallFolder(
+    const std::filesystem::path &folder, const std::vector<std::filesystem::path> &installRoots)
+{
+    const std::filesystem::path normal = folder.lexically_normal();
+    for (const std::filesystem::path &root : installRoots) {
+        if (root.empty())
+            continue;
+        const std::filesystem::path below = normal.lexically_relative(root.lexically_normal());
+        if (!below.empty() && *below.begin() != "..")
+            return true;
+    }
+    // "…/usr/bin/" ends in an empty name.
+    const std::filesystem::path named = normal.has_filename() ? normal : normal.parent_path();
+    return named.filename() == "bin" && named.parent_path().filename() == "usr";
 }
 
 QString userConfigDirectory()

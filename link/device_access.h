@@ -2,6 +2,9 @@
 
 // What the link needs of a port beyond QSerialPort, one file per system.
 
+#include "link/serial_link.h"
+#include "model/result.h"
+
 #include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QString>
@@ -51,5 +54,15 @@ qint64 deviceHolder(const QString &device);
 
 // Whether the device is there to be opened.
 bool deviceIsPresent(const QString &device);
+
+// The name under which the serial library opens exactly the device that
+// `device` names by its bytes (stand-ins for bytes that are not UTF-8, as
+// fsPath reads them). The library turns a name into UTF-8 on the way, so a
+// name that is not UTF-8 would reach another file: it is replaced by the
+// device's real path where that one is UTF-8 (a link named so leads to
+// /dev/ttyUSB0), and refused otherwise: NoSuchPort when nothing has that
+// name, NameNotUsable when it is there under a name the library cannot
+// take.
+Result<QString, StartError::Kind> serialLibraryName(const QString &device);
 
 } // namespace velmora

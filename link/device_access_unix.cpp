@@ -1,5 +1,7 @@
 #include "link/device_access.h"
 
+#include "config/file_locations.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -130,6 +132,29 @@ qint64 deviceHolder(const QString &device)
 bool deviceIsPresent(const QString &device)
 {
     return !device.isEmpty() && ::access(QFile::encodeName(device).constData(), F_OK) == 0;
+}
+
+Result<QString, StartError::Kind> serialLibraryName(const QString &device)
+{
+    namespace fs = std::filesystem;
+    fs::path path = fsPath(device);
+    if (QFile::encodeName(device).toStdString() == path.native())
+        return device;
+    // The library's own reading: a name that does not start at the root or
+    // at "./" or "../" is one in /dev.
+    if (!device.startsWith(u'/') && !device.startsWith(QStringLiteral("./"))
+        && !device.startsWith(QStringLiteral("../")))
+        path = fs::path("/dev") / path;
+    std::error_code error;
+    const fs::path real = fs::canonical(path, error);
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+        return failure(StartError::Kind::NoSuchPort);
+    if (error)
+        return failure(StartError::Kind::NameNotUsable);
+    const QString text = QFile::decodeName(QByteArray::fromStdString(real.native()));
+    if (QFile::encodeName(text).toStdString() != real.native())
+        return failure(StartError::Kind::NameNotUsable);
+    return text;
 }
 
 } // namespace velmora

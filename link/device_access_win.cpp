@@ -42,6 +42,12 @@ qint64 deviceHolder(const QString &)
     return 0;
 }
 
+// Windows hands the library's UTF-16 names to the system as they are.
+Result<QString, StartError::Kind> serialLibraryName(const QString &device)
+{
+    return device;
+}
+
 // A device of this link is \\.\COMn: present while the system lists COMn.
 bool deviceIsPresent(const QString &device)
 {

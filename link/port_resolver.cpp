@@ -148,20 +148,32 @@ PortEntry entryFor(const ListedPort &port)
     return entry;
 }
 
-QList<PinnedPort> readPins(const std::filesystem::path &folder)
+PinReading readPinFolder(const std::filesystem::path &folder)
 {
     namespace fs = std::filesystem;
-    QList<PinnedPort> pins;
+    PinReading reading;
     std::error_code error;
-    for (fs::directory_iterator it(folder / "ports", error), end; !error && it != end; it.increment(error)) {
+    if (fs::symlink_status(folder / "ports", error).type() == fs::file_type::not_found)
+        return reading;
+    fs::directory_iterator it(folder / "ports", error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
         if (const int n = pinNumber(it->path().filename()); n > 0) {
             if (auto pin = readPin(folder, n))
-                pins.append(*pin);
+                reading.pins.append(*pin);
         }
     }
-    std::sort(pins.begin(), pins.end(),
+    if (error) {
+        reading.pins.clear();
+        reading.unreadable = error;
+    }
+    std::sort(reading.pins.begin(), reading.pins.end(),
         [](const PinnedPort &a, const PinnedPort &b) { return a.number < b.number; });
-    return pins;
+    return reading;
+}
+
+QList<PinnedPort> readPins(const std::filesystem::path &folder)
+{
+    return readPinFolder(folder).pins;
 }
 
 QList<PortEntry> numberPorts(QList<PinnedPort> pinned, const QList<ListedPort> &listed)
@@ -214,10 +226,14 @@ PortResolver pinnedOrListedResolver(
         [pinningDirectory = std::move(pinningDirectory), listPorts = std::move(listPorts)](int n) -> QString {
             if (n < 1)
                 return {};
-            // Only this number's pin is looked up: a folder that cannot be
-            // listed still answers for the pin itself.
-            if (const auto pin = readPin(pinningDirectory(), n))
-                return pin->device;
+            // The pins as the list reads them, so that both always agree.
+            const PinReading reading = readPinFolder(pinningDirectory());
+            if (reading.unreadable)
+                return {};
+            for (const PinnedPort &pin : reading.pins) {
+                if (pin.number == n)
+                    return pin.device;
+            }
             const QStringList listed = numberListedPorts(listPorts());
             return n <= listed.size() ? listed.at(n - 1) : QString();
         };
@@ -227,7 +243,14 @@ PortLister pinnedOrListedPorts(
     std::function<std::filesystem::path()> pinningDirectory, std::function<QList<ListedPort>()> listPorts)
 {
     return [pinningDirectory = std::move(pinningDirectory), listPorts = std::move(listPorts)] {
-        return numberPorts(readPins(pinningDirectory()), listPorts());
+        const PinReading reading = readPinFolder(pinningDirectory());
+        QList<PortEntry> entries = numberPorts(reading.pins, listPorts());
+        // Any number might be pinned there: none is given out.
+        if (reading.unreadable) {
+            for (PortEntry &entry : entries)
+                entry.number = 0;
+        }
+        return entries;
     };
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <system_error>
 
 class QSerialPortInfo;
 
@@ -94,9 +95,20 @@ QList<PortEntry> numberPorts(QList<PinnedPort> pinned, const QList<ListedPort> &
 // leading zeros, as the resolver looks them up.
 QList<PinnedPort> readPins(const std::filesystem::path &folder);
 
+// The pins, or why ports/ is there but cannot be read as a folder (a plain
+// file, a link that leads nowhere or in a loop, no permission to list it).
+// Then any number might be pinned there: neither the list nor a start gives
+// out a number, rather than reach a device the user did not pin.
+struct PinReading {
+    QList<PinnedPort> pins;
+    std::error_code unreadable;
+};
+PinReading readPinFolder(const std::filesystem::path &folder);
+
 // Port n among pins and listed ports, as a start finds it: a pin of that
 // number decides (also one whose device is missing, and one that cannot be
-// read: a pinned number never falls back to another device).
+// read: a pinned number never falls back to another device). Pins and list
+// are read as pinnedOrListedPorts reads them, so both agree on every number.
 PortResolver pinnedOrListedResolver(
     std::function<std::filesystem::path()> pinningDirectory, std::function<QList<ListedPort>()> listPorts);
 PortLister pinnedOrListedPorts(

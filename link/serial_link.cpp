@@ -352,6 +352,14 @@ Result<void, StartError> SerialLink::start()
     error.device = m_resolver ? m_resolver(m_portNumber) : QString();
     if (error.device.isEmpty())
         return failure(error);
+    // Never another device than the name means: the library would open a
+    // name that is not UTF-8 as a different one.
+    const auto name = serialLibraryName(error.device);
+    if (!name) {
+        error.kind = name.reason();
+        return failure(error);
+    }
+    error.device = name.value();
     // Checked here, not left to QSerialPort: its own lock takes a lock older
     // than 30 s, or one it cannot parse, as stale and replaces it.
     if (const qint64 holder = lockFileHolder(error.device, m_lockFolders, &error.strangeLockFile);

@@ -32,6 +32,7 @@ struct StartError {
         PortBusy, // another program holds it
         AccessDenied, // this user may not open it
         RateRefused, // the port refuses the rate (0 always)
+        NameNotUsable, // the device is there under a name (not UTF-8) that the serial library cannot open
         OpenFailed, // anything else the system reported
     };
     Kind kind = Kind::NoSuchPort;

@@ -71,6 +71,10 @@ QString startFailureText(const StartError &error, PortNaming naming)
     }
     case StartError::Kind::RateRefused: return port + QStringLiteral("不支持波特率 %1").arg(error.baudRate);
     case StartError::Kind::OpenFailed: return port + QStringLiteral("无法打开：%1").arg(error.systemText);
+    case StartError::Kind::NameNotUsable:
+        return port
+            + QStringLiteral("的名称不是 UTF-8，串口库无法按这个名称打开它；"
+                             "请改用名称为 UTF-8 的符号链接指向它");
     }
     return port + QStringLiteral("无法打开");
 }

@@ -1,9 +1,12 @@
 #include "protocol/test_send.h"
 
-#include <QFileInfo>
+#include "config/file_locations.h"
+
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace velmora {
@@ -28,8 +31,11 @@ bool sameDevice(const QString &a, const QString &b)
         return false;
     if (a == b)
         return true;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    // By the names' bytes, as the link opens them.
+    std::error_code errorA;
+    std::error_code errorB;
+    const std::filesystem::path canonicalA = std::filesystem::canonical(fsPath(a), errorA);
+    return !errorA && canonicalA == std::filesystem::canonical(fsPath(b), errorB) && !errorB;
 }
 
 int TestSend::replyGapMs(int baudRate)

@@ -103,6 +103,9 @@ done
 export HOME=$work/home
 mkdir -p "$HOME"
 unset QT_QPA_PLATFORM XDG_CONFIG_HOME
+# What the package put in its bin folder: the programs write nothing there,
+# even as root, who may (apt-get remove would leave it behind).
+installed_bin=$(ls -A "$root/usr/bin")
 cli_version=$("$root/usr/bin/velmora-cli" --version 2>&1 || true)
 [[ "$cli_version" == *" $version" ]] && pass "velmora-cli --version: $cli_version" \
     || fail "velmora-cli --version printed: $cli_version"
@@ -130,10 +133,10 @@ stop() {
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
     return 1
 }
-# The program keeps its automatic file beside itself when it may write
-# there (as root), in the user's folder otherwise.
+# An installed program keeps its automatic file in the user's folder, also
+# when it could write beside itself (as root).
 automatic() {
-    if [ -w "$root/usr/bin" ]; then echo "$root/usr/bin/配置.qdx"; else echo "$HOME/.config/velmora/配置.qdx"; fi
+    echo "$HOME/.config/velmora/配置.qdx"
 }
 
 config="$work/客厅 影院.mbqdx"
@@ -153,6 +156,15 @@ if start "信息：" "$missing" && titles | grep -qxF "\"Velmora_V1.02$(automati
 else
     fail "velmora $missing showed no message over the plain window"
 fi
+
+# A device that is no serial port: the operation is not delivered, and its
+# record goes to the user's folder.
+"$root/usr/bin/velmora-cli" erase --device /dev/null >"$work/cli.log" 2>&1 || true
+[ -f "$HOME/.config/velmora/记录.csv" ] && pass "velmora-cli records in $HOME/.config/velmora" \
+    || { cat "$work/cli.log"; fail "velmora-cli erase left no record in $HOME/.config/velmora"; }
+[ "$(ls -A "$root/usr/bin")" = "$installed_bin" ] \
+    && pass "nothing new in /usr/bin after both programs ran as $(id -un)" \
+    || fail "the programs left files in /usr/bin: $(ls -A "$root/usr/bin" | tr '\n' ' ')"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) of $(basename "$deb") failed"

@@ -75,6 +75,42 @@ TEST_P(HexTable, PrintsWhatTheHelperOffers)
 INSTANTIATE_TEST_SUITE_P(Rows, HexTable, ::testing::ValuesIn(velmora::test::notationCases()),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A text with thousands of faults: the first few where they stand, then
+// how many there are, not a line for each.
+struct ManyFaultsCase {
+    const char *name;
+    QString piece; // one fault, repeated
+    InputNotation notation;
+};
+
+class ManyFaultsTest : public ::testing::TestWithParam<ManyFaultsCase> { };
+
+TEST_P(ManyFaultsTest, FirstFewAndTheCount)
+{
+    constexpr int kFaults = 64000;
+    const ManyFaultsCase &c = GetParam();
+    const QString input = c.piece.repeated(kFaults);
+    const CommandBuild build = buildCommand(utf16View(input), c.notation, std::nullopt);
+    ASSERT_EQ(build.errors.size(), std::size_t(kFaults)) << "a fault per piece";
+    QStringList arguments { QStringLiteral("hex"), input };
+    if (c.notation == InputNotation::Hex)
+        arguments << QStringLiteral("--input") << QStringLiteral("hex");
+    RecordingConsole console;
+    EXPECT_EQ(run(arguments, console), cli::kBadInput);
+    EXPECT_EQ(console.outText, QString());
+    QString expected;
+    for (std::size_t i = 0; i < 10; ++i)
+        expected += QStringLiteral("velmora-cli: ") + describeNotationError(build.errors[i], input, build)
+            + QLatin1Char('\n');
+    expected += QStringLiteral("velmora-cli: 共 64000 处错误，以上是前 10 处\n");
+    EXPECT_EQ(console.errText.toStdString(), expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ManyFaultsTest,
+    ::testing::Values(ManyFaultsCase { "hex_letters", QStringLiteral("G "), InputNotation::Hex },
+        ManyFaultsCase { "unknown_escapes", QStringLiteral("\\q"), InputNotation::Mixed }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 class ShowTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }

@@ -6,6 +6,7 @@
 #include "cli/cli_run.h"
 #include "cli/console.h"
 #include "config/configuration.h"
+#include "config/file_locations.h"
 #include "link/port_resolver.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
@@ -25,8 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 using namespace velmora;
@@ -311,6 +314,178 @@ TEST_F(CliRunTest, DeviceRelativeToTheWorkingFolder)
     EXPECT_EQ(run({ QStringLiteral("erase"), QStringLiteral("--device"), relative }), 0) << err();
     expectLine(framesOf({ BEGIN_FRAME, ERASE_FRAME, END_FRAME }));
 }
+
+// Names given as bytes, as the program hands its arguments on: each one
+// reaches the file of exactly those bytes, or is refused with its reason;
+// never the file whose name the bytes become as UTF-16 and back (EF BF BD
+// for each byte that is not UTF-8), and no other file appears.
+namespace fs = std::filesystem;
+
+// Runs in the scratch folder and goes back after.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path &folder)
+        : m_before(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(m_before); }
+
+private:
+    fs::path m_before;
+};
+
+// What the serial library once made of a name: each byte that is not
+// UTF-8 replaced by U+FFFD.
+std::string replaced(const std::string &bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUtf8().toStdString();
+}
+
+// Every name under the folder, by its bytes.
+std::set<std::string> namesIn(const fs::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        names.insert(entry.path().lexically_relative(folder).native());
+    return names;
+}
+
+class PathBytesTest : public CliRunTest {
+protected:
+    // QTemporaryDir takes names as text and cannot remove these.
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(scratch(), ignored);
+    }
+    fs::path scratch() const { return fs::path(dir.path().toStdString()); }
+    // "%/" stands for the scratch folder; other names are relative to it,
+    // the working folder.
+    std::string given(const std::string &name) const
+    {
+        return name.rfind("%/", 0) == 0 ? (scratch() / name.substr(2)).native() : name;
+    }
+    // The file the name means.
+    fs::path whole(const std::string &name) const
+    {
+        const fs::path path(given(name));
+        return path.is_absolute() ? path : scratch() / path;
+    }
+    // The arguments as the program has them from its command line.
+    static QStringList arguments(std::initializer_list<std::string> bytes)
+    {
+        QStringList list;
+        for (const std::string &argument : bytes)
+            list.append(textOfBytes(argument));
+        return list;
+    }
+};
+
+struct DeviceCase {
+    const char *name;
+    const char *command; // erase, or send 0D
+    std::string device; // as given
+    enum Target { LinkToController, PlainFile, Nothing } target;
+    int status;
+    const char *said; // in the error stream; null: nothing to look for
+};
+
+class DeviceBytesTest : public PathBytesTest, public ::testing::WithParamInterface<DeviceCase> { };
+
+TEST_P(DeviceBytesTest, TheNamedDeviceOrARefusal)
+{
+    const DeviceCase &c = GetParam();
+    const bool reaches = c.target == DeviceCase::LinkToController;
+    fs::create_directories(scratch() / "dir");
+    const fs::path named = whole(c.device);
+    const fs::path target = fs::path(controller.path());
+    if (c.target == DeviceCase::LinkToController)
+        fs::create_symlink(target, named);
+    else if (c.target == DeviceCase::PlainFile)
+        std::ofstream(named, std::ios::binary) << "not a port";
+    // The name the bytes once became: opened, it would reach the
+    // controller where the name itself must not, or nothing where it must.
+    const fs::path decoy = fs::path(replaced(named.native()));
+    if (decoy != named)
+        fs::create_symlink(reaches ? scratch() / "nowhere" : target, decoy);
+    const std::set<std::string> before = namesIn(scratch());
+
+    int status = -1;
+    {
+        const WorkingFolder working(scratch());
+        status = std::string(c.command) == "send"
+            ? run(arguments({ "send", "0D", "--device", given(c.device) }))
+            : run(arguments({ "erase", "--device", given(c.device), "--no-record" }));
+    }
+    EXPECT_EQ(status, c.status) << err();
+    if (c.said) {
+        EXPECT_NE(err().find(c.said), std::string::npos) << err();
+    }
+    if (reaches)
+        EXPECT_TRUE(controller.waitForBytes(1, 5s)) << err();
+    else
+        EXPECT_TRUE(lineSilent()) << "another file was opened";
+    EXPECT_EQ(namesIn(scratch()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DeviceBytesTest,
+    ::testing::Values(DeviceCase { "chinese_absolute", "erase", "%/dir/\xE8\xAE\xBE\xE5\xA4\x87\xC3\xBF",
+                          DeviceCase::LinkToController, 0, nullptr },
+        DeviceCase {
+            "gbk_relative", "erase", "dir/\xC9\xE8\xB1\xB8", DeviceCase::LinkToController, 0, nullptr },
+        DeviceCase { "ff_absolute", "erase", "%/dir/\xFF", DeviceCase::LinkToController, 0, nullptr },
+        DeviceCase { "ff_relative", "erase", "dir/\xFF", DeviceCase::LinkToController, 0, nullptr },
+        DeviceCase { "ff_dot_relative", "send", "./dir/\xFF", DeviceCase::LinkToController, 0, nullptr },
+        DeviceCase { "ff_plain_file", "erase", "%/dir/\xFF", DeviceCase::PlainFile, 2, "不是 UTF-8" },
+        DeviceCase { "gbk_plain_file_relative", "send", "dir/\xC9\xE8\xB1\xB8", DeviceCase::PlainFile, 2,
+            "不是 UTF-8" },
+        DeviceCase { "ff_missing", "erase", "dir/\xFF", DeviceCase::Nothing, 2, "不存在" },
+        DeviceCase { "ff_missing_send", "send", "%/dir/\xFF", DeviceCase::Nothing, 2, "不存在" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FileNameCase {
+    const char *name;
+    const char *option; // --record or --log
+    std::string file; // as given
+};
+
+class FileNameBytesTest : public PathBytesTest, public ::testing::WithParamInterface<FileNameCase> { };
+
+TEST_P(FileNameBytesTest, TheNamedFileAndNoOther)
+{
+    const FileNameCase &c = GetParam();
+    fs::create_directories(scratch() / "dir");
+    const std::set<std::string> before = namesIn(scratch());
+    int status = -1;
+    {
+        const WorkingFolder working(scratch());
+        // A log alone: the record would go to the scratch folder too.
+        status = std::string(c.option) == "--log"
+            ? run(
+                arguments({ "erase", "--device", controller.path(), "--log", given(c.file), "--no-record" }))
+            : run(arguments({ "erase", "--device", controller.path(), "--record", given(c.file) }));
+    }
+    EXPECT_EQ(status, 0) << err();
+    const fs::path file = whole(c.file);
+    std::ifstream in(file, std::ios::binary);
+    std::string head(3, '\0');
+    ASSERT_TRUE(in.read(head.data(), 3)) << "no file named " << file.native();
+    EXPECT_EQ(head, "\xEF\xBB\xBF");
+    std::set<std::string> expected = before;
+    expected.insert(file.lexically_relative(scratch()).native());
+    EXPECT_EQ(namesIn(scratch()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNameBytesTest,
+    ::testing::Values(FileNameCase { "record_chinese_absolute", "--record", "%/dir/一号厅 记录.csv" },
+        FileNameCase { "record_gbk_relative", "--record", "\xBC\xC7\xC2\xBC.csv" },
+        FileNameCase { "record_ff_absolute", "--record", "%/dir/\xFF.csv" },
+        FileNameCase { "record_ff_relative", "--record", "dir/\xFF\xFE.csv" },
+        FileNameCase { "log_chinese_relative", "--log", "dir/线路.log" },
+        FileNameCase { "log_gbk_absolute", "--log", "%/\xCF\xDF\xC2\xB7.log" },
+        FileNameCase { "log_ff_relative", "--log", "\xFF.log" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct SettingCase {
     const char *name;

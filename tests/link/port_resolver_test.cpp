@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -207,6 +209,89 @@ TEST_F(PinnedOrListedTest, ListAgreesWithTheResolver)
     EXPECT_EQ(entries[0].pin, pin(3));
     EXPECT_TRUE(entries[1].device.isEmpty()) << "the unplugged pin";
 }
+
+// Odd things where ports/ or a pin should be: the list and a start agree on
+// every number, and no number reaches a listed device while the pins
+// cannot be read.
+struct OddPinsCase {
+    const char *name;
+    std::function<void(const std::filesystem::path &folder)> make;
+    enum { Listed, None, ThePin } portOne; // what port 1 opens
+};
+
+class OddPinsTest : public ::testing::TestWithParam<OddPinsCase> { };
+
+TEST_P(OddPinsTest, ListAndStartAgree)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path folder = pathFromText(dir.path());
+    GetParam().make(folder);
+    const auto listed = [] {
+        return QList<ListedPort> { usbPort("/dev/ttyUSB0", "USB Serial"), builtInPort("/dev/ttyS0") };
+    };
+    const QList<PortEntry> entries = pinnedOrListedPorts([folder] { return folder; }, listed)();
+    const PortResolver resolve = pinnedOrListedResolver([folder] { return folder; }, listed);
+    for (int n = 1; n <= 3; ++n) {
+        QString inList;
+        for (const PortEntry &entry : entries) {
+            if (entry.number == n)
+                inList = entry.device;
+        }
+        EXPECT_EQ(resolve(n), inList) << "port " << n;
+    }
+    std::error_code ignored;
+    const QString pin = pathText(fs::canonical(folder / "ports" / "COM1", ignored));
+    switch (GetParam().portOne) {
+    case OddPinsCase::Listed: EXPECT_EQ(resolve(1), QStringLiteral("/dev/ttyUSB0")); break;
+    case OddPinsCase::None: EXPECT_EQ(resolve(1), QString()); break;
+    case OddPinsCase::ThePin: EXPECT_EQ(resolve(1), pin); break;
+    }
+    const bool folderOfPins = fs::is_directory(folder / "ports", ignored);
+    EXPECT_EQ(readPinFolder(folder).unreadable.operator bool(),
+        GetParam().portOne == OddPinsCase::None && !folderOfPins);
+}
+
+namespace fs = std::filesystem;
+
+INSTANTIATE_TEST_SUITE_P(Layouts, OddPinsTest,
+    ::testing::Values(OddPinsCase { "no_ports", [](const fs::path &) {}, OddPinsCase::Listed },
+        OddPinsCase { "empty_ports", [](const fs::path &f) { fs::create_directory(f / "ports"); },
+            OddPinsCase::Listed },
+        OddPinsCase { "ports_a_plain_file", [](const fs::path &f) { std::ofstream(f / "ports") << "x"; },
+            OddPinsCase::None },
+        OddPinsCase { "ports_a_link_loop",
+            [](const fs::path &f) { fs::create_symlink(f / "ports", f / "ports"); }, OddPinsCase::None },
+        OddPinsCase { "ports_a_dangling_link",
+            [](const fs::path &f) { fs::create_symlink(f / "elsewhere", f / "ports"); }, OddPinsCase::None },
+        OddPinsCase { "ports_a_link_to_a_plain_file",
+            [](const fs::path &f) {
+                std::ofstream(f / "file") << "x";
+                fs::create_symlink(f / "file", f / "ports");
+            },
+            OddPinsCase::None },
+        OddPinsCase { "pin_a_link_loop",
+            [](const fs::path &f) {
+                fs::create_directory(f / "ports");
+                fs::create_symlink(f / "ports" / "COM1", f / "ports" / "COM1");
+            },
+            OddPinsCase::None },
+        OddPinsCase { "pin_dangling",
+            [](const fs::path &f) {
+                fs::create_directory(f / "ports");
+                fs::create_symlink(f / "unplugged", f / "ports" / "COM1");
+            },
+            OddPinsCase::None },
+        OddPinsCase { "pin_a_plain_file",
+            [](const fs::path &f) {
+                fs::create_directory(f / "ports");
+                std::ofstream(f / "ports" / "COM1") << "x";
+            },
+            OddPinsCase::ThePin },
+        OddPinsCase { "pin_a_directory",
+            [](const fs::path &f) { fs::create_directories(f / "ports" / "COM1"); }, OddPinsCase::ThePin }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The pins are looked up in the folder given, not beside the test program.
 TEST(DefaultPortResolver, LooksInTheGivenFolder)

@@ -1,0 +1,66 @@
+// Which program folders count as installed: nothing is written there at run
+// time, whoever runs the program, root included; a copy a user unpacked
+// into a folder of their own keeps its files beside it.
+
+#include "config/settings_folder.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace velmora;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct InstallCase {
+    const char *name;
+    const char *folder;
+    bool installed;
+};
+
+const std::vector<fs::path> kRoots { "/usr", "/opt", "/bin", "/sbin", "/snap" };
+
+class InstallFolderTest : public ::testing::TestWithParam<InstallCase> { };
+
+TEST_P(InstallFolderTest, Rule)
+{
+    EXPECT_EQ(isInstallFolder(fs::path(GetParam().folder), kRoots), GetParam().installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstallFolderTest,
+    ::testing::Values(InstallCase { "deb", "/usr/bin", true }, InstallCase { "deb_slash", "/usr/bin/", true },
+        InstallCase { "usr_local", "/usr/local/bin", true }, InstallCase { "opt", "/opt/velmora", true },
+        InstallCase { "opt_deep", "/opt/velmora/1.02/bin", true }, InstallCase { "bin", "/bin", true },
+        InstallCase { "unpacked_package", "/tmp/check/root/usr/bin", true },
+        InstallCase { "dotted_into_usr", "/home/alice/../../usr/bin", true },
+        InstallCase { "home_copy", "/home/alice/velmora", false },
+        InstallCase { "home_bin", "/home/alice/bin", false },
+        InstallCase { "usr_lookalike", "/usrx/bin", false },
+        InstallCase { "opt_lookalike", "/optional/velmora", false },
+        InstallCase { "dotted_out_of_usr", "/usr/../home/alice/velmora", false },
+        InstallCase { "root_folder", "/", false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A writable folder under an install root still sends the settings to the
+// user's folder (root writes /usr/bin); beside a user's own copy they stay.
+TEST(SettingsDirectory, InstalledFolderIsNeverUsedEvenWhenWritable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path base = fs::path(dir.path().toStdU16String());
+    const fs::path installed = base / "root" / "usr" / "bin";
+    const fs::path own = base / "velmora";
+    const fs::path user = base / "home" / ".config" / "velmora";
+    fs::create_directories(installed);
+    fs::create_directories(own);
+    EXPECT_EQ(settingsDirectory(installed, user), user);
+    EXPECT_EQ(settingsDirectory(own, user), own);
+    EXPECT_EQ(settingsDirectory(fs::path(), user), user);
+    EXPECT_TRUE(fs::is_empty(installed)) << "nothing probed or left there";
+}
+
+} // namespace
