@@ -1,6 +1,7 @@
 #include "config/settings_folder.h"
 
 #include "config/file_locations.h"
+#include "config/operation_record.h"
 #include "config/platform_file.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,38 @@ bool canWrite(const std::filesystem::path &file)
     return true;
 }
 
+// Moves one of the settings from an installed program's folder into the
+// user's, unless the user's folder has it already. Only where it can leave
+// the program's folder: a copy that another user could not remove there
+// would hand one user's settings to every other.
+void adopt(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(from, error))
+        || std::filesystem::exists(std::filesystem::symlink_status(to, error)))
+        return;
+    std::filesystem::create_directories(to.parent_path(), error);
+    error.clear();
+    std::filesystem::rename(from, to, error);
+    if (!error)
+        return;
+    // Another volume: a copy, kept only once the original is gone.
+    error.clear();
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+    if (!error && std::filesystem::remove_all(from, error) != static_cast<std::uintmax_t>(-1) && !error)
+        return;
+    std::filesystem::remove_all(to, error);
+}
+
 } // namespace
+
+void adoptEarlierSettings(
+    const std::filesystem::path &programDirectory, const std::filesystem::path &userDirectory)
+{
+    for (const std::filesystem::path &name :
+        { automaticConfigFile({}), fsPath(recordFileName()), std::filesystem::path("ports") })
+        adopt(programDirectory / name, userDirectory / name);
+}
 
 std::filesystem::path settingsDirectory(
     const std::filesystem::path &runDirectory, const std::filesystem::path &userDirectory)
@@ -52,9 +84,13 @@ std::filesystem::path settingsDirectory(
     // folder, even for root, who may write there; nor does a folder the
     // user cannot write into. An empty folder is none: it must never turn
     // into the root.
-    if (!runDirectory.empty()
-        && !(isInstallFolder(runDirectory, systemInstallRoots()) || isSetupFolder(runDirectory))
-        && (canCreateFileIn(runDirectory) || canWrite(automaticConfigFile(runDirectory))))
+    if (runDirectory.empty())
+        return userDirectory;
+    if (isInstallFolder(runDirectory, systemInstallRoots()) || isSetupFolder(runDirectory)) {
+        adoptEarlierSettings(runDirectory, userDirectory);
+        return userDirectory;
+    }
+    if (canCreateFileIn(runDirectory) || canWrite(automaticConfigFile(runDirectory)))
         return runDirectory;
     return userDirectory;
 }

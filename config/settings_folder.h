@@ -16,8 +16,17 @@ namespace velmora {
 // can write the automatic file there (the folder is writable, or the file in
 // it is); otherwise `userDirectory`, also for an empty program directory.
 // Folders are used by their names' bytes.
+// For an installed program, what an earlier version (or root) kept beside
+// it is moved into `userDirectory` first (adoptEarlierSettings), so that an
+// upgrade finds its settings.
 std::filesystem::path settingsDirectory(
     const std::filesystem::path &runDirectory, const std::filesystem::path &userDirectory);
+
+// Moves "配置.qdx", "记录.csv" and ports/ from the program's folder into the
+// user's, each where the user's folder has none yet and this user can
+// remove it from the program's folder; anything else stays as it is.
+void adoptEarlierSettings(
+    const std::filesystem::path &programDirectory, const std::filesystem::path &userDirectory);
 
 // True for the folder of an installed program: one of `installRoots` or
 // below one, or a folder laid out as a package installs (…/usr/bin, as an

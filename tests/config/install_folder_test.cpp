@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace velmora;
 
@@ -61,6 +64,40 @@ TEST(SettingsDirectory, InstalledFolderIsNeverUsedEvenWhenWritable)
     EXPECT_EQ(settingsDirectory(own, user), own);
     EXPECT_EQ(settingsDirectory(fs::path(), user), user);
     EXPECT_TRUE(fs::is_empty(installed)) << "nothing probed or left there";
+}
+
+// What an earlier version kept beside an installed program (the setup's
+// folder, or /usr/bin where root ran it) moves to the user's folder at the
+// next start, so an upgrade loses no settings; what the user's folder has
+// already is never replaced.
+TEST(SettingsDirectory, EarlierSettingsBesideAnInstalledProgramMoveToTheUser)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path base = fs::path(dir.path().toStdU16String());
+    const fs::path installed = base / "root" / "usr" / "bin";
+    const fs::path user = base / "home" / ".config" / "velmora";
+    const fs::path automatic(u"配置.qdx");
+    const fs::path record(u"记录.csv");
+    fs::create_directories(installed / "ports");
+    std::ofstream(installed / automatic, std::ios::binary) << "[old]\r\n";
+    std::ofstream(installed / record, std::ios::binary) << "earlier record";
+    std::ofstream(installed / "ports" / "COM3", std::ios::binary) << "pin";
+    // The user's own record is theirs: it stays, and the earlier one with it.
+    fs::create_directories(user);
+    std::ofstream(user / record, std::ios::binary) << "user record";
+
+    EXPECT_EQ(settingsDirectory(installed, user), user);
+    const auto read = [](const fs::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(user / automatic), "[old]\r\n");
+    EXPECT_EQ(read(user / "ports" / "COM3"), "pin");
+    EXPECT_FALSE(fs::exists(installed / automatic));
+    EXPECT_FALSE(fs::exists(installed / "ports"));
+    EXPECT_EQ(read(user / record), "user record");
+    EXPECT_EQ(read(installed / record), "earlier record");
 }
 
 } // namespace
