@@ -3,6 +3,7 @@
 #include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/translations.h"
+#include "config/arguments.h"
 #include "protocol/termination_request.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ namespace velmora {
 
 int runApplication(int argc, char *argv[])
 {
+    // Takes Qt's own options out of argc and argv.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     installQtTranslations();
@@ -31,7 +33,7 @@ int runApplication(int argc, char *argv[])
         // A refused automatic file is told first, as it was met first.
         window.fileCommands().showStartNotice();
         if (window.isVisible())
-            window.fileCommands().openStartFile(QCoreApplication::arguments().mid(1));
+            window.fileCommands().openStartFile(commandLineArguments(argc, argv));
         // A logout while that message was up has closed the window already.
         if (window.isVisible())
             result = QApplication::exec();

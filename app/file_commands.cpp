@@ -6,13 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <utility>
 
 namespace velmora {
@@ -198,7 +199,7 @@ bool FileCommands::openFile(const QString &path)
     const std::filesystem::path file = fsPath(path);
     const auto loaded = velmora::loadConfiguration(file);
     if (loaded && loaded.value().otherContent()) {
-        showMessage(QStringLiteral("文件打开失败：") + path + QLatin1Char('\n')
+        showMessage(QStringLiteral("文件打开失败：") + displayPath(file) + QLatin1Char('\n')
             + QStringLiteral("不是配置文件：其中没有任何配置的小节。"));
         return false;
     }
@@ -217,32 +218,34 @@ bool FileCommands::openStartFile(const QStringList &arguments)
         return false;
     }
     // A shell hands over a path relative to its own folder; the caption and
-    // the dialog work with full paths.
-    const QFileInfo file(arguments.constFirst());
-    const QString path = QDir::toNativeSeparators(file.absoluteFilePath());
+    // the dialog work with full paths. Made whole by its bytes: a name that
+    // is not UTF-8 names that file and no other.
+    std::error_code error;
+    std::filesystem::path file = fsPath(arguments.constFirst());
+    if (file.is_relative())
+        file = std::filesystem::current_path(error) / file;
+    file = file.lexically_normal();
+    const QString path = textOfPath(file);
     // Checked first: a file that cannot be read would otherwise load as an
     // empty window and the close would write that over the automatic file's
     // contents.
     QString reason;
-    QFile readable(file.absoluteFilePath());
-    if (!file.exists())
+    const auto status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status))
         reason = QStringLiteral("文件不存在。");
-    else if (file.isDir())
+    else if (std::filesystem::is_directory(status))
         reason = QStringLiteral("这是一个文件夹，不是文件。");
-    else if (!file.isFile()) // a FIFO would hold the open below for ever
+    else if (!std::filesystem::is_regular_file(status)) // a FIFO would hold an open for ever
         reason = QStringLiteral("不是普通文件。");
-    else if (!file.isReadable())
+    else if (!std::ifstream(file, std::ios::binary))
         reason = QStringLiteral("没有读取这个文件的权限。");
-    else if (!readable.open(QIODevice::ReadOnly))
-        reason = QStringLiteral("无法读取这个文件。");
     if (!reason.isEmpty()) {
-        showMessage(QStringLiteral("文件打开失败：") + path + QLatin1Char('\n') + reason);
+        showMessage(QStringLiteral("文件打开失败：") + displayPath(file) + QLatin1Char('\n') + reason);
         return false;
     }
-    readable.close();
     if (!openFile(path))
         return false;
-    m_lastChosen = path;
+    m_lastChosen = displayPath(file);
     return true;
 }
 

@@ -1,5 +1,5 @@
-#include "cli/arguments.h"
 #include "cli/cli_run.h"
+#include "config/arguments.h"
 
 #include <QCoreApplication>
 
@@ -8,5 +8,5 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    return velmora::cli::runCli(velmora::cli::commandLineArguments(argc, argv));
+    return velmora::cli::runCli(velmora::commandLineArguments(argc, argv));
 }

@@ -44,7 +44,20 @@ Configuration configuration(const char *port, int slot, const char *command)
 }
 
 // What the command line holds, made in the test's folder.
-enum class Given { File, RelativeFile, Missing, Folder, Unreadable, OtherContent, TwoFiles };
+// StrayByte names a file whose name is the byte FF (not UTF-8); a file named
+// U+FFFD, what a text round trip would make of that name, stands beside it
+// with another configuration and must never be opened instead.
+enum class Given {
+    File,
+    RelativeFile,
+    Missing,
+    Folder,
+    Unreadable,
+    OtherContent,
+    TwoFiles,
+    StrayByte,
+    StrayByteMissing
+};
 
 struct Case {
     const char *name;
@@ -107,6 +120,19 @@ protected:
             return { named };
         }
         case Given::TwoFiles: return { path("客厅 影院.mbqdx"), automaticFile() };
+        case Given::StrayByte:
+        case Given::StrayByteMissing: {
+            // Names are bytes only where the system's own are.
+            if (std::filesystem::path::preferred_separator != '/')
+                return {};
+            const std::filesystem::path folder = fsPath(m_dir.path());
+            EXPECT_TRUE(saveConfiguration(folder / u8"\uFFFD", configuration("5", 9, "EEEE")));
+            if (given == Given::StrayByte)
+                std::filesystem::copy_file(fsPath(path("客厅 影院.mbqdx")), folder / "\xFF");
+            named = path("\xEF\xBF\xBD");
+            // As the command line hands it over: its bytes.
+            return { textOfBytes((folder / "\xFF").native()) };
+        }
         }
         return {};
     }
@@ -122,7 +148,8 @@ TEST_P(StartFileTest, OpensOrKeepsThePlainStart)
     QString named;
     const QStringList given = arguments(c.given, named);
     if (given.isEmpty())
-        GTEST_SKIP() << "a file without read permission is still readable here (root, or no such permission)";
+        GTEST_SKIP() << "the case cannot be made here (a file without read permission that is still "
+                        "readable to root, or names that are not bytes)";
 
     test::MessageBoxAnswerer boxes;
     const bool opened = m_window->fileCommands().openStartFile(given);
@@ -176,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Given, StartFileTest,
         Case { "Folder", Given::Folder, "这是一个文件夹，不是文件。" },
         Case { "FileWithoutReadPermission", Given::Unreadable, "没有读取这个文件的权限。" },
         Case { "NotAConfiguration", Given::OtherContent, "不是配置文件：其中没有任何配置的小节。" },
-        Case { "TwoFiles", Given::TwoFiles, "一次只能打开一个文件。" }),
+        Case { "TwoFiles", Given::TwoFiles, "一次只能打开一个文件。" },
+        Case { "NameNotUtf8", Given::StrayByte, nullptr },
+        Case { "NameNotUtf8Missing", Given::StrayByteMissing, "文件不存在。" }),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 } // namespace

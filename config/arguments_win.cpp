@@ -1,8 +1,8 @@
-#include "cli/arguments.h"
+#include "config/arguments.h"
 
 #include <QCoreApplication>
 
-namespace velmora::cli {
+namespace velmora {
 
 // The system's own UTF-16 command line, which Qt reads; argv is in the
 // ANSI code page and may have lost characters.
@@ -11,4 +11,4 @@ QStringList commandLineArguments(int, char *[])
     return QCoreApplication::arguments().mid(1);
 }
 
-} // namespace velmora::cli
+} // namespace velmora

@@ -1,8 +1,8 @@
-#include "cli/arguments.h"
+#include "config/arguments.h"
 
 #include "config/file_locations.h"
 
-namespace velmora::cli {
+namespace velmora {
 
 QStringList commandLineArguments(int argc, char *argv[])
 {
@@ -12,4 +12,4 @@ QStringList commandLineArguments(int argc, char *argv[])
     return arguments;
 }
 
-} // namespace velmora::cli
+} // namespace velmora
