@@ -58,12 +58,19 @@ void adopt(const std::filesystem::path &from, const std::filesystem::path &to)
     std::filesystem::rename(from, to, error);
     if (!error)
         return;
-    // Another volume: a copy, kept only once the original is gone.
+    // Another volume: a file is copied, and the original removed only once
+    // the copy is whole; a folder that cannot be renamed stays where it is.
     error.clear();
-    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
-    if (!error && std::filesystem::remove_all(from, error) != static_cast<std::uintmax_t>(-1) && !error)
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(from, error)))
         return;
-    std::filesystem::remove_all(to, error);
+    const std::uintmax_t size = std::filesystem::file_size(from, error);
+    if (error || !std::filesystem::copy_file(from, to, error) || error
+        || std::filesystem::file_size(to, error) != size || error) {
+        std::filesystem::remove(to, error);
+        return;
+    }
+    if (!std::filesystem::remove(from, error) || error)
+        std::filesystem::remove(to, error);
 }
 
 } // namespace

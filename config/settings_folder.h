@@ -24,7 +24,8 @@ std::filesystem::path settingsDirectory(
 
 // Moves "配置.qdx", "记录.csv" and ports/ from the program's folder into the
 // user's, each where the user's folder has none yet and this user can
-// remove it from the program's folder; anything else stays as it is.
+// remove it from the program's folder; anything else stays as it is. Each
+// is in one of the two places afterwards, whole.
 void adoptEarlierSettings(
     const std::filesystem::path &programDirectory, const std::filesystem::path &userDirectory);
 
