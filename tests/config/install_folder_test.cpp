@@ -79,10 +79,11 @@ TEST(SettingsDirectory, EarlierSettingsBesideAnInstalledProgramMoveToTheUser)
     const fs::path user = base / "home" / ".config" / "velmora";
     const fs::path automatic(u"配置.qdx");
     const fs::path record(u"记录.csv");
+    // COM12: names up to COM9 are devices on Windows.
     fs::create_directories(installed / "ports");
     std::ofstream(installed / automatic, std::ios::binary) << "[old]\r\n";
     std::ofstream(installed / record, std::ios::binary) << "earlier record";
-    std::ofstream(installed / "ports" / "COM3", std::ios::binary) << "pin";
+    std::ofstream(installed / "ports" / "COM12", std::ios::binary) << "pin";
     // The user's own record is theirs: it stays, and the earlier one with it.
     fs::create_directories(user);
     std::ofstream(user / record, std::ios::binary) << "user record";
@@ -97,7 +98,7 @@ TEST(SettingsDirectory, EarlierSettingsBesideAnInstalledProgramMoveToTheUser)
     // A folder moves where the system renames folders; wherever it ends up,
     // it is whole and in one place.
     EXPECT_NE(fs::exists(user / "ports"), fs::exists(installed / "ports"));
-    EXPECT_EQ(read((fs::exists(user / "ports") ? user : installed) / "ports" / "COM3"), "pin");
+    EXPECT_EQ(read((fs::exists(user / "ports") ? user : installed) / "ports" / "COM12"), "pin");
     EXPECT_EQ(read(user / record), "user record");
     EXPECT_EQ(read(installed / record), "earlier record");
 }
