@@ -62,6 +62,28 @@ template <typename Condition> bool waitUntil(Condition condition, std::chrono::s
     return true;
 }
 
+// Sends the signal once the program has its own handler for it, and waits
+// up to `limit` for the program to end; `exitStatus` is its status when it
+// ended by itself.
+::testing::AssertionResult endsOnSignal(pid_t &child, int signal, std::chrono::seconds limit, int &exitStatus)
+{
+    int status = 0;
+    const bool ready
+        = waitUntil([&] { return catches(child, signal) || ::waitpid(child, &status, WNOHANG) == child; },
+            std::chrono::seconds(30));
+    if (!ready || !catches(child, signal))
+        return ::testing::AssertionFailure() << "the program never set up a handler for the signal";
+    if (::kill(child, signal) != 0)
+        return ::testing::AssertionFailure() << "the signal could not be sent";
+    if (!waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, limit))
+        return ::testing::AssertionFailure() << "the program did not end";
+    child = -1;
+    if (!WIFEXITED(status))
+        return ::testing::AssertionFailure() << "ended by the signal itself";
+    exitStatus = WEXITSTATUS(status);
+    return ::testing::AssertionSuccess();
+}
+
 struct SignalCase {
     const char *name;
     int signal;
@@ -108,22 +130,9 @@ TEST_P(SignalCloseTest, SavesTheAutomaticFileAndEnds)
         ::execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
         ::_exit(127);
     }
-    int status = 0;
-    const bool ready = waitUntil(
-        [&] {
-            return catches(m_child, GetParam().signal) || ::waitpid(m_child, &status, WNOHANG) == m_child;
-        },
-        std::chrono::seconds(30));
-    ASSERT_TRUE(ready && catches(m_child, GetParam().signal))
-        << "the program never set up a handler for the signal";
-
-    ASSERT_EQ(::kill(m_child, GetParam().signal), 0);
-    const bool ended = waitUntil(
-        [&] { return ::waitpid(m_child, &status, WNOHANG) == m_child; }, std::chrono::seconds(60));
-    ASSERT_TRUE(ended) << "the program did not end";
-    m_child = -1;
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    int status = -1;
+    ASSERT_TRUE(endsOnSignal(m_child, GetParam().signal, std::chrono::seconds(60), status));
+    EXPECT_EQ(status, 0);
 
     // Loaded at start and saved at the close: the port stays, the other
     // entries are added, the foreign lines are kept.
@@ -185,24 +194,11 @@ TEST_P(SlowLineSignalTest, EndsWithinASecondOrTwo)
             "--no-record", static_cast<char *>(nullptr));
         ::_exit(127);
     }
-    int status = 0;
-    const bool ready = waitUntil(
-        [&] {
-            return catches(m_child, GetParam().signal) || ::waitpid(m_child, &status, WNOHANG) == m_child;
-        },
-        std::chrono::seconds(30));
-    ASSERT_TRUE(ready && catches(m_child, GetParam().signal))
-        << "the program never set up a handler for the signal";
-
-    ASSERT_EQ(::kill(m_child, GetParam().signal), 0);
     // The program promises a second; more is allowed for a busy machine,
     // far less than the frame's own time-out of minutes.
-    const bool ended = waitUntil(
-        [&] { return ::waitpid(m_child, &status, WNOHANG) == m_child; }, std::chrono::seconds(10));
-    ASSERT_TRUE(ended) << "the program did not end";
-    m_child = -1;
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 130);
+    int status = -1;
+    ASSERT_TRUE(endsOnSignal(m_child, GetParam().signal, std::chrono::seconds(10), status));
+    EXPECT_EQ(status, 130);
     std::string said(4096, '\0');
     said.resize(std::size_t(std::max<ssize_t>(::pread(m_err, said.data(), said.size(), 0), 0)));
     EXPECT_NE(said.find("未提交任何更改"), std::string::npos) << said;
