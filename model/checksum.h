@@ -25,8 +25,8 @@ inline constexpr std::array kChecksumKinds { ChecksumKind::Sum8, ChecksumKind::N
 
 // The names the command line takes and the helper shows, in the order of
 // kChecksumKinds.
-inline constexpr std::array<const char *, kChecksumKinds.size()> kChecksumNames { "sum8", "neg8", "xor8", "or8",
-    "crc16-modbus" };
+inline constexpr std::array<const char *, kChecksumKinds.size()> kChecksumNames { "sum8", "neg8", "xor8",
+    "or8", "crc16-modbus" };
 
 // The name of a kind, from kChecksumNames.
 std::string_view checksumName(ChecksumKind kind);

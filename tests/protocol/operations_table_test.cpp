@@ -465,7 +465,9 @@ TEST_P(InterruptTable, LineAndResult)
     case Op::Write: result = operations.writeLearnedData(request); break;
     case Op::Erase: result = operations.eraseData(); break;
     case Op::Interval: result = operations.setDataInterval("64"); break;
-    case Op::Rates: result = operations.setBaudRates({ .sequencer = 0, .projector = -1, .player = -1, .amplifier = -1 }); break;
+    case Op::Rates:
+        result = operations.setBaudRates({ .sequencer = 0, .projector = -1, .player = -1, .amplifier = -1 });
+        break;
     }
     std::vector<std::string> expected;
     for (const std::string_view text : c.line)
@@ -524,7 +526,8 @@ TEST(Operations, OneAtATime)
     transmission.pause = [&](int) {
         if (nested.empty()) {
             nested.push_back(endOf(engine->eraseData()));
-            nested.push_back(endOf(engine->setBaudRates({ .sequencer = 0, .projector = 0, .player = 0, .amplifier = 0 })));
+            nested.push_back(
+                endOf(engine->setBaudRates({ .sequencer = 0, .projector = 0, .player = 0, .amplifier = 0 })));
         }
     };
     ControllerOperations operations(transmission, recorder);

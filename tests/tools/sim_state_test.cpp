@@ -109,7 +109,8 @@ TEST_F(SimState, SettingSessionsLeaveTheCommandsAlone)
     EXPECT_EQ(command(7), Bytes { 0x07 });
     EXPECT_EQ(state.table().interval, 0xFE);
     EXPECT_EQ(state.table().rates,
-        (DevicePorts<std::optional<int>> { .sequencer = 9600, .projector = 19200, .player = 38400, .amplifier = 115200 }));
+        (DevicePorts<std::optional<int>> {
+            .sequencer = 9600, .projector = 19200, .player = 38400, .amplifier = 115200 }));
 }
 
 TEST_F(SimState, FramesOutsideASessionAreIgnored)

@@ -7,11 +7,12 @@ namespace velmora::sim {
 
 namespace {
 
-constexpr DevicePorts<int> kPortIds { .sequencer = 0x01, .projector = 0x02, .player = 0x04, .amplifier = 0x05 };
-constexpr DevicePorts<const char *> kPortNames { .sequencer = "sequencer",
-    .projector = "projector",
-    .player = "player",
-    .amplifier = "amplifier" };
+constexpr DevicePorts<int> kPortIds {
+    .sequencer = 0x01, .projector = 0x02, .player = 0x04, .amplifier = 0x05
+};
+constexpr DevicePorts<const char *> kPortNames {
+    .sequencer = "sequencer", .projector = "projector", .player = "player", .amplifier = "amplifier"
+};
 
 std::string staged(bool replaced)
 {
