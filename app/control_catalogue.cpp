@@ -1,5 +1,6 @@
 #include "app/control_catalogue.h"
 
+#include "model/device_ports.h"
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
 
@@ -16,8 +17,10 @@ const QString kTab = QStringLiteral("选择夹1");
 
 QStringList rateItems()
 {
-    return { QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-        QStringLiteral("115200") };
+    QStringList items;
+    for (const char *rate : kPortRateNames)
+        items << QString::fromLatin1(rate);
+    return items;
 }
 
 QStringList intervalItems()

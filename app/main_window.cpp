@@ -335,8 +335,10 @@ void MainWindow::buildControls()
     m_ui.replyBuffer = take<QLineEdit>(built, QStringLiteral("编辑框3"));
     m_ui.openFile = take<QPushButton>(built, QStringLiteral("按钮003"));
     m_ui.saveFileAs = take<QPushButton>(built, QStringLiteral("按钮004"));
-    for (std::size_t i = 0; i < m_ui.portRates.size(); ++i)
-        m_ui.portRates[i] = take<QComboBox>(built, QStringLiteral("组合框%1").arg(i + 1));
+    m_ui.portRates = { .sequencer = take<QComboBox>(built, QStringLiteral("组合框1")),
+        .projector = take<QComboBox>(built, QStringLiteral("组合框2")),
+        .player = take<QComboBox>(built, QStringLiteral("组合框3")),
+        .amplifier = take<QComboBox>(built, QStringLiteral("组合框4")) };
     m_ui.interval = take<QComboBox>(built, QStringLiteral("组合框5"));
     m_ui.binding = take<QComboBox>(built, QStringLiteral("组合框6"));
     m_ui.writeData = take<QPushButton>(built, QStringLiteral("按钮001"));
@@ -397,7 +399,7 @@ void MainWindow::wireHandlers()
     for (QLineEdit *box : m_ui.commandBoxes)
         connect(box, &QLineEdit::inputRejected, this, cut);
 
-    showReplies(*m_session, m_ui.feedback, m_ui.portRates[0]);
+    showReplies(*m_session, m_ui.feedback, m_ui.portRates.sequencer);
 
     connect(m_session.get(), &ControllerSession::lineLost, this, &MainWindow::onLineLost);
     connect(m_session.get(), &ControllerSession::lineBack, this,
@@ -593,9 +595,9 @@ void MainWindow::setDataInterval()
 
 void MainWindow::setBaudRates()
 {
-    std::array<int, 4> indexes {};
-    for (std::size_t i = 0; i < indexes.size(); ++i)
-        indexes[i] = m_ui.portRates[i]->currentIndex();
+    DevicePorts<int> indexes;
+    for (const DevicePort port : kDevicePorts)
+        indexes[port] = m_ui.portRates[port]->currentIndex();
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setBaudRates(indexes));
     showLineLostIfPending();

@@ -4,6 +4,7 @@
 // controls are built. Each control also carries its layout name as its
 // object name (编辑框1, 按钮001, …), which the catalogue gives.
 
+#include "model/device_ports.h"
 #include "model/slot_table.h"
 
 #include <array>
@@ -31,7 +32,7 @@ struct WindowControls {
     QLineEdit *replyBuffer = nullptr; // 编辑框3, never shown
     QPushButton *openFile = nullptr; // 按钮003
     QPushButton *saveFileAs = nullptr; // 按钮004
-    std::array<QComboBox *, 4> portRates {}; // 组合框1 to 组合框4: sequencer, projector, player, amplifier
+    DevicePorts<QComboBox *> portRates {}; // 组合框1 to 组合框4
     QComboBox *interval = nullptr; // 组合框5
     QComboBox *binding = nullptr; // 组合框6
     QPushButton *writeData = nullptr; // 按钮001

@@ -164,6 +164,9 @@ Result<void, QString> addPort(const Occurrence &occurrence, PortGiven port, CliO
     return {};
 }
 
+// What the four rate options take, for the message when a value is not one.
+constexpr const char *kRateWhat = "可设置的波特率";
+
 Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
 {
     switch (occurrence.row->id) {
@@ -177,12 +180,10 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
     case OptionId::Rate: return number(occurrence, 1, kNoMaximum, o.rate);
     case OptionId::Binding: return item(occurrence, "可选的设备端口", o.binding);
     case OptionId::AllowEmpty: o.allowEmpty = true; return {};
-    case OptionId::Sequencer:
-    case OptionId::Projector:
-    case OptionId::Player:
-    case OptionId::Amplifier:
-        return item(occurrence, "可设置的波特率",
-            o.rates[std::size_t(occurrence.row->id) - std::size_t(OptionId::Sequencer)]);
+    case OptionId::Sequencer: return item(occurrence, kRateWhat, o.rates.sequencer);
+    case OptionId::Projector: return item(occurrence, kRateWhat, o.rates.projector);
+    case OptionId::Player: return item(occurrence, kRateWhat, o.rates.player);
+    case OptionId::Amplifier: return item(occurrence, kRateWhat, o.rates.amplifier);
     case OptionId::Seconds: return number(occurrence, 0, kMostSeconds, o.seconds);
     case OptionId::Record: o.record = *occurrence.value; return {};
     case OptionId::NoRecord: o.noRecord = true; return {};

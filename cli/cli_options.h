@@ -7,12 +7,12 @@
 #include "cli/cli_table.h"
 #include "model/checksum.h"
 #include "model/command_notation.h"
+#include "model/device_ports.h"
 #include "model/result.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -38,7 +38,8 @@ struct CliOptions {
     int binding = 0; // write: --binding, index into the binding list
     bool allowEmpty = false; // write: --allow-empty, a table without any command may be written
     QString interval; // interval: "00" to "FE"
-    std::array<int, 4> rates { -1, -1, -1, -1 }; // rates: item indexes of the four ports
+    // rates: the item index of each port's rate (kPortRateNames), -1 where none is given
+    DevicePorts<int> rates { .sequencer = -1, .projector = -1, .player = -1, .amplifier = -1 };
     std::optional<int> seconds; // listen, send: --seconds S
     QString record; // --record PATH: the record file instead of the settings folder's
     bool noRecord = false; // --no-record

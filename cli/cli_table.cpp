@@ -1,5 +1,8 @@
 #include "cli/cli_table.h"
 
+#include "model/checksum.h"
+#include "model/device_ports.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,13 +10,10 @@ namespace velmora::cli {
 
 namespace {
 
-// The window's lists, in item order: the index of the word given goes
-// into the frame.
+// The window's binding list, in item order: the index of the word given
+// goes into the frame. The rates and checksums are the model's lists.
 constexpr std::array<const char *, 4> kBindingNames { "时序器", "投影机", "播放器", "功放" };
-constexpr std::array<const char *, 4> kPortRateWords { "9600", "19200", "38400", "115200" };
 constexpr std::array<const char *, 2> kFormatWords { "text", "tsv" };
-// In the order of kChecksumKinds, as checksumName() gives them.
-constexpr std::array<const char *, 5> kChecksumWords { "sum8", "neg8", "xor8", "or8", "crc16-modbus" };
 // In the order of InputNotation.
 constexpr std::array<const char *, 2> kInputWords { "mixed", "hex" };
 
@@ -156,7 +156,7 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .takenBy = commandBit(Command::Rates),
         .requiredBy = commandBit(Command::Rates),
         .completion = Completion::Words,
-        .words = kPortRateWords },
+        .words = kPortRateNames },
     { .id = OptionId::Projector,
         .longName = "projector",
         .valueName = "R",
@@ -164,7 +164,7 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .takenBy = commandBit(Command::Rates),
         .requiredBy = commandBit(Command::Rates),
         .completion = Completion::Words,
-        .words = kPortRateWords },
+        .words = kPortRateNames },
     { .id = OptionId::Player,
         .longName = "player",
         .valueName = "R",
@@ -172,7 +172,7 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .takenBy = commandBit(Command::Rates),
         .requiredBy = commandBit(Command::Rates),
         .completion = Completion::Words,
-        .words = kPortRateWords },
+        .words = kPortRateNames },
     { .id = OptionId::Amplifier,
         .longName = "amplifier",
         .valueName = "R",
@@ -180,7 +180,7 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .takenBy = commandBit(Command::Rates),
         .requiredBy = commandBit(Command::Rates),
         .completion = Completion::Words,
-        .words = kPortRateWords },
+        .words = kPortRateNames },
     { .id = OptionId::Seconds,
         .longName = "seconds",
         .valueName = "S",
@@ -218,7 +218,7 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
                 "或 crc16-modbus（两个字节，低字节在前）",
         .takenBy = commandBit(Command::Hex),
         .completion = Completion::Words,
-        .words = kChecksumWords },
+        .words = kChecksumNames },
     { .id = OptionId::From,
         .longName = "from",
         .valueName = "N",

@@ -29,7 +29,7 @@ struct Job {
     Command command = Command::Erase;
     WriteRequest request; // write
     std::string interval; // interval
-    std::array<int, 4> rates {}; // rates
+    DevicePorts<int> rates; // rates
     QString source; // write: the configuration file
     QString recordFile; // empty: no record
     std::shared_ptr<LineLog> log; // null: no log

@@ -4,8 +4,16 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<std::string_view, kChecksumKinds.size()> kNames { "sum8", "neg8", "xor8", "or8",
-    "crc16-modbus" };
+// checksumName() finds a kind's name at the kind's value.
+constexpr bool kindsInValueOrder()
+{
+    for (std::size_t i = 0; i < kChecksumKinds.size(); ++i) {
+        if (kChecksumKinds[i] != ChecksumKind(i))
+            return false;
+    }
+    return true;
+}
+static_assert(kindsInValueOrder());
 
 // One table lookup per byte instead of eight shifts.
 constexpr std::array<std::uint16_t, 256> makeCrcTable()
@@ -34,7 +42,7 @@ std::uint8_t sum8(std::span<const std::uint8_t> bytes)
 
 std::string_view checksumName(ChecksumKind kind)
 {
-    return kNames[static_cast<std::size_t>(kind)];
+    return kChecksumNames[static_cast<std::size_t>(kind)];
 }
 
 std::optional<ChecksumKind> checksumByName(std::string_view name)

@@ -23,8 +23,12 @@ enum class ChecksumKind {
 inline constexpr std::array kChecksumKinds { ChecksumKind::Sum8, ChecksumKind::Neg8, ChecksumKind::Xor8,
     ChecksumKind::Or8, ChecksumKind::Crc16Modbus };
 
-// The name the command line takes and the helper shows: "sum8", "neg8",
-// "xor8", "or8", "crc16-modbus".
+// The names the command line takes and the helper shows, in the order of
+// kChecksumKinds.
+inline constexpr std::array<const char *, kChecksumKinds.size()> kChecksumNames { "sum8", "neg8", "xor8",
+    "or8", "crc16-modbus" };
+
+// The name of a kind, from kChecksumNames.
 std::string_view checksumName(ChecksumKind kind);
 
 // The kind of a name as checksumName gives it (exact, lower case), or none.

@@ -7,8 +7,10 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<int, 4> kRatePortIds { kSequencerPortId, kProjectorPortId, kPlayerPortId,
-    kAmplifierPortId };
+constexpr DevicePorts<int> kRatePortIds { .sequencer = kSequencerPortId,
+    .projector = kProjectorPortId,
+    .player = kPlayerPortId,
+    .amplifier = kAmplifierPortId };
 
 OperationMessage message(MessageRole role, const QString &text, const QString &caption = {})
 {
@@ -303,7 +305,7 @@ OperationResult ControllerOperations::setDataInterval(std::string_view intervalT
     return commitSetting(run);
 }
 
-OperationResult ControllerOperations::setBaudRates(const std::array<int, 4> &rateIndexes)
+OperationResult ControllerOperations::setBaudRates(const DevicePorts<int> &rateIndexes)
 {
     Run run(*this, Run::Bar::Untouched);
     if (!run.confirm(message(MessageRole::Confirmation,
@@ -313,7 +315,9 @@ OperationResult ControllerOperations::setBaudRates(const std::array<int, 4> &rat
     run.pause(50);
     run.send(BEGIN_FRAME);
     run.pause(50);
-    for (std::size_t port = 0; port < kRatePortIds.size() && run.goingOn(); ++port) {
+    for (const DevicePort port : kDevicePorts) {
+        if (!run.goingOn())
+            break;
         if (const std::string frame = makeBaudFrame(rateIndexes[port], kRatePortIds[port]); !frame.empty())
             run.send(frame);
         run.pause(100);

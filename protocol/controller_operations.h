@@ -13,13 +13,13 @@
 
 #include "link/serial_link.h"
 #include "model/command_text.h"
+#include "model/device_ports.h"
 #include "model/result.h"
 #include "model/slot_table.h"
 #include "protocol/transmission.h"
 
 #include <QString>
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,10 +104,9 @@ public:
     OperationResult eraseData();
     // intervalText: the chosen item of the interval list, "00" to "FE".
     OperationResult setDataInterval(std::string_view intervalText);
-    // rateIndexes: the chosen items of the four port lists (sequencer,
-    // projector, player, amplifier), 0 to 3; any other index sends nothing
-    // for that port.
-    OperationResult setBaudRates(const std::array<int, 4> &rateIndexes);
+    // rateIndexes: the chosen item of each port's rate list, 0 to 3 (as
+    // kPortRateNames); any other index sends nothing for that port.
+    OperationResult setBaudRates(const DevicePorts<int> &rateIndexes);
 
     bool isRunning() const { return m_running; }
     bool stopRequested() const { return m_stopRequested; }

@@ -241,7 +241,7 @@ OperationResult ControllerSession::setDataInterval(std::string_view intervalText
         OperationKind::Interval, nullptr, [&] { return m_operations->setDataInterval(intervalText); });
 }
 
-OperationResult ControllerSession::setBaudRates(const std::array<int, 4> &rateIndexes)
+OperationResult ControllerSession::setBaudRates(const DevicePorts<int> &rateIndexes)
 {
     return tracked(OperationKind::Rates, nullptr, [&] { return m_operations->setBaudRates(rateIndexes); });
 }

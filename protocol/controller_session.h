@@ -103,7 +103,7 @@ public:
     OperationResult writeLearnedData(const WriteRequest &request);
     OperationResult eraseData();
     OperationResult setDataInterval(std::string_view intervalText);
-    OperationResult setBaudRates(const std::array<int, 4> &rateIndexes);
+    OperationResult setBaudRates(const DevicePorts<int> &rateIndexes);
     bool operationRunning() const;
     // The running operation ends at its next step: no further slot, END_FRAME,
     // no further message.

@@ -1,8 +1,7 @@
 #include "protocol/frames.h"
 
 #include "model/command_text.h"
-
-#include <array>
+#include "model/device_ports.h"
 
 namespace velmora {
 
@@ -26,12 +25,11 @@ std::string makeIntervalFrame(std::string_view intervalText)
 
 std::string makeBaudFrame(int rateIndex, int portId)
 {
-    // The first four decimal digits of each rate, read as hex digits.
-    static constexpr std::array<std::string_view, 4> kRateDigits { "9600", "1920", "3840", "1152" };
-    if (rateIndex < 0 || rateIndex >= static_cast<int>(kRateDigits.size()))
+    if (rateIndex < 0 || rateIndex >= static_cast<int>(kPortRateNames.size()))
         return {};
+    // The first four decimal digits of the rate, read as hex digits.
     std::string frame = "AD66778866";
-    frame += kRateDigits[static_cast<std::size_t>(rateIndex)];
+    frame += std::string_view(kPortRateNames[static_cast<std::size_t>(rateIndex)]).substr(0, 4);
     frame += toHex2(portId);
     frame += "BD";
     return frame;

@@ -43,7 +43,7 @@ protected:
         return test::waitFor([this] { return window->session().quietTimer().period() == 0; }, 2000);
     }
     FeedbackBox &feedback() const { return *window->controls().feedback; }
-    QComboBox &sequencerRate() const { return *window->controls().portRates[0]; }
+    QComboBox &sequencerRate() const { return *window->controls().portRates.sequencer; }
 
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;

@@ -433,8 +433,8 @@ TEST_F(OperationsTest, BaudRatesSendFourFramesAndNeverPort3)
     EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("即将对总线上_所有_进入配置状态的面板进行波特率设置；"));
 
     clearLine();
-    window->controls().portRates[2]->setCurrentIndex(3);
-    window->controls().portRates[1]->setCurrentIndex(-1); // nothing chosen
+    window->controls().portRates.player->setCurrentIndex(3);
+    window->controls().portRates.projector->setCurrentIndex(-1); // nothing chosen
     QTest::mouseClick(ui().baudRates, Qt::LeftButton);
     expectFrames({ { std::string(BEGIN_FRAME), 50 }, { "AD66778866960001BD", 100 + 100 },
         { "AD66778866115204BD", 100 }, { "AD66778866960005BD", 100 }, { std::string(COMMIT_FRAME), 100 },
@@ -465,7 +465,7 @@ TEST_F(OperationsTest, RepliesAreShownWhileAnOperationRuns)
     EXPECT_TRUE(replied);
     EXPECT_TRUE(shownDuringTheOperation);
     EXPECT_TRUE(feedback->text().startsWith(QStringLiteral("01 77 88 02 \r\n面板地址为：01\r\n")));
-    EXPECT_EQ(window->controls().portRates[0]->currentText(), QStringLiteral("38400"));
+    EXPECT_EQ(window->controls().portRates.sequencer->currentText(), QStringLiteral("38400"));
 }
 
 TEST_F(OperationsTest, WriteAgainstAClosedLinkReportsTheFailure)

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
         LineCase { "rates_by_item",
             "rates --player 115200 --sequencer 9600 --amplifier 38400 --projector 19200", nullptr,
             [](const CliOptions &o) {
-                EXPECT_EQ(o.rates, (std::array<int, 4> { 0, 1, 3, 2 }));
+                EXPECT_EQ(o.rates, (velmora::DevicePorts<int> { .sequencer = 0, .projector = 1, .player = 3, .amplifier = 2 }));
             } },
         LineCase { "interval_item", "interval FE --device /dev/ttyUSB0", nullptr,
             [](const CliOptions &o) {

@@ -302,10 +302,10 @@ TEST_F(SimEndToEndTest, EraseIntervalAndRatesChangeTheSimulatorAsSent)
     EXPECT_EQ(interval.settings.at(QStringLiteral("data interval")), QStringLiteral("2A (42)"));
 
     // One rate per port, each different, so that a mixed-up port id shows.
-    ui().portRates[0]->setCurrentIndex(1);
-    ui().portRates[1]->setCurrentIndex(2);
-    ui().portRates[2]->setCurrentIndex(3);
-    ui().portRates[3]->setCurrentIndex(0);
+    ui().portRates.sequencer->setCurrentIndex(1);
+    ui().portRates.projector->setCurrentIndex(2);
+    ui().portRates.player->setCurrentIndex(3);
+    ui().portRates.amplifier->setCurrentIndex(0);
     EXPECT_EQ(run(ui().baudRates).size(), 2);
     const PrintedTable rates = nextTable(3);
     EXPECT_EQ(rates.settings.at(QStringLiteral("sequencer port rate")), QStringLiteral("19200"));

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, IntervalTable,
 // Baud rates.
 struct RatesCase {
     Case base;
-    std::array<int, 4> indexes;
+    DevicePorts<int> indexes;
 };
 
 class RatesTable : public ::testing::TestWithParam<RatesCase> { };
@@ -255,15 +255,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, RatesTable,
                             { pause(100) }, sent("AD66778866960004BD"), { pause(100) },
                             sent("AD66778866960005BD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
                             sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
-            { 0, 0, 0, 0 } },
+            { .sequencer = 0, .projector = 0, .player = 0, .amplifier = 0 } },
         RatesCase {
             { "nothing_chosen_for_the_projector", {}, kCompleted,
                 join({ { kAskRates, "busy", pause(50) }, sent(BEGIN_FRAME), { pause(50) },
                     sent("AD66778866384001BD"), { pause(100), pause(100) }, sent("AD66778866115204BD"),
                     { pause(100) }, sent("AD66778866192005BD"), { pause(100) }, sent(COMMIT_FRAME),
                     { pause(100) }, sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
-            { 2, -1, 3, 1 } },
-        RatesCase { { "declined", { { false } }, Kind::Declined, { kAskRates } }, { 0, 0, 0, 0 } }),
+            { .sequencer = 2, .projector = -1, .player = 3, .amplifier = 1 } },
+        RatesCase { { "declined", { { false } }, Kind::Declined, { kAskRates } },
+            { .sequencer = 0, .projector = 0, .player = 0, .amplifier = 0 } }),
     [](const auto &info) { return std::string(info.param.base.name); });
 
 // Write.
@@ -464,7 +465,9 @@ TEST_P(InterruptTable, LineAndResult)
     case Op::Write: result = operations.writeLearnedData(request); break;
     case Op::Erase: result = operations.eraseData(); break;
     case Op::Interval: result = operations.setDataInterval("64"); break;
-    case Op::Rates: result = operations.setBaudRates({ 0, -1, -1, -1 }); break;
+    case Op::Rates:
+        result = operations.setBaudRates({ .sequencer = 0, .projector = -1, .player = -1, .amplifier = -1 });
+        break;
     }
     std::vector<std::string> expected;
     for (const std::string_view text : c.line)
@@ -523,7 +526,8 @@ TEST(Operations, OneAtATime)
     transmission.pause = [&](int) {
         if (nested.empty()) {
             nested.push_back(endOf(engine->eraseData()));
-            nested.push_back(endOf(engine->setBaudRates({ 0, 0, 0, 0 })));
+            nested.push_back(
+                endOf(engine->setBaudRates({ .sequencer = 0, .projector = 0, .player = 0, .amplifier = 0 })));
         }
     };
     ControllerOperations operations(transmission, recorder);

@@ -69,7 +69,7 @@ TEST_F(SimState, SessionWithoutCommitChangesNothing)
     EXPECT_TRUE(command(2).empty());
     EXPECT_EQ(state.table().binding, 1);
     EXPECT_FALSE(state.table().interval);
-    EXPECT_FALSE(state.table().rates[3]);
+    EXPECT_FALSE(state.table().rates.amplifier);
 }
 
 TEST_F(SimState, LaterWriteReplacesTheWholeTable)
@@ -91,7 +91,7 @@ TEST_F(SimState, EraseTakesEffectAtOnceAndKeepsPortSettings)
     send(end);
     EXPECT_EQ(state.table().binding, 3);
     EXPECT_EQ(state.table().interval, 0x20);
-    EXPECT_EQ(state.table().rates[1], 19200);
+    EXPECT_EQ(state.table().rates.projector, 19200);
 }
 
 TEST_F(SimState, EraseDropsCommandsStagedBeforeIt)
@@ -108,10 +108,9 @@ TEST_F(SimState, SettingSessionsLeaveTheCommandsAlone)
         makeBaudFrame(3, 0x05), commit, end });
     EXPECT_EQ(command(7), Bytes { 0x07 });
     EXPECT_EQ(state.table().interval, 0xFE);
-    EXPECT_EQ(state.table().rates[0], 9600);
-    EXPECT_EQ(state.table().rates[1], 19200);
-    EXPECT_EQ(state.table().rates[2], 38400);
-    EXPECT_EQ(state.table().rates[3], 115200);
+    EXPECT_EQ(state.table().rates,
+        (DevicePorts<std::optional<int>> {
+            .sequencer = 9600, .projector = 19200, .player = 38400, .amplifier = 115200 }));
 }
 
 TEST_F(SimState, FramesOutsideASessionAreIgnored)
@@ -159,7 +158,7 @@ TEST(SimText, TableListsEverySlotAndSetting)
     ControllerTable table;
     table.commands[0] = { 0x01 };
     table.binding = 1;
-    table.rates[2] = 38400;
+    table.rates.player = 38400;
     const auto lines = tableLines(table);
     ASSERT_EQ(lines.size(), 1 + kSlotCount + 2 + 4);
     EXPECT_EQ(lines[1], "  01 时序器 通道1开: 01");

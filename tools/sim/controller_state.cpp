@@ -3,15 +3,16 @@
 #include "model/command_text.h"
 #include "model/slot_table.h"
 
-#include <algorithm>
-
 namespace velmora::sim {
 
 namespace {
 
-constexpr std::array<int, kDevicePortCount> kPortIds { 0x01, 0x02, 0x04, 0x05 };
-constexpr std::array<const char *, kDevicePortCount> kPortNames { "sequencer", "projector", "player",
-    "amplifier" };
+constexpr DevicePorts<int> kPortIds {
+    .sequencer = 0x01, .projector = 0x02, .player = 0x04, .amplifier = 0x05
+};
+constexpr DevicePorts<const char *> kPortNames {
+    .sequencer = "sequencer", .projector = "projector", .player = "player", .amplifier = "amplifier"
+};
 
 std::string staged(bool replaced)
 {
@@ -20,17 +21,18 @@ std::string staged(bool replaced)
 
 } // namespace
 
-int devicePortIndex(int portId)
+std::optional<DevicePort> devicePortOf(int portId)
 {
-    const auto it = std::find(kPortIds.begin(), kPortIds.end(), portId);
-    return it == kPortIds.end() ? -1 : static_cast<int>(it - kPortIds.begin());
+    for (const DevicePort port : kDevicePorts) {
+        if (kPortIds[port] == portId)
+            return port;
+    }
+    return std::nullopt;
 }
 
-const char *devicePortName(int index)
+const char *devicePortName(DevicePort port)
 {
-    return index >= 0 && index < static_cast<int>(kDevicePortCount)
-        ? kPortNames[static_cast<std::size_t>(index)]
-        : "unknown";
+    return kPortNames[port];
 }
 
 int tablePosition(int slotNumber)
@@ -79,10 +81,10 @@ std::string ControllerState::apply(const Frame &frame)
         return staged(replaced);
     }
     case FrameKind::Baud: {
-        const int port = devicePortIndex(frame.portId);
-        if (port < 0)
+        const std::optional<DevicePort> port = devicePortOf(frame.portId);
+        if (!port)
             return "ignored: no such device port";
-        auto &rate = m_staged.rates[static_cast<std::size_t>(port)];
+        auto &rate = m_staged.rates[*port];
         const bool replaced = rate.has_value();
         rate = frame.baudRate;
         m_staged.count += replaced ? 0 : 1;
@@ -133,10 +135,10 @@ std::string ControllerState::commit()
         m_table.interval = m_staged.interval;
         parts.emplace_back("data interval");
     }
-    for (std::size_t i = 0; i < kDevicePortCount; ++i)
-        if (m_staged.rates[i]) {
-            m_table.rates[i] = m_staged.rates[i];
-            parts.push_back(std::string(kPortNames[i]) + " port rate");
+    for (const DevicePort port : kDevicePorts)
+        if (m_staged.rates[port]) {
+            m_table.rates[port] = m_staged.rates[port];
+            parts.push_back(std::string(devicePortName(port)) + " port rate");
         }
     m_staged = {};
     if (parts.empty())

@@ -15,6 +15,7 @@
 // holds no command afterwards. A session with only interval or baud frames
 // leaves the commands as they are.
 
+#include "model/device_ports.h"
 #include "model/slot_table.h"
 #include "tools/sim/frame_decoder.h"
 
@@ -27,13 +28,11 @@
 
 namespace velmora::sim {
 
-inline constexpr std::size_t kDevicePortCount = 4;
-
-// 0..3 for the port ids 0x01, 0x02, 0x04, 0x05 (sequencer, projector,
-// player, amplifier), -1 for anything else.
-int devicePortIndex(int portId);
-// "sequencer", "projector", "player" or "amplifier" for an index 0..3.
-const char *devicePortName(int index);
+// The port of the ids 0x01, 0x02, 0x04, 0x05 (sequencer, projector, player,
+// amplifier), none for anything else.
+std::optional<DevicePort> devicePortOf(int portId);
+// "sequencer", "projector", "player" or "amplifier".
+const char *devicePortName(DevicePort port);
 
 // Position of a slot in table order (0..77 for slots 1..78, 78 for the
 // handshake slot), -1 for a number that is no slot.
@@ -43,7 +42,7 @@ struct ControllerTable {
     std::array<Bytes, kSlotCount> commands; // table order; empty means no command
     std::optional<int> binding; // extension port index 0..3
     std::optional<int> interval; // 0x00..0xFE
-    std::array<std::optional<int>, kDevicePortCount> rates;
+    DevicePorts<std::optional<int>> rates;
 };
 
 class ControllerState {
@@ -60,7 +59,7 @@ private:
         std::array<std::optional<Bytes>, kSlotCount> commands;
         std::optional<int> binding;
         std::optional<int> interval;
-        std::array<std::optional<int>, kDevicePortCount> rates;
+        DevicePorts<std::optional<int>> rates;
         std::size_t count = 0;
     };
 

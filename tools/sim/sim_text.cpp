@@ -86,9 +86,11 @@ std::string describe(const Frame &frame)
     }
     case FrameKind::Interval:
         return "INTERVAL " + toHex2(frame.interval) + " (" + std::to_string(frame.interval) + ")";
-    case FrameKind::Baud:
-        return "BAUD " + std::to_string(frame.baudRate) + " -> "
-            + devicePortName(devicePortIndex(frame.portId)) + " port (" + toHex2(frame.portId) + ")";
+    case FrameKind::Baud: {
+        const std::optional<DevicePort> port = devicePortOf(frame.portId);
+        return "BAUD " + std::to_string(frame.baudRate) + " -> " + (port ? devicePortName(*port) : "unknown")
+            + " port (" + toHex2(frame.portId) + ")";
+    }
     }
     return "?";
 }
@@ -116,9 +118,9 @@ std::vector<std::string> tableLines(const ControllerTable &table)
     lines.push_back("  data interval: "
         + (table.interval ? toHex2(*table.interval) + " (" + std::to_string(*table.interval) + ")"
                           : std::string("not set")));
-    for (std::size_t i = 0; i < kDevicePortCount; ++i)
-        lines.push_back(std::string("  ") + devicePortName(static_cast<int>(i))
-            + " port rate: " + (table.rates[i] ? std::to_string(*table.rates[i]) : std::string("not set")));
+    for (const DevicePort port : kDevicePorts)
+        lines.push_back(std::string("  ") + devicePortName(port) + " port rate: "
+            + (table.rates[port] ? std::to_string(*table.rates[port]) : std::string("not set")));
     return lines;
 }
 
