@@ -154,8 +154,8 @@ ControllerSession::ControllerSession(OperationFrontEnd &frontEnd, SessionSetup s
     m_operations = std::make_unique<ControllerOperations>(std::move(transmission), *m_observer);
     m_logClock.start();
 
-    connect(m_link, &SerialLink::byteReceived, m_reply, &ReplyDisplay::showReceivedByte);
-    connect(m_link, &SerialLink::byteReceived, this, &ControllerSession::logReceivedByte);
+    // One hop per byte: the display, then the log, in that order.
+    connect(m_link, &SerialLink::byteReceived, this, &ControllerSession::receiveByte);
     connect(m_timer, &QuietTimer::tick, m_reply, &ReplyDisplay::endReply);
     connect(m_reply, &ReplyDisplay::appended, this, &ControllerSession::replyText);
     connect(m_reply, &ReplyDisplay::sequencerRateChosen, this, &ControllerSession::sequencerRateChosen);
@@ -377,6 +377,12 @@ void ControllerSession::logBytes(int direction, QByteArrayView bytes, qint64 ms)
         m_logFailed = true;
         emit logNotWritten(m_log->file(), written.reason());
     }
+}
+
+void ControllerSession::receiveByte(int value)
+{
+    m_reply->showReceivedByte(value);
+    logReceivedByte(value);
 }
 
 void ControllerSession::logReceivedByte(int value)

@@ -158,6 +158,7 @@ private:
     void record(const RecordEntry &entry);
     void logNote(const QString &text, const QDateTime &at = QDateTime::currentDateTime());
     void logBytes(int direction, QByteArrayView bytes, qint64 ms);
+    void receiveByte(int value);
     void logReceivedByte(int value);
     void logReplyPart();
     void watchForReturn(const QString &device);
