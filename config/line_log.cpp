@@ -55,6 +55,18 @@ Result<void, FileError> LineLog::note(const QString &port, const QString &text, 
 Result<void, FileError> LineLog::bytes(
     const QString &port, qint64 ms, Direction direction, QByteArrayView bytes)
 {
+    return appendUtf8(bytesLine(port, ms, direction, bytes));
+}
+
+Result<void, FileError> LineLog::lines(QByteArrayView utf8Lines)
+{
+    if (utf8Lines.isEmpty())
+        return {};
+    return appendUtf8(utf8Lines);
+}
+
+QByteArray LineLog::bytesLine(const QString &port, qint64 ms, Direction direction, QByteArrayView bytes)
+{
     // Put together piece by piece: a port's name is no pattern (a "%2" in a
     // device's name stays as it is).
     const QString time = QString::number(ms).rightJustified(8, QLatin1Char(' '));
@@ -69,19 +81,23 @@ Result<void, FileError> LineLog::bytes(
         .append(QLatin1Char(' '))
         .append(hexAndAscii(bytes))
         .append(QLatin1String("\r\n"));
-    return appendLine(line);
+    return line.toUtf8();
 }
 
 Result<void, FileError> LineLog::appendLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8();
+    return appendUtf8(line.toUtf8());
+}
+
+Result<void, FileError> LineLog::appendUtf8(QByteArrayView bytes)
+{
     const std::lock_guard lock(m_mutex);
     // Opened at the first line, so that a log that stays empty is never made.
     if (!m_out.isOpen()) {
         if (auto opened = m_out.open(fsPath(m_file), "\xEF\xBB\xBF"); !opened)
             return opened;
     }
-    return m_out.append(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return m_out.append(std::string_view(bytes.data(), std::size_t(bytes.size())));
 }
 
 } // namespace velmora
