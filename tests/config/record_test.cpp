@@ -244,12 +244,13 @@ TEST_P(LogLineTest, WrittenAloneOrTogether)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LogLineTest,
-    ::testing::Values(LogLineCase { "received", QStringLiteral("端口 3"), 312, LineLog::Direction::Received,
-                          QByteArray("\x01\x77\x88\x02", 4), "端口 3      312 ms 收到 01 77 88 02 |.w..|\r\n" },
+    ::testing::Values(
+        LogLineCase { "received", QStringLiteral("端口 3"), 312, LineLog::Direction::Received,
+            QByteArray("\x01\x77\x88\x02", 4), "端口 3      312 ms 收到 01 77 88 02 |.w..|\r\n" },
         LogLineCase { "sent_wide_time", QStringLiteral("/dev/ttyUSB0"), 123456789, LineLog::Direction::Sent,
             QByteArray("AB"), "/dev/ttyUSB0 123456789 ms 发送 41 42 |AB|\r\n" },
-        LogLineCase { "later_part", QStringLiteral("端口 12"), 0, LineLog::Direction::ReceivedOn, QByteArray("~"),
-            "端口 12        0 ms 续收 7E |~|\r\n" },
+        LogLineCase { "later_part", QStringLiteral("端口 12"), 0, LineLog::Direction::ReceivedOn,
+            QByteArray("~"), "端口 12        0 ms 续收 7E |~|\r\n" },
         LogLineCase { "not_sent", QStringLiteral("端口 1"), 5, LineLog::Direction::NotSent, QByteArray(),
             "端口 1        5 ms 未发出 ||\r\n" },
         // A device's name is taken as it is, never as a pattern.
