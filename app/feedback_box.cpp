@@ -42,6 +42,9 @@ int gbkLength(QStringView text)
 
 QString normalisedBreaks(QString text)
 {
+    // Most pieces (a received byte's text) hold no CR: nothing to look for.
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;

@@ -41,6 +41,12 @@ public:
     // A heading: "# ", the local time with its offset, the port and the text.
     Result<void, FileError> note(const QString &port, const QString &text, const QDateTime &at);
     Result<void, FileError> bytes(const QString &port, qint64 ms, Direction direction, QByteArrayView bytes);
+    // Lines made by bytesLine, written as one piece: a flood's parts go in
+    // together, each line still whole.
+    Result<void, FileError> lines(QByteArrayView utf8Lines);
+
+    // The line bytes() writes, as UTF-8 with its CR LF.
+    static QByteArray bytesLine(const QString &port, qint64 ms, Direction direction, QByteArrayView bytes);
 
     // What a log line says of the bytes: hex pairs, then "|" the ASCII
     // reading "|", where every byte outside 0x20..0x7E reads ".".
@@ -48,6 +54,7 @@ public:
 
 private:
     Result<void, FileError> appendLine(const QString &line);
+    Result<void, FileError> appendUtf8(QByteArrayView bytes);
 
     QString m_file;
     std::mutex m_mutex;

@@ -26,6 +26,10 @@ namespace {
 // How long one turn of the event loop raises received bytes before it lets
 // other events in.
 constexpr qint64 kDeliverySliceNs = 10'000'000;
+// The clock is read once per this many bytes: reading it for every byte
+// cost as much as a handler, and a few bytes more overrun the slice by
+// microseconds only.
+constexpr std::size_t kBytesPerClockRead = 32;
 
 QSerialPort::StopBits stopBitsFromCode(int code)
 {
@@ -498,7 +502,8 @@ void SerialLink::deliver()
         // A flood (megabytes queued while the handlers were busy) must not
         // hold the thread: after one slice the rest waits its turn behind
         // timers, input and repaints, still in order.
-        if (m_deliverPos < m_delivering.size() && slice.nsecsElapsed() > kDeliverySliceNs) {
+        if (m_deliverPos % kBytesPerClockRead == 0 && m_deliverPos < m_delivering.size()
+            && slice.nsecsElapsed() > kDeliverySliceNs) {
             m_resume->start();
             return;
         }

@@ -21,6 +21,10 @@ constexpr int kReturnWatchMs = 1000;
 // A long reply goes into the log in parts of this many bytes, so that a
 // flood without a pause is logged as it comes rather than held.
 constexpr qsizetype kReplyPartBytes = 256;
+// A reply's parts are written together when it ends (the quiet timer ends
+// one within a period or so even in a flood), or once they come to this
+// much: one write for many lines instead of one each.
+constexpr qsizetype kHeldLogBytes = 64 * 1024;
 
 bool isSlotFrame(const std::vector<std::uint8_t> &bytes)
 {
@@ -154,13 +158,14 @@ ControllerSession::ControllerSession(OperationFrontEnd &frontEnd, SessionSetup s
     m_operations = std::make_unique<ControllerOperations>(std::move(transmission), *m_observer);
     m_logClock.start();
 
-    connect(m_link, &SerialLink::byteReceived, m_reply, &ReplyDisplay::showReceivedByte);
-    connect(m_link, &SerialLink::byteReceived, this, &ControllerSession::logReceivedByte);
+    // One hop per byte: the display, then the log, in that order.
+    connect(m_link, &SerialLink::byteReceived, this, &ControllerSession::receiveByte);
     connect(m_timer, &QuietTimer::tick, m_reply, &ReplyDisplay::endReply);
     connect(m_reply, &ReplyDisplay::appended, this, &ControllerSession::replyText);
     connect(m_reply, &ReplyDisplay::sequencerRateChosen, this, &ControllerSession::sequencerRateChosen);
     connect(m_reply, &ReplyDisplay::replyEnded, this, [this] {
         logReplyPart();
+        writeHeldLines();
         m_replyGoesOn = false;
     });
 
@@ -183,7 +188,16 @@ ControllerSession::ControllerSession(OperationFrontEnd &frontEnd, SessionSetup s
     });
 }
 
-ControllerSession::~ControllerSession() = default;
+ControllerSession::~ControllerSession()
+{
+    writeHeldLines();
+}
+
+void ControllerSession::setLineLog(std::shared_ptr<LineLog> log)
+{
+    writeHeldLines();
+    m_log = std::move(log);
+}
 
 Result<PortEntry, StartError> ControllerSession::start(int portNumber, int baudRate)
 {
@@ -364,19 +378,38 @@ void ControllerSession::record(const RecordEntry &entry)
 
 void ControllerSession::logNote(const QString &text, const QDateTime &at)
 {
-    if (const auto written = m_log->note(portLabel(), text, at); !written && !m_logFailed) {
+    writeHeldLines();
+    logWritten(m_log->note(portLabel(), text, at));
+}
+
+void ControllerSession::logBytes(int direction, QByteArrayView bytes, qint64 ms)
+{
+    writeHeldLines();
+    logWritten(m_log->bytes(portLabel(), ms, LineLog::Direction(direction), bytes));
+}
+
+void ControllerSession::logWritten(const Result<void, FileError> &written)
+{
+    if (!written && !m_logFailed) {
         m_logFailed = true;
         emit logNotWritten(m_log->file(), written.reason());
     }
 }
 
-void ControllerSession::logBytes(int direction, QByteArrayView bytes, qint64 ms)
+// The reply's parts so far, before any later line of this port.
+void ControllerSession::writeHeldLines()
 {
-    const auto written = m_log->bytes(portLabel(), ms, LineLog::Direction(direction), bytes);
-    if (!written && !m_logFailed) {
-        m_logFailed = true;
-        emit logNotWritten(m_log->file(), written.reason());
-    }
+    if (m_heldLines.isEmpty() || !m_log)
+        return;
+    const auto written = m_log->lines(m_heldLines);
+    m_heldLines.clear();
+    logWritten(written);
+}
+
+void ControllerSession::receiveByte(int value)
+{
+    m_reply->showReceivedByte(value);
+    logReceivedByte(value);
 }
 
 void ControllerSession::logReceivedByte(int value)
@@ -396,9 +429,11 @@ void ControllerSession::logReplyPart()
 {
     if (!m_log || m_replyBytes.isEmpty())
         return;
-    logBytes(int(m_replyGoesOn ? LineLog::Direction::ReceivedOn : LineLog::Direction::Received), m_replyBytes,
-        m_replyMs);
+    m_heldLines += LineLog::bytesLine(portLabel(), m_replyMs,
+        m_replyGoesOn ? LineLog::Direction::ReceivedOn : LineLog::Direction::Received, m_replyBytes);
     m_replyBytes.clear();
+    if (m_heldLines.size() >= kHeldLogBytes)
+        writeHeldLines();
 }
 
 } // namespace velmora

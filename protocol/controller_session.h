@@ -115,7 +115,7 @@ public:
     // Where each operation that reached the line is recorded; empty: nowhere.
     void setRecordFile(const QString &file) { m_recordFile = file; }
     // The log of the line, possibly shared with other sessions; null: none.
-    void setLineLog(std::shared_ptr<LineLog> log) { m_log = std::move(log); }
+    void setLineLog(std::shared_ptr<LineLog> log);
     // The configuration file a write's table comes from, for the record.
     void setConfigurationSource(const QString &file) { m_source = file; }
     // Records an operation that never reached the line because its port did
@@ -158,6 +158,9 @@ private:
     void record(const RecordEntry &entry);
     void logNote(const QString &text, const QDateTime &at = QDateTime::currentDateTime());
     void logBytes(int direction, QByteArrayView bytes, qint64 ms);
+    void logWritten(const Result<void, FileError> &written);
+    void writeHeldLines();
+    void receiveByte(int value);
     void logReceivedByte(int value);
     void logReplyPart();
     void watchForReturn(const QString &device);
@@ -183,6 +186,7 @@ private:
     QByteArray m_replyBytes; // the reply under way, not yet logged
     qint64 m_replyMs = 0; // when its first unlogged byte came
     bool m_replyGoesOn = false; // a part of it is logged already
+    QByteArray m_heldLines; // its logged parts, not yet written (UTF-8)
     // Looks for a lost device once a second until it is back or a start
     // comes first.
     QTimer *m_returnWatch;

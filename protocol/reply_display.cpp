@@ -45,7 +45,9 @@ void ReplyDisplay::showReceivedByte(int value)
 {
     const QString &text = byteTexts()[std::size_t(value & 0xFF)];
     emit appended(text);
-    m_reply += text.toLatin1();
+    // Three ASCII characters: taken over one by one, no byte array made.
+    for (const QChar c : text)
+        m_reply += char(c.unicode());
     m_timer.setPeriod(kQuietPeriodMs);
 }
 

@@ -213,4 +213,49 @@ INSTANTIATE_TEST_SUITE_P(Bytes, LogReadingTest,
         ReadingCase { "nothing", QByteArray(), "||" }),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct LogLineCase {
+    const char *name;
+    QString port;
+    qint64 ms;
+    LineLog::Direction direction;
+    QByteArray bytes;
+    const char *line;
+};
+
+class LogLineTest : public ::testing::TestWithParam<LogLineCase> { };
+
+// The line as the file holds it, whether written alone or among others in
+// one piece.
+TEST_P(LogLineTest, WrittenAloneOrTogether)
+{
+    const LogLineCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray line(c.line);
+    EXPECT_EQ(LineLog::bytesLine(c.port, c.ms, c.direction, c.bytes), line);
+
+    LineLog alone(dir.filePath(QStringLiteral("alone.log")));
+    ASSERT_TRUE(alone.bytes(c.port, c.ms, c.direction, c.bytes));
+    EXPECT_EQ(readAll(alone.file()), "\xEF\xBB\xBF" + line);
+
+    LineLog together(dir.filePath(QStringLiteral("together.log")));
+    ASSERT_TRUE(together.lines(LineLog::bytesLine(c.port, c.ms, c.direction, c.bytes) + line));
+    EXPECT_EQ(readAll(together.file()), "\xEF\xBB\xBF" + line + line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LogLineTest,
+    ::testing::Values(
+        LogLineCase { "received", QStringLiteral("端口 3"), 312, LineLog::Direction::Received,
+            QByteArray("\x01\x77\x88\x02", 4), "端口 3      312 ms 收到 01 77 88 02 |.w..|\r\n" },
+        LogLineCase { "sent_wide_time", QStringLiteral("/dev/ttyUSB0"), 123456789, LineLog::Direction::Sent,
+            QByteArray("AB"), "/dev/ttyUSB0 123456789 ms 发送 41 42 |AB|\r\n" },
+        LogLineCase { "later_part", QStringLiteral("端口 12"), 0, LineLog::Direction::ReceivedOn,
+            QByteArray("~"), "端口 12        0 ms 续收 7E |~|\r\n" },
+        LogLineCase { "not_sent", QStringLiteral("端口 1"), 5, LineLog::Direction::NotSent, QByteArray(),
+            "端口 1        5 ms 未发出 ||\r\n" },
+        // A device's name is taken as it is, never as a pattern.
+        LogLineCase { "percent_in_device", QStringLiteral("/dev/tty%2%1"), 7, LineLog::Direction::Received,
+            QByteArray("\xFF", 1), "/dev/tty%2%1        7 ms 收到 FF |.|\r\n" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
