@@ -416,7 +416,7 @@ TEST_P(DeviceBytesTest, TheNamedDeviceOrARefusal)
     {
         const WorkingFolder working(scratch());
         status = std::string(c.command) == "send"
-            ? run(arguments({ "send", "0D", "--device", given(c.device) }))
+            ? run(arguments({ "send", "0D", "--device", given(c.device), "--seconds", "0" }))
             : run(arguments({ "erase", "--device", given(c.device), "--no-record" }));
     }
     EXPECT_EQ(status, c.status) << err();
