@@ -270,6 +270,11 @@ void ControllerSession::requestStop()
     m_operations->requestStop();
 }
 
+bool ControllerSession::stopRequested() const
+{
+    return m_operations->stopRequested();
+}
+
 void ControllerSession::endPendingReply()
 {
     if (m_timer->period() != 0)

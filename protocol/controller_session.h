@@ -108,6 +108,8 @@ public:
     // The running operation ends at its next step: no further slot, END_FRAME,
     // no further message.
     void requestStop();
+    // Whether a stop has been asked for since the running operation began.
+    bool stopRequested() const;
 
     // Ends the reply under way now, as the quiet timer would.
     void endPendingReply();

@@ -350,8 +350,9 @@ TEST_P(ValidationTest, StopsBeforeSendingAnything)
             + QString::fromUtf8(GetParam().failingText));
     EXPECT_EQ(boxes.seen()[0].caption, QStringLiteral("信息："));
     EXPECT_TRUE(boxes.seen()[0].hasCancel);
-    // Sending is synchronous: had anything been sent, it would be on the line now.
-    EXPECT_FALSE(controller.waitForBytes(1, 50ms));
+    // Sending is synchronous: had anything been handed to the line, it
+    // would be recorded by now.
+    EXPECT_TRUE(sentFrames.empty());
     EXPECT_TRUE(deviceButtonsEnabled());
     EXPECT_EQ(progress()->value(), 0);
 }
@@ -376,7 +377,7 @@ TEST_F(OperationsTest, CancelAtTheConfirmationSendsNothing)
     QTest::mouseClick(ui().writeData, Qt::LeftButton);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("确认写入"));
-    EXPECT_FALSE(controller.waitForBytes(1, 50ms));
+    EXPECT_TRUE(sentFrames.empty());
     EXPECT_TRUE(deviceButtonsEnabled());
     EXPECT_EQ(progress()->value(), 0);
 }

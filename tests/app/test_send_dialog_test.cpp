@@ -183,7 +183,7 @@ TEST_F(TestSendDialogTest, TheWindowsOwnPortIsRefused)
                 .arg(QString::fromStdString(controller.path())));
         EXPECT_EQ(part<QTreeWidget>(dialog, "回复列表")->topLevelItemCount(), 0);
     }));
-    EXPECT_FALSE(controller.waitForBytes(1, 50ms));
+    EXPECT_TRUE(controller.nothingArrived());
     EXPECT_TRUE(window->session().isOpen());
 }
 

@@ -116,6 +116,10 @@ protected:
                 : dir.filePath(QStringLiteral("no-such-device"));
         };
         context.watch = [this](ControllerSession &session) {
+            {
+                const std::lock_guard lock(mutex);
+                sessionOfThread[std::this_thread::get_id()] = &session;
+            }
             QObject::connect(&session, &ControllerSession::frameSent, &session,
                 [this](const std::vector<std::uint8_t> &bytes, bool sent) {
                     const std::lock_guard lock(mutex);
@@ -165,6 +169,7 @@ protected:
     std::unique_ptr<test::RecordingConsole> console;
     std::mutex mutex;
     std::map<std::thread::id, int> portOfThread;
+    std::map<std::thread::id, ControllerSession *> sessionOfThread;
     std::map<int, std::size_t> sentBytes;
     std::map<int, std::vector<int>> pauses;
     // Called in the port's thread at each of its pauses: the port, and how
@@ -276,15 +281,19 @@ TEST_P(BenchInterruptTest, EveryPortAsOne)
     const QString file = dir.filePath(QStringLiteral("bench.mbqdx"));
     ASSERT_TRUE(saveConfiguration(std::filesystem::path(file.toStdU16String()), values));
     // Every port stops at the chosen pause until all are there and port 1
-    // has asked for the interrupt, and leaves the main thread the time to
-    // pass it on: each port then takes it at its next pause, as a single
-    // port does.
+    // has asked for the interrupt, then handles its events until the stop
+    // has reached its session: each port takes it in that pause, as a
+    // single port takes Ctrl+C during a pause.
     std::atomic<int> arrived { 0 };
     std::atomic<bool> raised { false };
     const auto waitUntil = [](const std::function<bool()> &condition) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline)
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             std::this_thread::sleep_for(1ms);
+        }
+        return true;
     };
     onPause = [&](int port, int count) {
         if (count != c.atPause)
@@ -293,8 +302,16 @@ TEST_P(BenchInterruptTest, EveryPortAsOne)
         waitUntil([&] { return arrived == kControllers; });
         if (port == 1 && !raised.exchange(true))
             std::raise(SIGINT);
-        waitUntil([&] { return raised.load(); });
-        std::this_thread::sleep_for(100ms);
+        ControllerSession *session = nullptr;
+        {
+            const std::lock_guard lock(mutex);
+            session = sessionOfThread[std::this_thread::get_id()];
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            QCoreApplication::processEvents();
+            return session->stopRequested();
+        })) << "the stop never reached port "
+            << port;
     };
     EXPECT_EQ(run(QStringList { QStringLiteral("write"), file, QStringLiteral("--record"), record }
                   + ports({ 1, 2, 3 })),

@@ -113,7 +113,8 @@ protected:
         ASSERT_TRUE(controller.waitForBytes(expected.size(), 5s)) << err();
         EXPECT_EQ(controller.receivedBytes(), expected);
     }
-    bool lineSilent() const { return !controller.waitForBytes(1, 50ms); }
+    // The command has returned: whatever it wrote is on the line by now.
+    bool lineSilent() { return controller.nothingArrived(); }
 
     std::string out() const { return console ? console->outText.toStdString() : std::string(); }
     std::string err() const { return console ? console->errText.toStdString() : std::string(); }
@@ -415,7 +416,7 @@ TEST_P(DeviceBytesTest, TheNamedDeviceOrARefusal)
     {
         const WorkingFolder working(scratch());
         status = std::string(c.command) == "send"
-            ? run(arguments({ "send", "0D", "--device", given(c.device) }))
+            ? run(arguments({ "send", "0D", "--device", given(c.device), "--seconds", "0" }))
             : run(arguments({ "erase", "--device", given(c.device), "--no-record" }));
     }
     EXPECT_EQ(status, c.status) << err();

@@ -206,7 +206,7 @@ TEST_P(TestSendRefusal, SendsNothing)
     }
     EXPECT_FALSE(testSend.isListening());
     EXPECT_TRUE(deviceFree());
-    EXPECT_FALSE(device.waitForBytes(1, 50ms));
+    EXPECT_TRUE(device.nothingArrived());
     EXPECT_FALSE(reported.end);
 }
 
@@ -233,7 +233,7 @@ TEST_F(TestSendTest, TheControllerReachedThroughALinkIsRefused)
     const auto started = testSend.start({ 5, 9600, { 0x01 }, 60'000 });
     ASSERT_FALSE(started);
     EXPECT_EQ(started.reason().kind, TestSendFailure::Kind::ControllerPort);
-    EXPECT_FALSE(device.waitForBytes(1, 50ms));
+    EXPECT_TRUE(device.nothingArrived());
 }
 
 TEST(SameDevice, PathsAndLinks)

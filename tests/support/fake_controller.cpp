@@ -83,6 +83,21 @@ bool FakeController::waitForBytes(std::size_t count, std::chrono::milliseconds t
     return m_received.size() >= count;
 }
 
+bool FakeController::nothingArrived(std::chrono::milliseconds timeout)
+{
+    // No frame of the controller's and no command a test sends.
+    const Bytes marker { 0x00, 0xFF, 0x5A, 0xA5 };
+    if (!m_pty.writeFromSlave(marker) || !waitForBytes(marker.size(), timeout))
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (!std::equal(m_received.begin(), m_received.end(), marker.begin(), marker.end(),
+            [](const ReceivedByte &r, std::uint8_t b) { return r.value == b; }))
+        return false;
+    m_received.clear();
+    m_answeredUpTo = 0;
+    return true;
+}
+
 void FakeController::answer(const Bytes &command, const Bytes &answer)
 {
     std::lock_guard lock(m_mutex);

@@ -36,6 +36,12 @@ public:
     Bytes receivedBytes() const;
     // Waits until at least `count` bytes have arrived.
     bool waitForBytes(std::size_t count, std::chrono::milliseconds timeout) const;
+    // True when nothing the tool wrote to the line before this call has
+    // arrived, nor is still on its way: a marker written from the tool's end
+    // of the line follows whatever it wrote (the line keeps order), and once
+    // the marker is here alone, nothing came before it. The marker is then
+    // forgotten. False too when the marker does not come within the timeout.
+    bool nothingArrived(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool reply(const Bytes &bytes) { return m_pty.write(bytes); }
     // From now on, each time what arrived ends with `command`, `answer` is
     // sent back at once, as a device answers.

@@ -82,20 +82,34 @@ void PtyPair::closeMaster()
     closeFd(m_master);
 }
 
-bool PtyPair::write(const Bytes &bytes)
+namespace {
+
+bool writeAll(int fd, const Bytes &bytes, const char *what)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ADD_FAILURE() << failure("write to the master side");
+            ADD_FAILURE() << failure(what);
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+} // namespace
+
+bool PtyPair::write(const Bytes &bytes)
+{
+    return writeAll(m_master, bytes, "write to the master side");
+}
+
+bool PtyPair::writeFromSlave(const Bytes &bytes)
+{
+    return writeAll(m_slave, bytes, "write to the slave side");
 }
 
 Bytes PtyPair::read(std::size_t count, std::chrono::milliseconds timeout)

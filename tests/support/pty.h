@@ -32,6 +32,10 @@ public:
 
     // Writes every byte to the master side; false when a write fails.
     bool write(const Bytes &bytes);
+    // Writes every byte to the slave side through the pair's own
+    // descriptor, as the link would: they reach the master side after
+    // everything written there before.
+    bool writeFromSlave(const Bytes &bytes);
     // Reads from the master side until count bytes came or the timeout passed.
     Bytes read(std::size_t count, std::chrono::milliseconds timeout);
     // Waits up to the timeout for input on the master side and returns what
