@@ -131,7 +131,7 @@ protected:
                 std::filesystem::copy_file(fsPath(path("客厅 影院.mbqdx")), folder / "\xFF");
             named = path("\xEF\xBF\xBD");
             // As the command line hands it over: its bytes.
-            return { textOfBytes((folder / "\xFF").native()) };
+            return { textOfPath(folder / "\xFF") };
         }
         }
         return {};
