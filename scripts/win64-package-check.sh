@@ -7,10 +7,11 @@
 # "配置.qdx" beside velmora.exe, velmora-cli.exe starts.
 # The setup: a silent install for the current user; the installed files are
 # the zip's; both programs and the setup carry their icon and version
-# details; the Start-menu entry starts the program, which saves its
-# automatic file where it may write; a .mbqdx opened through the shell (as a
-# double-click does) opens in it; a silent uninstall leaves no program file,
-# shortcut or registration behind. With VELMORA_SIGN_CERT set, the setup,
+# details; the Start-menu entry starts the program, which keeps nothing
+# beside itself: its automatic file is in %LOCALAPPDATA%\velmora, where the
+# one an earlier version saved beside it has moved; a .mbqdx opened through
+# the shell (as a double-click does) opens in it; a silent uninstall leaves
+# no program file, shortcut or registration behind, and the user's settings. With VELMORA_SIGN_CERT set, the setup,
 # its uninstaller and both installed programs must carry a valid signature
 # from that certificate, and the zip's programs none (they were packed
 # without it); without it, nothing may be signed.
@@ -167,11 +168,19 @@ done
 
 # --- The Start-menu entry ---------------------------------------------------
 shortcut="$(winpath '%APPDATA%')\\Microsoft\\Windows\\Start Menu\\Programs\\Velmora.lnk"
+settings_win="$(winpath '%LOCALAPPDATA%')\\velmora"
+settings=$(unixpath "$settings_win")
+# What an earlier version saved beside the installed program.
+printf '[串口配置]\r\n端口号=7\r\n' | iconv -f UTF-8 -t GBK >"$installed/配置.qdx"
 if [ -f "$(unixpath "$shortcut")" ]; then
-    if open_and_close "$shortcut" "Velmora_V1.02$installed_win\\配置.qdx" "$out/setup-start-menu.png"; then
+    if open_and_close "$shortcut" "Velmora_V1.02$settings_win\\配置.qdx" "$out/setup-start-menu.png"; then
         pass "the Start-menu entry starts velmora (screenshot: $out/setup-start-menu.png)"
-        [ -f "$installed/配置.qdx" ] && pass "closed; 配置.qdx saved beside the installed velmora.exe" \
-            || fail "closing saved no 配置.qdx in $installed_win"
+        if [ -f "$settings/配置.qdx" ] && iconv -f GBK -t UTF-8 "$settings/配置.qdx" | grep -q '^端口号=7'; then
+            pass "closed; the earlier 配置.qdx moved to $settings_win and saved there"
+        else
+            fail "closing saved no 配置.qdx with the earlier settings in $settings_win"
+        fi
+        [ -e "$installed/配置.qdx" ] && fail "a 配置.qdx is still beside the installed velmora.exe"
     else
         fail "the Start-menu entry did not start velmora"
     fi
@@ -206,8 +215,9 @@ for _ in $(seq 120); do
     [ -e "$installed/uninstall.exe" ] || break
     sleep 0.5
 done
-left=$(cd "$installed" 2>/dev/null && find . -type f ! -name 配置.qdx | sort || true)
-[ -z "$left" ] && pass "uninstalled: no program file left (the user's 配置.qdx stays)" || fail "left behind: $left"
+left=$(cd "$installed" 2>/dev/null && find . -type f | sort || true)
+[ -z "$left" ] && pass "uninstalled: no program file left" || fail "left behind: $left"
+[ -f "$settings/配置.qdx" ] && pass "the user's 配置.qdx stays in $settings_win" || fail "the user's 配置.qdx went with the uninstall"
 [ -e "$(unixpath "$shortcut")" ] && fail "the Start-menu entry is still there"
 for key in "$classes\\Velmora.Configuration" 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\velmora'; do
     "$wine" reg query "$key" >/dev/null 2>&1 && fail "$key is still registered"
