@@ -24,7 +24,7 @@ constexpr qsizetype kReplyPartBytes = 256;
 // A reply's parts are written together when it ends (the quiet timer ends
 // one within a period or so even in a flood), or once they come to this
 // much: one write for many lines instead of one each.
-constexpr qsizetype kHeldLogBytes = 64 * 1024;
+constexpr qsizetype kHeldLogBytes = qsizetype(64) * 1024;
 
 bool isSlotFrame(const std::vector<std::uint8_t> &bytes)
 {

@@ -3,13 +3,13 @@
 // whatever the user answers, no content is lost without a choice.
 #include "app/main_window.h"
 #include "config/configuration.h"
+#include "config/file_locations.h"
 #include "config/file_replace.h"
 #include "model/slot_table.h"
 #include "support/modal.h"
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
