@@ -449,41 +449,90 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
     return kSuccess;
 }
 
-} // namespace
+// What every command's handler is given.
+struct Invocation {
+    const CliOptions &options;
+    const CliContext &context;
+    Console &console;
+    TerminalFrontEnd &frontEnd;
+};
 
-int runCommand(const CliOptions &options, const CliContext &context)
+int runHelp(const Invocation &call)
 {
-    Console &console = context.console ? *context.console : systemConsole();
-    switch (options.command) {
-    case Command::Help: console.out(helpText(options.helpTopic)); return kSuccess;
-    case Command::Version:
-        console.out(QStringLiteral("velmora-cli %1\n").arg(QCoreApplication::applicationVersion()));
-        return kSuccess;
-    default: break;
-    }
+    call.console.out(helpText(call.options.helpTopic));
+    return kSuccess;
+}
 
-    TerminalFrontEnd frontEnd(console);
-    if (options.command == Command::Ports) {
-        PortLister list = context.portList;
-        if (!list && !context.resolver) {
-            const auto folder = pinningFolder();
-            if (!folder) {
-                frontEnd.error(programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
-                return kPortFailed;
-            }
-            if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
-                frontEnd.error(problem);
-            list = defaultPortLister([folder = folder.value()] { return folder; });
+int runVersion(const Invocation &call)
+{
+    call.console.out(QStringLiteral("velmora-cli %1\n").arg(QCoreApplication::applicationVersion()));
+    return kSuccess;
+}
+
+int runPorts(const Invocation &call)
+{
+    PortLister list = call.context.portList;
+    if (!list && !call.context.resolver) {
+        const auto folder = pinningFolder();
+        if (!folder) {
+            call.frontEnd.error(programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
+            return kPortFailed;
         }
-        printPorts(console, list ? list() : QList<PortEntry> {}, options.tsv);
-        return kSuccess;
+        if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
+            call.frontEnd.error(problem);
+        list = defaultPortLister([folder = folder.value()] { return folder; });
     }
-    switch (options.command) {
-    case Command::Hex: return hex(options, console, frontEnd);
-    case Command::Show: return show(options, console, frontEnd);
-    case Command::Send: return send(options, context, console, frontEnd);
-    default: break;
+    printPorts(call.console, list ? list() : QList<PortEntry> {}, call.options.tsv);
+    return kSuccess;
+}
+
+int runHex(const Invocation &call)
+{
+    return hex(call.options, call.console, call.frontEnd);
+}
+
+int runShow(const Invocation &call)
+{
+    return show(call.options, call.console, call.frontEnd);
+}
+
+int runSend(const Invocation &call)
+{
+    return send(call.options, call.context, call.console, call.frontEnd);
+}
+
+int runOnTheLine(const Invocation &call);
+
+using Handler = int (*)(const Invocation &);
+
+// Every command has its handler here: a command added to the table without
+// one does not build (the switch has no default).
+Handler handlerOf(Command command)
+{
+    switch (command) {
+    case Command::Write:
+    case Command::Erase:
+    case Command::Interval:
+    case Command::Rates:
+    case Command::Listen: return runOnTheLine;
+    case Command::Ports: return runPorts;
+    case Command::Hex: return runHex;
+    case Command::Send: return runSend;
+    case Command::Show: return runShow;
+    case Command::Help: return runHelp;
+    case Command::Version: return runVersion;
     }
+    return nullptr;
+}
+
+// The controller operations and listen: the file's checks, the ports, then
+// one port or several.
+int runOnTheLine(const Invocation &call)
+{
+    const CliOptions &options = call.options;
+    const CliContext &context = call.context;
+    Console &console = call.console;
+    TerminalFrontEnd &frontEnd = call.frontEnd;
     Job job;
     job.command = options.command;
     const bool numbered = std::any_of(
@@ -610,6 +659,15 @@ int runCommand(const CliOptions &options, const CliContext &context)
     if (!result && result.reason().kind == OperationStop::Kind::Stopped)
         frontEnd.error(interruptedText(result.reason()));
     return operationStatus(result);
+}
+
+} // namespace
+
+int runCommand(const CliOptions &options, const CliContext &context)
+{
+    Console &console = context.console ? *context.console : systemConsole();
+    TerminalFrontEnd frontEnd(console);
+    return handlerOf(options.command)(Invocation { options, context, console, frontEnd });
 }
 
 int runCli(const QStringList &arguments, const CliContext &context)

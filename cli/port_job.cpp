@@ -17,8 +17,17 @@ OperationKind operationKind(Command command)
     case Command::Write: return OperationKind::Write;
     case Command::Interval: return OperationKind::Interval;
     case Command::Rates: return OperationKind::Rates;
-    default: return OperationKind::Erase;
+    case Command::Erase: break;
+    // Commands that are no operation are never recorded as one.
+    case Command::Listen:
+    case Command::Ports:
+    case Command::Hex:
+    case Command::Send:
+    case Command::Show:
+    case Command::Help:
+    case Command::Version: break;
     }
+    return OperationKind::Erase;
 }
 
 std::unique_ptr<ControllerSession> makeSession(
@@ -58,8 +67,17 @@ OperationResult runOperation(ControllerSession &session, const Job &job)
     case Command::Erase: return session.eraseData();
     case Command::Interval: return session.setDataInterval(job.interval);
     case Command::Rates: return session.setBaudRates(job.rates);
-    default: return failure(OperationStop {});
+    // No operation: nothing is sent, and the session says it is busy with
+    // nothing (never reached: these commands do not make a job).
+    case Command::Listen:
+    case Command::Ports:
+    case Command::Hex:
+    case Command::Send:
+    case Command::Show:
+    case Command::Help:
+    case Command::Version: break;
     }
+    return failure(OperationStop {});
 }
 
 QString frameText(const std::vector<std::uint8_t> &bytes, bool sent)
