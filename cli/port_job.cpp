@@ -17,8 +17,8 @@ OperationKind operationKind(Command command)
     case Command::Write: return OperationKind::Write;
     case Command::Interval: return OperationKind::Interval;
     case Command::Rates: return OperationKind::Rates;
-    case Command::Erase: break;
-    // Commands that are no operation are never recorded as one.
+    // Erase, and the commands that are no operation (never recorded as one).
+    case Command::Erase:
     case Command::Listen:
     case Command::Ports:
     case Command::Hex:
