@@ -2,7 +2,7 @@
 
 #include "app/file_dialog.h"
 #include "app/leftover_copy.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "config/file_locations.h"
 #include "config/file_replace.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -22,7 +22,7 @@
 #include "model/slot_table.h"
 #include "model/text_to_int.h"
 #include "protocol/controller_session.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 #include "resources/app_resources.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/port_menu.h"
 
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -6,7 +6,7 @@
 #include "config/line_log.h"
 #include "config/operation_record.h"
 #include "protocol/controller_session.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "app/port_menu.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 #include "protocol/test_send.h"
 
 #include <QComboBox>

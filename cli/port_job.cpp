@@ -11,14 +11,13 @@ QString PortChoice::label() const
     return device.isEmpty() ? QStringLiteral("端口 %1").arg(number) : device;
 }
 
-OperationKind operationKind(Command command)
+std::optional<OperationKind> operationKind(Command command)
 {
     switch (command) {
     case Command::Write: return OperationKind::Write;
+    case Command::Erase: return OperationKind::Erase;
     case Command::Interval: return OperationKind::Interval;
     case Command::Rates: return OperationKind::Rates;
-    // Erase, and the commands that are no operation (never recorded as one).
-    case Command::Erase:
     case Command::Listen:
     case Command::Ports:
     case Command::Hex:
@@ -27,7 +26,7 @@ OperationKind operationKind(Command command)
     case Command::Help:
     case Command::Version: break;
     }
-    return OperationKind::Erase;
+    return std::nullopt;
 }
 
 std::unique_ptr<ControllerSession> makeSession(
@@ -54,28 +53,23 @@ Result<PortEntry, QString> openPort(ControllerSession &session, const Job &job, 
     const auto started = session.start(port.number, port.rate);
     if (started)
         return started.value();
-    if (job.command != Command::Listen)
-        session.recordNotOpened(operationKind(job.command), started.reason(),
-            job.command == Command::Write ? &job.request : nullptr);
+    if (const auto kind = operationKind(job.command))
+        session.recordNotOpened(
+            *kind, started.reason(), job.command == Command::Write ? &job.request : nullptr);
     return failure(QStringLiteral("串口打不开：") + startFailureText(started.reason(), port.naming()));
 }
 
 OperationResult runOperation(ControllerSession &session, const Job &job)
 {
-    switch (job.command) {
-    case Command::Write: return session.writeLearnedData(job.request);
-    case Command::Erase: return session.eraseData();
-    case Command::Interval: return session.setDataInterval(job.interval);
-    case Command::Rates: return session.setBaudRates(job.rates);
-    // No operation: nothing is sent, and the session says it is busy with
-    // nothing (never reached: these commands do not make a job).
-    case Command::Listen:
-    case Command::Ports:
-    case Command::Hex:
-    case Command::Send:
-    case Command::Show:
-    case Command::Help:
-    case Command::Version: break;
+    const auto kind = operationKind(job.command);
+    // Listen makes no operation: nothing is sent.
+    if (!kind)
+        return failure(OperationStop {});
+    switch (*kind) {
+    case OperationKind::Write: return session.writeLearnedData(job.request);
+    case OperationKind::Erase: return session.eraseData();
+    case OperationKind::Interval: return session.setDataInterval(job.interval);
+    case OperationKind::Rates: return session.setBaudRates(job.rates);
     }
     return failure(OperationStop {});
 }

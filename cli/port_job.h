@@ -8,7 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "protocol/controller_session.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 
 #include <QString>
 
@@ -45,7 +45,8 @@ struct PortChoice {
     QString label() const;
 };
 
-OperationKind operationKind(Command command);
+// The operation a command runs; none for the commands that run none.
+std::optional<OperationKind> operationKind(Command command);
 
 // A session for the port, with the job's record, log and source.
 std::unique_ptr<ControllerSession> makeSession(

@@ -15,7 +15,7 @@
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 #include "protocol/frames.h"
 #include "protocol/reply_display.h"
 #include "support/fake_controller.h"

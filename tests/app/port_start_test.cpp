@@ -5,7 +5,7 @@
 #include "link/lock_files.h"
 #include "link/serial_link.h"
 #include "protocol/controller_session.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 #include "support/modal.h"
 #include "support/pty.h"
 

@@ -12,7 +12,7 @@
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 #include "protocol/frames.h"
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"

@@ -2,7 +2,7 @@
 // names what the user gave (the port number and the device it reached, or
 // the device alone) and the system's own words where there are some.
 
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/failure_texts.h"
+#include "texts/failure_texts.h"
 
 #include <QStringList>
 
