@@ -22,8 +22,8 @@
 #include "model/slot_table.h"
 #include "model/text_to_int.h"
 #include "protocol/controller_session.h"
-#include "texts/failure_texts.h"
 #include "resources/app_resources.h"
+#include "texts/failure_texts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

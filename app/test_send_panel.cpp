@@ -3,8 +3,8 @@
 #include "app/port_menu.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
-#include "texts/failure_texts.h"
 #include "protocol/test_send.h"
+#include "texts/failure_texts.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -14,10 +14,10 @@
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
 #include "protocol/controller_session.h"
-#include "texts/failure_texts.h"
 #include "protocol/reply_display.h"
 #include "protocol/termination_request.h"
 #include "protocol/test_send.h"
+#include "texts/failure_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,13 +15,13 @@
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
-#include "texts/failure_texts.h"
 #include "protocol/frames.h"
 #include "protocol/reply_display.h"
 #include "support/fake_controller.h"
 #include "support/loaded.h"
 #include "support/modal.h"
 #include "support/record_file.h"
+#include "texts/failure_texts.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -5,9 +5,9 @@
 #include "link/lock_files.h"
 #include "link/serial_link.h"
 #include "protocol/controller_session.h"
-#include "texts/failure_texts.h"
 #include "support/modal.h"
 #include "support/pty.h"
+#include "texts/failure_texts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -12,13 +12,13 @@
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
-#include "texts/failure_texts.h"
 #include "protocol/frames.h"
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"
 #include "support/gbk.h"
 #include "support/loaded.h"
 #include "support/modal.h"
+#include "texts/failure_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
