@@ -1,5 +1,7 @@
 #include "app/operation_front_end.h"
 
+#include "texts/controller_texts.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -33,16 +35,18 @@ bool WindowFrontEnd::closingNow() const
 
 bool WindowFrontEnd::ask(const OperationMessage &message)
 {
-    if (message.role == MessageRole::Completion && closingNow())
+    if (message.role() == MessageRole::Completion && closingNow())
         return false;
-    return showMessageBox(message.text, message.caption, true);
+    const MessageWords words = messageWords(message);
+    return showMessageBox(words.text, words.caption, true);
 }
 
 void WindowFrontEnd::tell(const OperationMessage &message)
 {
-    if ((message.role == MessageRole::Completion || message.role == MessageRole::Failure) && closingNow())
+    if ((message.role() == MessageRole::Completion || message.role() == MessageRole::Failure) && closingNow())
         return;
-    showMessageBox(message.text, message.caption, false);
+    const MessageWords words = messageWords(message);
+    showMessageBox(words.text, words.caption, false);
 }
 
 void WindowFrontEnd::setProgress(int position)

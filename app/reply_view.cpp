@@ -2,6 +2,7 @@
 
 #include "app/feedback_box.h"
 #include "protocol/controller_session.h"
+#include "texts/controller_texts.h"
 
 #include <QComboBox>
 
@@ -12,10 +13,14 @@ namespace velmora {
 void showReplies(ControllerSession &session, FeedbackBox *feedback, QComboBox *sequencerRates)
 {
     QObject::connect(&session, &ControllerSession::replyText, feedback, &FeedbackBox::appendText);
-    QObject::connect(
-        &session, &ControllerSession::sequencerRateChosen, sequencerRates, [sequencerRates](int index) {
+    QObject::connect(&session, &ControllerSession::panelReported, feedback,
+        [feedback, sequencerRates](const PanelReport &report) {
+            feedback->appendText(panelReportText(report));
+            if (!report.mode)
+                return;
             // An index past the last item selects the last item.
-            sequencerRates->setCurrentIndex(std::min(index, sequencerRates->count() - 1));
+            sequencerRates->setCurrentIndex(
+                std::min(sequencerRateIndex(*report.mode), sequencerRates->count() - 1));
         });
 }
 

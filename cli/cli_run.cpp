@@ -17,6 +17,7 @@
 #include "protocol/reply_display.h"
 #include "protocol/termination_request.h"
 #include "protocol/test_send.h"
+#include "texts/controller_texts.h"
 #include "texts/failure_texts.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ public:
 
     bool ask(const OperationMessage &message) override
     {
-        if (message.role != MessageRole::Confirmation)
+        if (message.role() != MessageRole::Confirmation)
             tell(message);
         return true;
     }
@@ -66,10 +67,10 @@ public:
         // After its closing message an operation only sets the bar back to
         // 0: drawn, it would be left on the prompt's line.
         m_closed = true;
-        if (message.role == MessageRole::Completion)
-            m_console.out(consoleLines(message.text) + QLatin1Char('\n'));
-        else if (message.role != MessageRole::Confirmation)
-            error(message.text);
+        if (message.role() == MessageRole::Completion)
+            m_console.out(consoleLines(messageWords(message).text) + QLatin1Char('\n'));
+        else if (message.role() != MessageRole::Confirmation)
+            error(messageWords(message).text);
     }
     void setProgress(int position) override
     {
@@ -284,8 +285,7 @@ QString replyLine(const TestSendReply &reply)
 int listen(
     ControllerSession &session, TerminalFrontEnd &frontEnd, Console &console, std::optional<int> seconds)
 {
-    QObject::connect(&session, &ControllerSession::replyText, &session,
-        [&console](const QString &text) { console.out(consoleLines(text)); });
+    connectReplyText(session, [&console](const QString &text) { console.out(consoleLines(text)); });
 
     QEventLoop loop;
     int status = kSuccess;
@@ -649,8 +649,7 @@ int runOnTheLine(const Invocation &call)
         [&frontEnd](const std::vector<std::uint8_t> &bytes, bool sent) { frontEnd.frame(bytes, sent); });
     // What the controller says meanwhile, as listen shows it.
     ReplyLines replies([&frontEnd](const QString &line) { frontEnd.reply(line); });
-    QObject::connect(&session, &ControllerSession::replyText, &session,
-        [&replies](const QString &text) { replies.add(text); });
+    connectReplyText(session, [&replies](const QString &text) { replies.add(text); });
     onTerminationRequest(&session, [&session] { session.requestStop(); });
 
     const OperationResult result = runOperation(session, job);

@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/port_job.h"
 #include "protocol/termination_request.h"
+#include "texts/controller_texts.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -183,14 +184,14 @@ public:
 
     bool ask(const OperationMessage &message) override
     {
-        if (message.role != MessageRole::Confirmation)
+        if (message.role() != MessageRole::Confirmation)
             tell(message);
         return true;
     }
     void tell(const OperationMessage &message) override
     {
-        if (message.role == MessageRole::Completion)
-            m_closing = consoleLines(message.text);
+        if (message.role() == MessageRole::Completion)
+            m_closing = consoleLines(messageWords(message).text);
     }
     void setProgress(int position) override
     {
@@ -268,8 +269,7 @@ void runPort(std::size_t index, const Job &job, const PortChoice &port, const Cl
     ReplyLines replies([&view, index](const QString &line) {
         post(view, [view = &view, index, line] { view->reply(index, line); });
     });
-    QObject::connect(session.get(), &ControllerSession::replyText, session.get(),
-        [&replies](const QString &text) { replies.add(text); });
+    connectReplyText(*session, [&replies](const QString &text) { replies.add(text); });
 
     stopper.m_session = session.get();
     const OperationResult result = runOperation(*session, job);

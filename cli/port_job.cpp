@@ -3,6 +3,7 @@
 #include "config/line_log.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
+#include "texts/controller_texts.h"
 
 namespace velmora::cli {
 
@@ -102,6 +103,13 @@ int operationStatus(const OperationResult &result)
     case OperationStop::Kind::Busy: break;
     }
     return kBadInput;
+}
+
+void connectReplyText(ControllerSession &session, const std::function<void(const QString &text)> &add)
+{
+    QObject::connect(&session, &ControllerSession::replyText, &session, add);
+    QObject::connect(&session, &ControllerSession::panelReported, &session,
+        [add](const PanelReport &report) { add(panelReportText(report)); });
 }
 
 ReplyLines::ReplyLines(std::function<void(const QString &)> print)

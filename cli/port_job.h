@@ -68,6 +68,10 @@ int operationStatus(const OperationResult &result);
 // What a stopped operation left in the controller, for stderr.
 QString interruptedText(const OperationStop &stop);
 
+// What the controller says, as the terminal shows it: each reply's bytes
+// and a panel report's words, in the order they come.
+void connectReplyText(ControllerSession &session, const std::function<void(const QString &text)> &add);
+
 // Cuts the reply text into whole lines (LF), for a printer that must not
 // split a line: the progress display draws between lines.
 class ReplyLines {

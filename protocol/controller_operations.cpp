@@ -1,6 +1,5 @@
 #include "protocol/controller_operations.h"
 
-#include "model/gbk_text.h"
 #include "protocol/frames.h"
 
 namespace velmora {
@@ -12,34 +11,27 @@ constexpr DevicePorts<int> kRatePortIds { .sequencer = kSequencerPortId,
     .player = kPlayerPortId,
     .amplifier = kAmplifierPortId };
 
-OperationMessage message(MessageRole role, const QString &text, const QString &caption = {})
+OperationMessage message(OperationMessage::Kind kind)
 {
-    return { role, text, caption.isEmpty() ? informationCaption() : caption };
-}
-
-OperationMessage settingDone()
-{
-    return message(MessageRole::Completion, QStringLiteral("完成设置"), QStringLiteral("完成设置"));
+    return { kind, {} };
 }
 
 } // namespace
 
-QString informationCaption()
+MessageRole OperationMessage::role() const
 {
-    return QStringLiteral("信息：");
-}
-
-QString failureText()
-{
-    return QStringLiteral("数据未能送达控制器，操作没有完成。\r\n请检查串口连接后重试。");
-}
-
-QString rejectionText(const SlotRejection &rejection)
-{
-    const QString reason = rejection.verdict == CommandTextVerdict::TooLong
-        ? QStringLiteral("请检查数据长度，不要超过20个字节\r\n")
-        : QStringLiteral("请检查输入的数据是否为十六进制\r\n");
-    return reason + fromGbk(rejection.text);
+    switch (kind) {
+    case Kind::SlotRejected: return MessageRole::Rejection;
+    case Kind::ConfirmWrite:
+    case Kind::ConfirmErase:
+    case Kind::ConfirmInterval:
+    case Kind::ConfirmRates: return MessageRole::Confirmation;
+    case Kind::WriteDone:
+    case Kind::SettingDone:
+    case Kind::EraseDone: return MessageRole::Completion;
+    case Kind::LineFailed: return MessageRole::Failure;
+    }
+    return MessageRole::Failure;
 }
 
 Result<void, SlotRejection> checkSlotTexts(const SlotTexts &texts)
@@ -91,7 +83,7 @@ public:
         if (!m_admitted)
             return false;
         if (auto checked = checkSlotTexts(texts); !checked) {
-            m_owner.m_frontEnd.ask(message(MessageRole::Rejection, rejectionText(checked.reason())));
+            m_owner.m_frontEnd.ask({ OperationMessage::Kind::SlotRejected, checked.reason() });
             m_end = OperationStop { OperationStop::Kind::Rejected, checked.reason(), {} };
             return false;
         }
@@ -210,7 +202,7 @@ private:
         if (m_bar == Bar::Moves)
             m_owner.m_frontEnd.setProgress(0);
         if (!m_owner.m_stopRequested)
-            m_owner.m_frontEnd.tell(message(MessageRole::Failure, failureText()));
+            m_owner.m_frontEnd.tell(message(OperationMessage::Kind::LineFailed));
     }
 
     ControllerOperations &m_owner;
@@ -234,7 +226,7 @@ OperationResult ControllerOperations::writeLearnedData(const WriteRequest &reque
     if (!run.admit(request.texts))
         return run.result();
     run.pause(50);
-    if (!run.confirm(message(MessageRole::Confirmation, QStringLiteral("确认写入"))))
+    if (!run.confirm(message(OperationMessage::Kind::ConfirmWrite)))
         return run.result();
 
     run.send(BEGIN_FRAME);
@@ -265,7 +257,7 @@ OperationResult ControllerOperations::writeLearnedData(const WriteRequest &reque
         run.pause(100);
     }
     run.leaveConfiguration();
-    run.close({ message(MessageRole::Completion, QStringLiteral("写入完成")) }, true);
+    run.close({ message(OperationMessage::Kind::WriteDone) }, true);
     run.progress(0);
     return run.result();
 }
@@ -273,8 +265,7 @@ OperationResult ControllerOperations::writeLearnedData(const WriteRequest &reque
 OperationResult ControllerOperations::eraseData()
 {
     Run run(*this, Run::Bar::Moves);
-    if (!run.confirm(
-            message(MessageRole::Confirmation, QStringLiteral("确认擦除"), QStringLiteral("确认擦除"))))
+    if (!run.confirm(message(OperationMessage::Kind::ConfirmErase)))
         return run.result();
 
     run.send(BEGIN_FRAME);
@@ -284,8 +275,7 @@ OperationResult ControllerOperations::eraseData()
     run.progress(100);
     run.pause(100);
     run.leaveConfiguration();
-    run.close({ settingDone(),
-        message(MessageRole::Completion, QStringLiteral("完成擦除"), QStringLiteral("完成擦除")) });
+    run.close({ message(OperationMessage::Kind::SettingDone), message(OperationMessage::Kind::EraseDone) });
     run.progress(0);
     return run.result();
 }
@@ -293,7 +283,7 @@ OperationResult ControllerOperations::eraseData()
 OperationResult ControllerOperations::setDataInterval(std::string_view intervalText)
 {
     Run run(*this, Run::Bar::Untouched);
-    if (!run.confirm(message(MessageRole::Confirmation, QStringLiteral("端口每条数据之间间隔时长修改；"))))
+    if (!run.confirm(message(OperationMessage::Kind::ConfirmInterval)))
         return run.result();
 
     run.send(BEGIN_FRAME);
@@ -308,8 +298,7 @@ OperationResult ControllerOperations::setDataInterval(std::string_view intervalT
 OperationResult ControllerOperations::setBaudRates(const DevicePorts<int> &rateIndexes)
 {
     Run run(*this, Run::Bar::Untouched);
-    if (!run.confirm(message(MessageRole::Confirmation,
-            QStringLiteral("即将对总线上_所有_进入配置状态的面板进行波特率设置；"))))
+    if (!run.confirm(message(OperationMessage::Kind::ConfirmRates)))
         return run.result();
 
     run.pause(50);
@@ -335,7 +324,7 @@ OperationResult ControllerOperations::commitSetting(Run &run)
         run.pause(100);
     }
     run.leaveConfiguration();
-    run.close({ settingDone() });
+    run.close({ message(OperationMessage::Kind::SettingDone) });
     return run.result();
 }
 

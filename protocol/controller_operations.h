@@ -18,8 +18,6 @@
 #include "model/slot_table.h"
 #include "protocol/transmission.h"
 
-#include <QString>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +31,31 @@ enum class MessageRole {
     Failure, // the line failed: the operation did not complete
 };
 
+// The first numbered slot whose text cannot be written, and why.
+struct SlotRejection {
+    const CommandSlot *slot = nullptr;
+    CommandTextVerdict verdict = CommandTextVerdict::Illegal; // Illegal or TooLong
+    std::string text; // as typed, GBK
+};
+
+// What an operation tells or asks its front end, as a value: the front ends
+// put it into words (texts/controller_texts.h), the engine never does.
 struct OperationMessage {
-    MessageRole role {};
-    QString text;
-    QString caption; // "信息：" where the message has no title of its own
+    enum class Kind {
+        SlotRejected, // a command text that cannot be written (see rejection)
+        ConfirmWrite,
+        ConfirmErase,
+        ConfirmInterval,
+        ConfirmRates,
+        WriteDone,
+        SettingDone, // an erase, the data interval or the rates went through
+        EraseDone, // after SettingDone
+        LineFailed,
+    };
+    Kind kind = Kind::LineFailed;
+    std::optional<SlotRejection> rejection; // SlotRejected
+
+    MessageRole role() const;
 };
 
 class OperationFrontEnd {
@@ -51,13 +70,6 @@ public:
     // True once an operation has been confirmed, false when it has ended:
     // meanwhile nothing may start another operation or touch the line.
     virtual void setBusy(bool busy) = 0;
-};
-
-// The first numbered slot whose text cannot be written, and why.
-struct SlotRejection {
-    const CommandSlot *slot = nullptr;
-    CommandTextVerdict verdict = CommandTextVerdict::Illegal; // Illegal or TooLong
-    std::string text; // as typed, GBK
 };
 
 // Checks the numbered slots in table order; the handshake slot is not checked.
@@ -88,13 +100,6 @@ struct WriteRequest {
     SlotTexts texts; // as they stand when the write starts
     int bindingIndex = 0; // the extension group's device port, 0 to 3
 };
-
-// The texts a front end shows, for those that print them.
-QString informationCaption();
-QString failureText();
-// The window's message for a slot that cannot be written: the reason and
-// the text as typed.
-QString rejectionText(const SlotRejection &rejection);
 
 class ControllerOperations {
 public:

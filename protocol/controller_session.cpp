@@ -5,7 +5,6 @@
 #include "link/quiet_timer.h"
 #include "model/slot_table.h"
 #include "protocol/frames.h"
-#include "protocol/reply_display.h"
 #include "protocol/transmission.h"
 
 #include <QCryptographicHash>
@@ -122,7 +121,7 @@ public:
 private:
     void noteClosing(const OperationMessage &message)
     {
-        if (message.role == MessageRole::Completion || message.role == MessageRole::Failure)
+        if (message.role() == MessageRole::Completion || message.role() == MessageRole::Failure)
             m_session.lineEnded();
     }
 
@@ -162,7 +161,7 @@ ControllerSession::ControllerSession(OperationFrontEnd &frontEnd, SessionSetup s
     connect(m_link, &SerialLink::byteReceived, this, &ControllerSession::receiveByte);
     connect(m_timer, &QuietTimer::tick, m_reply, &ReplyDisplay::endReply);
     connect(m_reply, &ReplyDisplay::appended, this, &ControllerSession::replyText);
-    connect(m_reply, &ReplyDisplay::sequencerRateChosen, this, &ControllerSession::sequencerRateChosen);
+    connect(m_reply, &ReplyDisplay::panelReported, this, &ControllerSession::panelReported);
     connect(m_reply, &ReplyDisplay::replyEnded, this, [this] {
         logReplyPart();
         writeHeldLines();

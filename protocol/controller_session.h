@@ -16,7 +16,7 @@
 // A reply, from the line to the front end:
 //   reader thread → SerialLink::byteReceived (one per byte, on this thread)
 //   → ReplyDisplay (byte text, quiet timer) → replyText and, for a panel
-//   report, sequencerRateChosen; the reply's bytes go to the log.
+//   report, panelReported; the reply's bytes go to the log.
 //
 // A session lives in one thread: its operations run there, with their
 // pauses, and its signals come from there. Several sessions, each in a
@@ -28,6 +28,7 @@
 #include "link/serial_link.h"
 #include "model/result.h"
 #include "protocol/controller_operations.h"
+#include "protocol/reply_display.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -50,7 +51,6 @@ namespace velmora {
 
 class LineLog;
 class QuietTimer;
-class ReplyDisplay;
 struct RecordEntry;
 
 enum class OperationKind { Write, Erase, Interval, Rates };
@@ -133,8 +133,8 @@ signals:
     void frameSent(const std::vector<std::uint8_t> &bytes, bool sent);
     // Text for the end of the feedback; line breaks are CR LF.
     void replyText(const QString &text);
-    // A panel report's key mode: the item for the sequencer port's rate list.
-    void sequencerRateChosen(int index);
+    // A panel report, after its reply's text.
+    void panelReported(const velmora::PanelReport &report);
     // The record could not take an operation's line (the operation itself
     // is not affected).
     void recordNotWritten(const QString &file, const FileError &error);

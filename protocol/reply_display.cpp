@@ -2,8 +2,6 @@
 
 #include "link/quiet_timer.h"
 
-#include <array>
-
 namespace velmora {
 
 namespace {
@@ -20,19 +18,22 @@ const std::array<QString, 256> &byteTexts()
     return texts;
 }
 
+constexpr std::array kKeyModes { PanelKeyMode::CustomA, PanelKeyMode::CustomAB, PanelKeyMode::FixedA,
+    PanelKeyMode::FixedAB, PanelKeyMode::Modbus, PanelKeyMode::SingleDouble };
+
 } // namespace
 
-std::span<const PanelMode> panelModeTable()
+int sequencerRateIndex(PanelKeyMode mode)
 {
-    static const std::array<PanelMode, 6> table { {
-        { "00", QStringLiteral("面板按键模式为：自定义A码"), 0 },
-        { "01", QStringLiteral("面板按键模式为：自定义AB码"), 1 },
-        { "02", QStringLiteral("面板按键模式为：固定A码"), 2 },
-        { "03", QStringLiteral("面板按键模式为：固定AB码"), 3 },
-        { "04", QStringLiteral("面板按键模式为：Modbus模式"), 4 },
-        { "05", QStringLiteral("面板按键模式为：单双击模式"), 4 },
-    } };
-    return table;
+    switch (mode) {
+    case PanelKeyMode::CustomA: return 0;
+    case PanelKeyMode::CustomAB: return 1;
+    case PanelKeyMode::FixedA: return 2;
+    case PanelKeyMode::FixedAB: return 3;
+    case PanelKeyMode::Modbus:
+    case PanelKeyMode::SingleDouble: return 4;
+    }
+    return 4;
 }
 
 ReplyDisplay::ReplyDisplay(QuietTimer &timer, QObject *parent)
@@ -43,32 +44,27 @@ ReplyDisplay::ReplyDisplay(QuietTimer &timer, QObject *parent)
 
 void ReplyDisplay::showReceivedByte(int value)
 {
-    const QString &text = byteTexts()[std::size_t(value & 0xFF)];
-    emit appended(text);
-    // Three ASCII characters: taken over one by one, no byte array made.
-    for (const QChar c : text)
-        m_reply += char(c.unicode());
+    const auto byte = std::uint8_t(value & 0xFF);
+    emit appended(byteTexts()[byte]);
+    if (m_length < qsizetype(m_head.size()))
+        m_head[std::size_t(m_length)] = byte;
+    ++m_length;
     m_timer.setPeriod(kQuietPeriodMs);
 }
 
 void ReplyDisplay::endReply()
 {
     emit appended(QStringLiteral("\r\n"));
-    // A panel report: "AA 77 88 CC " — exactly four bytes, 77 and 88 in the middle.
-    if (m_reply.size() == 12 && m_reply.mid(3, 5) == QByteArrayView("77 88")) {
-        const QByteArray code = m_reply.mid(9, 2);
-        QString modeText;
-        for (const PanelMode &mode : panelModeTable()) {
-            if (code == QByteArrayView(mode.code)) {
-                modeText = mode.text;
-                emit sequencerRateChosen(mode.selectionIndex);
-                break;
-            }
-        }
-        emit appended(QStringLiteral("面板地址为：") + QString::fromLatin1(m_reply.left(2))
-            + QStringLiteral("\r\n") + modeText + QStringLiteral("\r\n"));
+    // A panel report: exactly four bytes, 77 and 88 in the middle.
+    if (m_length == qsizetype(m_head.size()) && m_head[1] == 0x77 && m_head[2] == 0x88) {
+        PanelReport report;
+        report.address = m_head[0];
+        report.modeCode = m_head[3];
+        if (report.modeCode < kKeyModes.size())
+            report.mode = kKeyModes[report.modeCode];
+        emit panelReported(report);
     }
-    m_reply.clear();
+    m_length = 0;
     m_timer.setPeriod(0);
     emit replyEnded();
 }

@@ -3,16 +3,18 @@
 // Turns every received byte into text, two hex digits and a space, one line
 // per reply. A reply is what arrives within one quiet-timer period after its
 // first byte. A four-byte panel report (address, 77, 88, key mode) is also
-// decoded into words, and its key mode chooses the sequencer port's baud
+// handed out decoded, as a value that the front ends put into words
+// (texts/controller_texts.h); its key mode chooses the sequencer port's baud
 // rate. The display knows no box: it hands out the text to append and the
-// rate to choose, and the front end shows them (the window's feedback box,
-// the command line's output).
+// report, and the front end shows them (the window's feedback box, the
+// command line's output).
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <span>
+#include <array>
+#include <cstdint>
+#include <optional>
 
 namespace velmora {
 
@@ -20,13 +22,20 @@ class QuietTimer;
 
 inline constexpr int kQuietPeriodMs = 11;
 
-struct PanelMode {
-    const char *code; // the key-mode code as received, two hex digits
-    QString text; // the line appended after the address line
-    int selectionIndex; // the sequencer's rate item; past the last item means the last
+// The key modes a panel reports, by their codes 00 to 05.
+enum class PanelKeyMode { CustomA, CustomAB, FixedA, FixedAB, Modbus, SingleDouble };
+
+struct PanelReport {
+    std::uint8_t address = 0;
+    std::uint8_t modeCode = 0;
+    std::optional<PanelKeyMode> mode; // none: a code no mode has
+
+    bool operator==(const PanelReport &) const = default;
 };
 
-std::span<const PanelMode> panelModeTable();
+// The sequencer port's rate item a key mode chooses (as kPortRateNames);
+// past the last item means the last.
+int sequencerRateIndex(PanelKeyMode mode);
 
 class ReplyDisplay : public QObject {
     Q_OBJECT
@@ -37,20 +46,22 @@ public:
     void showReceivedByte(int value);
     void endReply();
 
-    // The reply being received, three characters per byte.
-    const QByteArray &replyBuffer() const { return m_reply; }
-
 signals:
     // Text for the end of the feedback; line breaks are CR LF.
     void appended(const QString &text);
-    // A panel report's key mode: the item for the sequencer port's rate list.
-    void sequencerRateChosen(int index);
-    // A reply has ended (after its text).
+    // A panel report, after its reply's line.
+    void panelReported(const velmora::PanelReport &report);
+    // A reply has ended (after its text and report).
     void replyEnded();
 
 private:
     QuietTimer &m_timer;
-    QByteArray m_reply;
+    // The reply under way: how many bytes, and the first four of them, all
+    // a panel report needs.
+    std::array<std::uint8_t, 4> m_head {};
+    qsizetype m_length = 0;
 };
 
 } // namespace velmora
+
+Q_DECLARE_METATYPE(velmora::PanelReport)

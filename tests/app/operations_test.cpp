@@ -21,6 +21,7 @@
 #include "support/loaded.h"
 #include "support/modal.h"
 #include "support/record_file.h"
+#include "texts/controller_texts.h"
 #include "texts/failure_texts.h"
 
 #include <QAction>

@@ -13,6 +13,7 @@
 #include "protocol/controller_session.h"
 #include "support/fake_controller.h"
 #include "support/modal.h"
+#include "support/posted_events.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -259,7 +260,7 @@ TEST_P(ClosingWhileListening, LetsThePortGo)
     }));
     EXPECT_TRUE(deviceFree());
     // Whatever was still queued finds nobody.
-    test::waitFor([] { return false; }, 50);
+    test::deliverPostedEvents();
     EXPECT_EQ(window->commandBox(*slotByNumber(17))->text(), QString());
 }
 

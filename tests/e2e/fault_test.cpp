@@ -18,6 +18,7 @@
 #include "support/gbk.h"
 #include "support/loaded.h"
 #include "support/modal.h"
+#include "texts/controller_texts.h"
 #include "texts/failure_texts.h"
 
 #include <QCoreApplication>

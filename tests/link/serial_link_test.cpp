@@ -1,6 +1,7 @@
 #include "link/serial_link.h"
 
 #include "event_loop.h"
+#include "support/posted_events.h"
 #include "support/pty.h"
 
 #include <QCoreApplication>
@@ -449,7 +450,7 @@ TEST_P(InterruptedDeliveryTest, DropsTheRestOfTheQueue)
     ASSERT_TRUE(waitUntil([&] { return !received.bytes.empty(); }, kDeadline));
 
     if (GetParam().destroy) {
-        dispatchEventsFor(50ms);
+        deliverPostedEvents();
         EXPECT_EQ(received.bytes, (Bytes { 1 }));
         return;
     }
@@ -472,7 +473,7 @@ TEST_F(LinkTest, DestroyedWithAWakeUpQueued)
     ASSERT_TRUE(pty.write({ 1, 2, 3 }));
     ASSERT_TRUE(waitWithoutEvents([&] { return pty.pendingInput() == 0; }, kDeadline));
     owned.reset(); // its reader has read the bytes and asked for delivery
-    dispatchEventsFor(50ms);
+    deliverPostedEvents();
     EXPECT_TRUE(received.bytes.empty());
 }
 

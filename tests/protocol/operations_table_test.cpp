@@ -50,6 +50,28 @@ Events sent(std::string_view text)
     return { frame(text), pause(int(text.size())) };
 }
 
+// A message as the engine gives it, by its kind (the words are the front
+// ends'): a rejection with its reason and the text as typed.
+std::string said(const OperationMessage &message)
+{
+    using K = OperationMessage::Kind;
+    switch (message.kind) {
+    case K::SlotRejected:
+        return std::string("SlotRejected ")
+            + (message.rejection->verdict == CommandTextVerdict::TooLong ? "too long: " : "not hex: ")
+            + message.rejection->text;
+    case K::ConfirmWrite: return "ConfirmWrite";
+    case K::ConfirmErase: return "ConfirmErase";
+    case K::ConfirmInterval: return "ConfirmInterval";
+    case K::ConfirmRates: return "ConfirmRates";
+    case K::WriteDone: return "WriteDone";
+    case K::SettingDone: return "SettingDone";
+    case K::EraseDone: return "EraseDone";
+    case K::LineFailed: return "LineFailed";
+    }
+    return "?";
+}
+
 // How the line and the user behave in one run.
 struct Script {
     std::vector<bool> answers; // to the asks in turn; missing answers are OK
@@ -96,15 +118,12 @@ public:
     }
     bool ask(const OperationMessage &message) override
     {
-        events.push_back("ask " + message.text.toStdString() + " | " + message.caption.toStdString());
+        events.push_back("ask " + said(message));
         const bool ok = m_asks < m_script.answers.size() ? m_script.answers[m_asks] : true;
         ++m_asks;
         return ok;
     }
-    void tell(const OperationMessage &message) override
-    {
-        events.push_back("tell " + message.text.toStdString() + " | " + message.caption.toStdString());
-    }
+    void tell(const OperationMessage &message) override { events.push_back("tell " + said(message)); }
     void setProgress(int position) override { events.push_back(progress(position)); }
     void setBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
 
@@ -136,8 +155,7 @@ Events join(std::initializer_list<Events> parts)
     return all;
 }
 
-const std::string kInfo = "信息：";
-const std::string kFailure = "tell " + failureText().toStdString() + " | " + kInfo;
+const std::string kFailure = "tell LineFailed";
 
 // Case tables ----------------------------------------------------------------
 
@@ -164,14 +182,13 @@ TEST_P(EraseTable, Events)
         c.expected);
 }
 
-const std::string kAskErase = "ask 确认擦除 | 确认擦除";
+const std::string kAskErase = "ask ConfirmErase";
 
 INSTANTIATE_TEST_SUITE_P(Rows, EraseTable,
-    ::testing::Values(
-        Case { "confirmed", {}, kCompleted,
-            join({ { kAskErase, "busy" }, sent(BEGIN_FRAME), { pause(20), progress(50) }, sent(ERASE_FRAME),
-                { progress(100), pause(100) }, sent(END_FRAME),
-                { "tell 完成设置 | 完成设置", "tell 完成擦除 | 完成擦除", progress(0), "idle" } }) },
+    ::testing::Values(Case { "confirmed", {}, kCompleted,
+                          join({ { kAskErase, "busy" }, sent(BEGIN_FRAME), { pause(20), progress(50) },
+                              sent(ERASE_FRAME), { progress(100), pause(100) }, sent(END_FRAME),
+                              { "tell SettingDone", "tell EraseDone", progress(0), "idle" } }) },
         Case { "declined", { { false } }, Kind::Declined, { kAskErase } },
         Case { "line_dead_from_the_start", { {}, 1, false }, Kind::LineFailed,
             { kAskErase, "busy", "failed " + frame(BEGIN_FRAME), progress(0), kFailure, "idle" } },
@@ -206,19 +223,19 @@ TEST_P(IntervalTable, Events)
         c.base.expected);
 }
 
-const std::string kAskInterval = "ask 端口每条数据之间间隔时长修改； | " + kInfo;
+const std::string kAskInterval = "ask ConfirmInterval";
 
 INSTANTIATE_TEST_SUITE_P(Rows, IntervalTable,
     ::testing::Values(
         IntervalCase { { "default_64", {}, kCompleted,
                            join({ { kAskInterval, "busy" }, sent(BEGIN_FRAME), { pause(50) },
                                sent("AD66887788DDCC64BD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
-                               sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
+                               sent(END_FRAME), { "tell SettingDone", "idle" } }) },
             "64" },
         IntervalCase { { "last_item_FE", {}, kCompleted,
                            join({ { kAskInterval, "busy" }, sent(BEGIN_FRAME), { pause(50) },
                                sent("AD66887788DDCCFEBD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
-                               sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
+                               sent(END_FRAME), { "tell SettingDone", "idle" } }) },
             "FE" },
         IntervalCase { { "declined", { { false } }, Kind::Declined, { kAskInterval } }, "64" },
         IntervalCase {
@@ -245,23 +262,23 @@ TEST_P(RatesTable, Events)
         c.base.expected);
 }
 
-const std::string kAskRates = "ask 即将对总线上_所有_进入配置状态的面板进行波特率设置； | " + kInfo;
+const std::string kAskRates = "ask ConfirmRates";
 
 INSTANTIATE_TEST_SUITE_P(Rows, RatesTable,
     ::testing::Values(
-        RatesCase { { "defaults_never_port_3", {}, kCompleted,
-                        join({ { kAskRates, "busy", pause(50) }, sent(BEGIN_FRAME), { pause(50) },
-                            sent("AD66778866960001BD"), { pause(100) }, sent("AD66778866960002BD"),
-                            { pause(100) }, sent("AD66778866960004BD"), { pause(100) },
-                            sent("AD66778866960005BD"), { pause(100) }, sent(COMMIT_FRAME), { pause(100) },
-                            sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
+        RatesCase {
+            { "defaults_never_port_3", {}, kCompleted,
+                join({ { kAskRates, "busy", pause(50) }, sent(BEGIN_FRAME), { pause(50) },
+                    sent("AD66778866960001BD"), { pause(100) }, sent("AD66778866960002BD"), { pause(100) },
+                    sent("AD66778866960004BD"), { pause(100) }, sent("AD66778866960005BD"), { pause(100) },
+                    sent(COMMIT_FRAME), { pause(100) }, sent(END_FRAME), { "tell SettingDone", "idle" } }) },
             { .sequencer = 0, .projector = 0, .player = 0, .amplifier = 0 } },
         RatesCase {
             { "nothing_chosen_for_the_projector", {}, kCompleted,
                 join({ { kAskRates, "busy", pause(50) }, sent(BEGIN_FRAME), { pause(50) },
                     sent("AD66778866384001BD"), { pause(100), pause(100) }, sent("AD66778866115204BD"),
                     { pause(100) }, sent("AD66778866192005BD"), { pause(100) }, sent(COMMIT_FRAME),
-                    { pause(100) }, sent(END_FRAME), { "tell 完成设置 | 完成设置", "idle" } }) },
+                    { pause(100) }, sent(END_FRAME), { "tell SettingDone", "idle" } }) },
             { .sequencer = 2, .projector = -1, .player = 3, .amplifier = 1 } },
         RatesCase { { "declined", { { false } }, Kind::Declined, { kAskRates } },
             { .sequencer = 0, .projector = 0, .player = 0, .amplifier = 0 } }),
@@ -297,8 +314,8 @@ TEST_P(WriteTable, Events)
         c.base.expected);
 }
 
-const std::string kAskWrite = "ask 确认写入 | " + kInfo;
-const std::string kWritten = "ask 写入完成 | " + kInfo;
+const std::string kAskWrite = "ask ConfirmWrite";
+const std::string kWritten = "ask WriteDone";
 
 // The bar moves through every numbered slot, sent or not: n × 1.282 truncated.
 Events barFrom(int first, int last)
@@ -330,14 +347,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, WriteTable,
                     // The handshake slot is not checked: G and lower case count 0.
                     sent("ADBD3D62AB0000"), { pause(200) }, writeTail(2) }) },
             { { 4, "   " }, { 10, "01 02 0A" }, { 11, "ABC" }, { 98, "AB Gg 00" } }, 2 },
-        WriteCase { { "too_long_before_not_hex", {}, Kind::Rejected,
-                        { "ask 请检查数据长度，不要超过20个字节\r\n" + k41Digits + " | " + kInfo } },
+        WriteCase {
+            { "too_long_before_not_hex", {}, Kind::Rejected, { "ask SlotRejected too long: " + k41Digits } },
             { { 3, k41Digits }, { 5, "G" } } },
-        WriteCase { { "not_hex_before_too_long", {}, Kind::Rejected,
-                        { "ask 请检查输入的数据是否为十六进制\r\nAD G1 | " + kInfo } },
+        WriteCase { { "not_hex_before_too_long", {}, Kind::Rejected, { "ask SlotRejected not hex: AD G1" } },
             { { 3, "AD G1" }, { 5, k41Digits } } },
-        WriteCase { { "lower_case_is_not_hex", {}, Kind::Rejected,
-                        { "ask 请检查输入的数据是否为十六进制\r\nad | " + kInfo } },
+        WriteCase { { "lower_case_is_not_hex", {}, Kind::Rejected, { "ask SlotRejected not hex: ad" } },
             { { 70, "ad" } } },
         WriteCase {
             { "declined", { { false } }, Kind::Declined, { pause(50), kAskWrite } }, { { 1, "01" } } },
@@ -435,18 +450,18 @@ TEST_P(InterruptTable, LineAndResult)
         std::vector<std::string> closings;
         bool ask(const OperationMessage &m) override
         {
-            if (m.role == MessageRole::Completion)
+            if (m.role() == MessageRole::Completion)
                 closing(m);
             return true;
         }
         void tell(const OperationMessage &m) override
         {
-            if (m.role == MessageRole::Completion || m.role == MessageRole::Failure)
+            if (m.role() == MessageRole::Completion || m.role() == MessageRole::Failure)
                 closing(m);
         }
         void closing(const OperationMessage &m)
         {
-            closings.push_back(m.text.toStdString());
+            closings.push_back(said(m));
             if (onClosing)
                 onClosing();
         }

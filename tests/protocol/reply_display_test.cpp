@@ -1,6 +1,6 @@
 // The reply display on its own: bytes in, the text it hands out for the
-// feedback and the rate item it chooses, cut into replies by the real quiet
-// timer.
+// feedback and the panel reports it decodes, cut into replies by the real
+// quiet timer.
 
 #include "link/quiet_timer.h"
 #include "protocol/reply_display.h"
@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace velmora;
@@ -23,8 +25,8 @@ protected:
         QObject::connect(&timer, &QuietTimer::tick, &display, &ReplyDisplay::endReply);
         QObject::connect(
             &display, &ReplyDisplay::appended, &display, [this](const QString &text) { shown += text; });
-        QObject::connect(&display, &ReplyDisplay::sequencerRateChosen, &display,
-            [this](int index) { chosen.push_back(index); });
+        QObject::connect(&display, &ReplyDisplay::panelReported, &display,
+            [this](const PanelReport &report) { reports.push_back(report); });
     }
 
     void receive(const std::vector<int> &bytes)
@@ -41,14 +43,16 @@ protected:
     QuietTimer timer;
     ReplyDisplay display;
     QString shown;
-    std::vector<int> chosen;
+    std::vector<PanelReport> reports;
 };
+
+using Mode = PanelKeyMode;
 
 struct ReplyCase {
     const char *name;
     std::vector<int> bytes;
-    const char *expected; // UTF-8, CR LF line ends
-    int rateChosen; // -1: none
+    const char *expected; // CR LF line ends
+    std::optional<PanelReport> report;
 };
 
 class ReplyCaseTest : public ReplyDisplayTest, public ::testing::WithParamInterface<ReplyCase> { };
@@ -60,33 +64,41 @@ TEST_P(ReplyCaseTest, ShownAndDecoded)
     EXPECT_EQ(timer.period(), kQuietPeriodMs);
     ASSERT_TRUE(replyEnded());
     EXPECT_EQ(shown, QString::fromUtf8(c.expected));
-    EXPECT_EQ(chosen, c.rateChosen < 0 ? std::vector<int> {} : std::vector<int> { c.rateChosen });
-    EXPECT_TRUE(display.replyBuffer().isEmpty());
+    EXPECT_EQ(reports, c.report ? std::vector<PanelReport> { *c.report } : std::vector<PanelReport> {});
+    // The next reply starts afresh: its four bytes are a report of their own.
+    reports.clear();
+    receive({ 0x05, 0x77, 0x88, 0x01 });
+    ASSERT_TRUE(replyEnded());
+    EXPECT_EQ(reports, (std::vector<PanelReport> { { 0x05, 0x01, Mode::CustomAB } }));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyCaseTest,
-    ::testing::Values(ReplyCase { "fixed_a", { 0x01, 0x77, 0x88, 0x02 },
-                          "01 77 88 02 \r\n面板地址为：01\r\n面板按键模式为：固定A码\r\n", 2 },
-        ReplyCase { "custom_a", { 0x01, 0x77, 0x88, 0x00 },
-            "01 77 88 00 \r\n面板地址为：01\r\n面板按键模式为：自定义A码\r\n", 0 },
-        ReplyCase { "custom_ab", { 0x02, 0x77, 0x88, 0x01 },
-            "02 77 88 01 \r\n面板地址为：02\r\n面板按键模式为：自定义AB码\r\n", 1 },
-        ReplyCase { "fixed_ab", { 0x03, 0x77, 0x88, 0x03 },
-            "03 77 88 03 \r\n面板地址为：03\r\n面板按键模式为：固定AB码\r\n", 3 },
-        // Past the last rate item: the window shows the last, 115200.
-        ReplyCase { "modbus", { 0xFF, 0x77, 0x88, 0x04 },
-            "FF 77 88 04 \r\n面板地址为：FF\r\n面板按键模式为：Modbus模式\r\n", 4 },
-        ReplyCase { "single_double", { 0x0A, 0x77, 0x88, 0x05 },
-            "0A 77 88 05 \r\n面板地址为：0A\r\n面板按键模式为：单双击模式\r\n", 4 },
-        ReplyCase {
-            "unknown_code", { 0x01, 0x77, 0x88, 0x09 }, "01 77 88 09 \r\n面板地址为：01\r\n\r\n", -1 },
-        ReplyCase { "lower_case_never_matches", { 0x01, 0x77, 0x88, 0x0A },
-            "01 77 88 0A \r\n面板地址为：01\r\n\r\n", -1 },
-        ReplyCase { "markers_elsewhere", { 0x77, 0x88, 0x01, 0x02 }, "77 88 01 02 \r\n", -1 },
-        ReplyCase { "five_bytes", { 0x01, 0x77, 0x88, 0x02, 0x00 }, "01 77 88 02 00 \r\n", -1 },
-        ReplyCase { "three_bytes", { 0x01, 0x77, 0x88 }, "01 77 88 \r\n", -1 },
-        ReplyCase { "byte_texts", { 0x00, 0x0A, 0xFF }, "00 0A FF \r\n", -1 }),
+    ::testing::Values(
+        ReplyCase { "custom_a", { 0x01, 0x77, 0x88, 0x00 }, "01 77 88 00 \r\n", PanelReport { 0x01, 0x00, Mode::CustomA } },
+        ReplyCase { "custom_ab", { 0x02, 0x77, 0x88, 0x01 }, "02 77 88 01 \r\n", PanelReport { 0x02, 0x01, Mode::CustomAB } },
+        ReplyCase { "fixed_a", { 0x01, 0x77, 0x88, 0x02 }, "01 77 88 02 \r\n", PanelReport { 0x01, 0x02, Mode::FixedA } },
+        ReplyCase { "fixed_ab", { 0x03, 0x77, 0x88, 0x03 }, "03 77 88 03 \r\n", PanelReport { 0x03, 0x03, Mode::FixedAB } },
+        ReplyCase { "modbus", { 0xFF, 0x77, 0x88, 0x04 }, "FF 77 88 04 \r\n", PanelReport { 0xFF, 0x04, Mode::Modbus } },
+        ReplyCase { "single_double", { 0x0A, 0x77, 0x88, 0x05 }, "0A 77 88 05 \r\n", PanelReport { 0x0A, 0x05, Mode::SingleDouble } },
+        ReplyCase { "unknown_code", { 0x01, 0x77, 0x88, 0x09 }, "01 77 88 09 \r\n", PanelReport { 0x01, 0x09, std::nullopt } },
+        ReplyCase { "code_past_the_modes", { 0x01, 0x77, 0x88, 0x0A }, "01 77 88 0A \r\n", PanelReport { 0x01, 0x0A, std::nullopt } },
+        ReplyCase { "markers_elsewhere", { 0x77, 0x88, 0x01, 0x02 }, "77 88 01 02 \r\n", std::nullopt },
+        ReplyCase { "five_bytes", { 0x01, 0x77, 0x88, 0x02, 0x00 }, "01 77 88 02 00 \r\n", std::nullopt },
+        ReplyCase { "three_bytes", { 0x01, 0x77, 0x88 }, "01 77 88 \r\n", std::nullopt },
+        ReplyCase { "byte_texts", { 0x00, 0x0A, 0xFF }, "00 0A FF \r\n", std::nullopt }),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+// Key modes 04 and 05 choose past the last rate item: the window shows the
+// last, 115200.
+TEST(PanelKeyMode, ChoosesTheSequencerRate)
+{
+    const std::vector<std::pair<Mode, int>> expected { { Mode::CustomA, 0 }, { Mode::CustomAB, 1 },
+        { Mode::FixedA, 2 }, { Mode::FixedAB, 3 }, { Mode::Modbus, 4 }, { Mode::SingleDouble, 4 } };
+    for (const auto &[mode, index] : expected)
+        EXPECT_EQ(sequencerRateIndex(mode), index) << int(mode);
+}
 
 TEST_F(ReplyDisplayTest, RepliesApartGoOnSeparateLines)
 {
@@ -95,7 +107,7 @@ TEST_F(ReplyDisplayTest, RepliesApartGoOnSeparateLines)
     receive({ 0x88, 0x02 });
     ASSERT_TRUE(replyEnded());
     EXPECT_EQ(shown, QStringLiteral("01 77 \r\n88 02 \r\n"));
-    EXPECT_TRUE(chosen.empty()); // a report split across two ticks is not recognised
+    EXPECT_TRUE(reports.empty()); // a report split across two ticks is not recognised
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "link/event_loop.h"
 #include "support/fake_controller.h"
+#include "support/posted_events.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,7 +153,7 @@ TEST_F(TestSendTest, DestroyedWhileListeningLetsThePortGo)
         ASSERT_TRUE(device.reply({ 0x06 }));
     }
     EXPECT_TRUE(deviceFree());
-    dispatchEventsFor(50ms);
+    deliverPostedEvents();
     EXPECT_FALSE(reported.end);
 }
 
