@@ -9,21 +9,16 @@
 #include "config/line_log.h"
 #include "config/operation_record.h"
 #include "config/settings_folder.h"
-#include "link/quiet_timer.h"
 #include "model/command_notation_text.h"
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
-#include "protocol/controller_session.h"
-#include "protocol/reply_display.h"
 #include "protocol/termination_request.h"
 #include "protocol/test_send.h"
-#include "texts/controller_texts.h"
 #include "texts/failure_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -45,102 +40,10 @@ QString hexBytes(const std::vector<std::uint8_t> &bytes)
     return fromAscii(formatHexText(bytes));
 }
 
-// The operations' messages and progress, on the terminal. No question is
-// asked: running the command is the consent.
-class TerminalFrontEnd : public OperationFrontEnd {
-public:
-    explicit TerminalFrontEnd(Console &console)
-        : m_console(console)
-        , m_bar(console.errIsTerminal())
-    {
-    }
-
-    bool ask(const OperationMessage &message) override
-    {
-        if (message.role() != MessageRole::Confirmation)
-            tell(message);
-        return true;
-    }
-    void tell(const OperationMessage &message) override
-    {
-        endBar();
-        // After its closing message an operation only sets the bar back to
-        // 0: drawn, it would be left on the prompt's line.
-        m_closed = true;
-        if (message.role() == MessageRole::Completion)
-            m_console.out(consoleLines(messageWords(message).text) + QLatin1Char('\n'));
-        else if (message.role() != MessageRole::Confirmation)
-            error(messageWords(message).text);
-    }
-    void setProgress(int position) override
-    {
-        m_position = position;
-        if (m_bar && !m_closed)
-            drawBar();
-    }
-    void setBusy(bool busy) override
-    {
-        if (busy)
-            m_closed = false;
-        else
-            endBar();
-    }
-
-    // Every frame that goes out: a line of its own, or the bar's tail.
-    void frame(const std::vector<std::uint8_t> &bytes, bool sent)
-    {
-        m_lastFrame = frameText(bytes, sent);
-        if (m_bar)
-            drawBar();
-        else
-            m_console.err(QStringLiteral("发送 ") + m_lastFrame + QLatin1Char('\n'));
-    }
-
-    void error(const QString &message)
-    {
-        endBar();
-        m_console.err(QStringLiteral("velmora-cli: ") + consoleLines(message) + QLatin1Char('\n'));
-    }
-
-    // A reply line on stdout; a bar on the same terminal is taken away
-    // for it and drawn again below.
-    void reply(const QString &line)
-    {
-        if (m_drawn)
-            m_console.err(QStringLiteral("\r\x1b[K"));
-        m_console.out(line + QLatin1Char('\n'));
-        if (m_drawn)
-            drawBar();
-    }
-
-private:
-    void drawBar()
-    {
-        constexpr int kWidth = 30;
-        const int filled = m_position * kWidth / 100;
-        QString frame = m_lastFrame;
-        if (frame.size() > 40)
-            frame = frame.left(37) + QStringLiteral("...");
-        m_console.err(QStringLiteral("\r\x1b[K[%1%2] %3%  %4")
-                          .arg(QString(filled, QLatin1Char('#')), QString(kWidth - filled, QLatin1Char('.')))
-                          .arg(m_position, 3)
-                          .arg(frame));
-        m_drawn = true;
-    }
-    void endBar()
-    {
-        if (m_drawn)
-            m_console.err(QStringLiteral("\n"));
-        m_drawn = false;
-    }
-
-    Console &m_console;
-    bool m_bar;
-    bool m_drawn = false;
-    bool m_closed = false;
-    int m_position = 0;
-    QString m_lastFrame;
-};
+void sayError(Console &console, const QString &text)
+{
+    console.err(errorLine(text));
+}
 
 // A slot that cannot be written, named as the window labels it.
 QString rejectionMessage(const QString &file, const SlotRejection &rejection)
@@ -164,21 +67,21 @@ QString devicePath(const QString &given)
 
 // The file's configuration, or the reason it has none, told on the error
 // stream.
-std::optional<Configuration> loadFile(const QString &file, TerminalFrontEnd &frontEnd)
+std::optional<Configuration> loadFile(const QString &file, Console &console)
 {
     const auto loaded = loadConfiguration(fsPath(file));
     if (!loaded) {
         if (loaded.reason().kind == FileError::Kind::Missing)
-            frontEnd.error(QStringLiteral("找不到配置文件 %1").arg(file));
+            sayError(console, QStringLiteral("找不到配置文件 %1").arg(file));
         else
-            frontEnd.error(
-                QStringLiteral("无法读取配置文件 %1：%2").arg(file, fileErrorText(loaded.reason())));
+            sayError(
+                console, QStringLiteral("无法读取配置文件 %1：%2").arg(file, fileErrorText(loaded.reason())));
         return std::nullopt;
     }
     // Anything else written would replace the controller's whole table with
     // an empty one; shown, it would list nothing and say nothing.
     if (!loaded.value().recognised) {
-        frontEnd.error(QStringLiteral("%1 不是配置文件：其中没有任何配置的小节").arg(file));
+        sayError(console, QStringLiteral("%1 不是配置文件：其中没有任何配置的小节").arg(file));
         return std::nullopt;
     }
     return loaded.value().values;
@@ -188,7 +91,7 @@ std::optional<Configuration> loadFile(const QString &file, TerminalFrontEnd &fro
 // there are: thousands of lines would bury the first, and placing each
 // costs a pass over the text before it.
 std::optional<std::vector<std::uint8_t>> commandBytes(const QString &text, InputNotation notation,
-    const std::optional<ChecksumRequest> &checksum, TerminalFrontEnd &frontEnd)
+    const std::optional<ChecksumRequest> &checksum, Console &console)
 {
     constexpr std::size_t kShownFaults = 10;
     CommandBuild build = buildCommand(utf16View(text), notation, checksum);
@@ -196,19 +99,19 @@ std::optional<std::vector<std::uint8_t>> commandBytes(const QString &text, Input
         return std::move(build.bytes);
     const std::size_t shown = std::min(build.errors.size(), kShownFaults);
     for (std::size_t i = 0; i < shown; ++i)
-        frontEnd.error(describeNotationError(build.errors[i], text, build));
+        sayError(console, describeNotationError(build.errors[i], text, build));
     if (build.errors.size() > shown)
-        frontEnd.error(QStringLiteral("共 %1 处错误，以上是前 %2 处").arg(build.errors.size()).arg(shown));
+        sayError(console, QStringLiteral("共 %1 处错误，以上是前 %2 处").arg(build.errors.size()).arg(shown));
     return std::nullopt;
 }
 
-int hex(const CliOptions &options, Console &console, TerminalFrontEnd &frontEnd)
+int hex(const CliOptions &options, Console &console)
 {
     std::optional<ChecksumRequest> checksum;
     if (options.checksum)
         checksum = ChecksumRequest { *options.checksum, std::size_t(options.from.value_or(1)),
             std::size_t(options.to.value_or(0)) };
-    const auto bytes = commandBytes(options.text, options.input, checksum, frontEnd);
+    const auto bytes = commandBytes(options.text, options.input, checksum, console);
     if (!bytes)
         return kBadInput;
     console.out(fromAscii(formatHexText(*bytes)) + QLatin1Char('\n'));
@@ -221,9 +124,9 @@ QString padded(const QString &text, int width)
     return text + QString(std::max(width - displayWidth(text), 0), QLatin1Char(' '));
 }
 
-int show(const CliOptions &options, Console &console, TerminalFrontEnd &frontEnd)
+int show(const CliOptions &options, Console &console)
 {
-    const auto values = loadFile(options.file, frontEnd);
+    const auto values = loadFile(options.file, console);
     if (!values)
         return kBadInput;
     struct Row {
@@ -254,7 +157,7 @@ int show(const CliOptions &options, Console &console, TerminalFrontEnd &frontEnd
         rows.push_back(std::move(row));
     }
     if (rows.empty()) {
-        frontEnd.error(QStringLiteral("%1 中没有任何指令").arg(options.file));
+        sayError(console, QStringLiteral("%1 中没有任何指令").arg(options.file));
         return kSuccess;
     }
     // Marked slots stand out at the start of their line; the reason ends it.
@@ -280,35 +183,6 @@ QString replyLine(const TestSendReply &reply)
         .arg(reply.ms)
         .arg(fromAscii(formatHexText(reply.bytes)),
             fromAscii(formatNotation(reply.bytes, ControlStyle::Named)));
-}
-
-int listen(
-    ControllerSession &session, TerminalFrontEnd &frontEnd, Console &console, std::optional<int> seconds)
-{
-    connectReplyText(session, [&console](const QString &text) { console.out(consoleLines(text)); });
-
-    QEventLoop loop;
-    int status = kSuccess;
-    onTerminationRequest(&loop, [&loop] { loop.quit(); });
-    QTimer end;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (seconds)
-        end.start(*seconds * 1000);
-    // An adapter pulled out ends the listening with the line's failure.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (!session.isOpen()) {
-            status = kLineFailed;
-            loop.quit();
-        }
-    });
-    watch.start(200);
-    loop.exec();
-    session.endPendingReply(); // the reply under way still gets its line
-    if (status == kLineFailed)
-        frontEnd.error(lineFaultText(LineFault::HungUp));
-    return status;
 }
 
 // The folder where port numbers are pinned, as the window finds it: the
@@ -380,13 +254,13 @@ void printPorts(Console &console, const QList<PortEntry> &ports, bool tsv)
     }
 }
 
-int send(const CliOptions &options, const CliContext &context, Console &console, TerminalFrontEnd &frontEnd)
+int send(const CliOptions &options, const CliContext &context, Console &console)
 {
-    const auto bytes = commandBytes(options.text, InputNotation::Hex, std::nullopt, frontEnd);
+    const auto bytes = commandBytes(options.text, InputNotation::Hex, std::nullopt, console);
     if (!bytes)
         return kBadInput;
     if (bytes->empty()) {
-        frontEnd.error(QStringLiteral("没有要发送的字节"));
+        sayError(console, QStringLiteral("没有要发送的字节"));
         return kBadInput;
     }
     // One port: the table refuses a second.
@@ -400,12 +274,13 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
         // Port n as the window and the other commands find it.
         const auto folder = pinningFolder();
         if (!folder) {
-            frontEnd.error(programFolderText(folder.reason())
-                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(*given.number));
+            sayError(console,
+                programFolderText(folder.reason())
+                    + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(*given.number));
             return kPortFailed;
         }
         if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
-            frontEnd.error(problem);
+            sayError(console, problem);
         resolver = defaultPortResolver([folder = folder.value()] { return folder; });
     }
     TestSendRequest request;
@@ -430,7 +305,7 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
     onTerminationRequest(&loop, [&testSend] { testSend.stop(); });
     if (const auto started = testSend.start(request); !started) {
         const TestSendFailure &failed = started.reason();
-        frontEnd.error(testSendFailureText(failed, naming));
+        sayError(console, testSendFailureText(failed, naming));
         if (failed.kind == TestSendFailure::Kind::NotOpened)
             return kPortFailed;
         // Ctrl+C while a slow line held the bytes.
@@ -441,7 +316,7 @@ int send(const CliOptions &options, const CliContext &context, Console &console,
     if (!end)
         loop.exec();
     if (end == TestSendEnd::HungUp) {
-        frontEnd.error(lineFaultText(LineFault::HungUp));
+        sayError(console, lineFaultText(LineFault::HungUp));
         return kLineFailed;
     }
     if (replies == 0)
@@ -454,7 +329,6 @@ struct Invocation {
     const CliOptions &options;
     const CliContext &context;
     Console &console;
-    TerminalFrontEnd &frontEnd;
 };
 
 int runHelp(const Invocation &call)
@@ -475,11 +349,12 @@ int runPorts(const Invocation &call)
     if (!list && !call.context.resolver) {
         const auto folder = pinningFolder();
         if (!folder) {
-            call.frontEnd.error(programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
+            sayError(
+                call.console, programFolderText(folder.reason()) + QStringLiteral("，无法列出固定的端口"));
             return kPortFailed;
         }
         if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
-            call.frontEnd.error(problem);
+            sayError(call.console, problem);
         list = defaultPortLister([folder = folder.value()] { return folder; });
     }
     printPorts(call.console, list ? list() : QList<PortEntry> {}, call.options.tsv);
@@ -488,17 +363,17 @@ int runPorts(const Invocation &call)
 
 int runHex(const Invocation &call)
 {
-    return hex(call.options, call.console, call.frontEnd);
+    return hex(call.options, call.console);
 }
 
 int runShow(const Invocation &call)
 {
-    return show(call.options, call.console, call.frontEnd);
+    return show(call.options, call.console);
 }
 
 int runSend(const Invocation &call)
 {
-    return send(call.options, call.context, call.console, call.frontEnd);
+    return send(call.options, call.context, call.console);
 }
 
 int runOnTheLine(const Invocation &call);
@@ -532,7 +407,6 @@ int runOnTheLine(const Invocation &call)
     const CliOptions &options = call.options;
     const CliContext &context = call.context;
     Console &console = call.console;
-    TerminalFrontEnd &frontEnd = call.frontEnd;
     Job job;
     job.command = options.command;
     const bool numbered = std::any_of(
@@ -541,15 +415,16 @@ int runOnTheLine(const Invocation &call)
     // others port 1 at 9600; a given port takes the file's rate all the same.
     PortChoice fromFile;
     if (options.command == Command::Write) {
-        const auto loaded = loadFile(options.file, frontEnd);
+        const auto loaded = loadFile(options.file, console);
         if (!loaded)
             return kBadInput;
         // A save in place that did not finish may have left the file part
         // new, part old: such a table is not sent until the user decides.
         if (const auto copy = leftoverCopyOf(fsPath(options.file))) {
-            frontEnd.error(QStringLiteral("配置文件 %1 的上次保存未完成，内容可能不完整；原内容的副本在 %2。"
-                                          "请用副本恢复该文件或删除副本后再写入")
-                               .arg(options.file, displayPath(*copy)));
+            sayError(console,
+                QStringLiteral("配置文件 %1 的上次保存未完成，内容可能不完整；原内容的副本在 %2。"
+                               "请用副本恢复该文件或删除副本后再写入")
+                    .arg(options.file, displayPath(*copy)));
             return kBadInput;
         }
         const Configuration &values = *loaded;
@@ -558,13 +433,14 @@ int runOnTheLine(const Invocation &call)
         const bool empty = std::all_of(job.request.texts.begin(), job.request.texts.end(),
             [](const std::string &text) { return text.empty(); });
         if (empty && !options.allowEmpty) {
-            frontEnd.error(QStringLiteral(
-                "%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
-                               .arg(options.file));
+            sayError(console,
+                QStringLiteral(
+                    "%1 中没有任何指令；写入会清空控制器中的全部学习指令。确要如此，请加 --allow-empty")
+                    .arg(options.file));
             return kBadInput;
         }
         if (const auto checked = checkSlotTexts(job.request.texts); !checked) {
-            frontEnd.error(rejectionMessage(options.file, checked.reason()));
+            sayError(console, rejectionMessage(options.file, checked.reason()));
             return kBadInput;
         }
         job.request.bindingIndex = options.binding;
@@ -574,13 +450,14 @@ int runOnTheLine(const Invocation &call)
         if (options.ports.empty()) {
             fromFile.number = textToInt(values.portNumber);
             if (!textNumber(values.portNumber))
-                frontEnd.error(QStringLiteral("注意：%1 中的").arg(options.file) + portNotANumberText());
+                sayError(console, QStringLiteral("注意：%1 中的").arg(options.file) + portNotANumberText());
         }
         if (!options.rate) {
             const auto stored = textNumber(values.baudRate);
             if (!stored || *stored <= 0) {
-                frontEnd.error(QStringLiteral("%1 中的波特率“%2”不可用；请用 --rate 指定")
-                                   .arg(options.file, fromGbk(values.baudRate)));
+                sayError(console,
+                    QStringLiteral("%1 中的波特率“%2”不可用；请用 --rate 指定")
+                        .arg(options.file, fromGbk(values.baudRate)));
                 return kBadInput;
             }
             fromFile.rate = *stored;
@@ -590,6 +467,7 @@ int runOnTheLine(const Invocation &call)
         fromFile.rate = *options.rate;
     job.interval = options.interval.toStdString();
     job.rates = options.rates;
+    job.seconds = options.seconds;
 
     std::vector<PortChoice> ports;
     for (const PortGiven &given : options.ports)
@@ -605,12 +483,13 @@ int runOnTheLine(const Invocation &call)
         // a listed one: nothing is opened then.
         const auto folder = pinningFolder();
         if (!folder) {
-            frontEnd.error(programFolderText(folder.reason())
-                + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(ports.front().number));
+            sayError(console,
+                programFolderText(folder.reason())
+                    + QStringLiteral("，无法确定端口 %1 是哪个设备").arg(ports.front().number));
             return kPortFailed;
         }
         if (const QString problem = pinFolderProblem(folder.value()); !problem.isEmpty())
-            frontEnd.error(problem);
+            sayError(console, problem);
         resolved.resolver = defaultPortResolver([folder = folder.value()] { return folder; });
         resolved.portList = defaultPortLister([folder = folder.value()] { return folder; });
     }
@@ -618,46 +497,7 @@ int runOnTheLine(const Invocation &call)
         job.recordFile = options.record.isEmpty() ? defaultRecordFile(context) : options.record;
     if (!options.log.isEmpty())
         job.log = std::make_shared<LineLog>(options.log);
-    if (ports.size() > 1)
-        return runOnPorts(job, ports, console, resolved);
-    const PortChoice &port = ports.front();
-
-    const std::unique_ptr<ControllerSession> made = makeSession(frontEnd, job, port, resolved);
-    ControllerSession &session = *made;
-    QObject::connect(&session, &ControllerSession::recordNotWritten, &session,
-        [&frontEnd](const QString &file, const FileError &error) {
-            frontEnd.error(QStringLiteral("无法写入操作记录 %1：%2").arg(file, fileErrorText(error)));
-        });
-    QObject::connect(&session, &ControllerSession::logNotWritten, &session,
-        [&frontEnd](const QString &file, const FileError &error) {
-            frontEnd.error(QStringLiteral("无法写入线路日志 %1：%2").arg(file, fileErrorText(error)));
-        });
-    if (context.watch)
-        context.watch(session);
-    const auto opened = openPort(session, job, port);
-    if (!opened) {
-        frontEnd.error(opened.reason());
-        return kPortFailed;
-    }
-    // A warning, not a refusal: some controllers are wired to a real COM port.
-    if (const QString warning = builtInPortWarning(opened.value()); !warning.isEmpty())
-        frontEnd.error(QStringLiteral("注意：") + warning);
-    if (options.command == Command::Listen)
-        return listen(session, frontEnd, console, options.seconds);
-
-    QObject::connect(&session, &ControllerSession::frameSent, &session,
-        [&frontEnd](const std::vector<std::uint8_t> &bytes, bool sent) { frontEnd.frame(bytes, sent); });
-    // What the controller says meanwhile, as listen shows it.
-    ReplyLines replies([&frontEnd](const QString &line) { frontEnd.reply(line); });
-    connectReplyText(session, [&replies](const QString &text) { replies.add(text); });
-    onTerminationRequest(&session, [&session] { session.requestStop(); });
-
-    const OperationResult result = runOperation(session, job);
-    session.endPendingReply();
-    replies.finish();
-    if (!result && result.reason().kind == OperationStop::Kind::Stopped)
-        frontEnd.error(interruptedText(result.reason()));
-    return operationStatus(result);
+    return runOnPorts(job, ports, console, resolved);
 }
 
 } // namespace
@@ -665,8 +505,7 @@ int runOnTheLine(const Invocation &call)
 int runCommand(const CliOptions &options, const CliContext &context)
 {
     Console &console = context.console ? *context.console : systemConsole();
-    TerminalFrontEnd frontEnd(console);
-    return handlerOf(options.command)(Invocation { options, context, console, frontEnd });
+    return handlerOf(options.command)(Invocation { options, context, console });
 }
 
 int runCli(const QStringList &arguments, const CliContext &context)
@@ -674,8 +513,7 @@ int runCli(const QStringList &arguments, const CliContext &context)
     const auto parsed = parseCommandLine(arguments);
     if (!parsed) {
         Console &console = context.console ? *context.console : systemConsole();
-        console.err(
-            QStringLiteral("velmora-cli: ") + consoleLines(parsed.reason().message) + QLatin1Char('\n'));
+        console.err(errorLine(parsed.reason().message));
         console.err(parsed.reason().hint + QLatin1Char('\n'));
         return kBadInput;
     }

@@ -27,4 +27,11 @@ inline QString consoleLines(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// An error's line on the error stream; `port` names the port of a bench
+// ("端口 2: ").
+inline QString errorLine(const QString &text, const QString &port = {})
+{
+    return QStringLiteral("velmora-cli: ") + port + consoleLines(text) + QLatin1Char('\n');
+}
+
 } // namespace velmora::cli

@@ -3,8 +3,8 @@
 #include "cli/cli_help.h"
 #include "cli/console.h"
 #include "cli/port_job.h"
+#include "protocol/controller_session.h"
 #include "protocol/termination_request.h"
-#include "texts/controller_texts.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -36,6 +36,102 @@ QString fitted(const QString &text, int width)
     return cut + QStringLiteral("...");
 }
 
+// One port's output on the terminal: a progress bar redrawn in place on
+// stderr, or a line for each frame sent; the replies and the closing
+// message on stdout.
+class TerminalView : public PortView {
+public:
+    explicit TerminalView(Console &console)
+        : m_console(console)
+        , m_bar(console.errIsTerminal())
+    {
+    }
+
+    void busy(bool busy) override
+    {
+        if (busy)
+            m_closed = false;
+        else
+            endBar();
+    }
+    void progress(int position) override
+    {
+        m_position = position;
+        if (m_bar && !m_closed)
+            drawBar();
+    }
+    // Every frame that goes out: a line of its own, or the bar's tail.
+    void frame(const QString &text) override
+    {
+        m_lastFrame = text;
+        if (m_bar)
+            drawBar();
+        else
+            m_console.err(sentLine(text));
+    }
+    // A reply line on stdout; a bar on the same terminal is taken away
+    // for it and drawn again below.
+    void reply(const QString &line) override
+    {
+        if (m_drawn)
+            m_console.err(QStringLiteral("\r\x1b[K"));
+        m_console.out(line + QLatin1Char('\n'));
+        if (m_drawn)
+            drawBar();
+    }
+    // After its closing message an operation only sets the bar back to 0:
+    // drawn, it would be left on the prompt's line.
+    void closing(const QString &text) override
+    {
+        endBar();
+        m_closed = true;
+        m_console.out(text + QLatin1Char('\n'));
+    }
+    void failure(const QString &text) override
+    {
+        m_closed = true;
+        error(text);
+    }
+    void error(const QString &text) override
+    {
+        endBar();
+        m_console.err(errorLine(text));
+    }
+    void finished(const PortEnd &end) override
+    {
+        if (end.unsaid)
+            error(end.summary);
+    }
+
+private:
+    void drawBar()
+    {
+        constexpr int kWidth = 30;
+        const int filled = m_position * kWidth / 100;
+        QString frame = m_lastFrame;
+        if (frame.size() > 40)
+            frame = frame.left(37) + QStringLiteral("...");
+        m_console.err(QStringLiteral("\r\x1b[K[%1%2] %3%  %4")
+                          .arg(QString(filled, QLatin1Char('#')), QString(kWidth - filled, QLatin1Char('.')))
+                          .arg(m_position, 3)
+                          .arg(frame));
+        m_drawn = true;
+    }
+    void endBar()
+    {
+        if (m_drawn)
+            m_console.err(QStringLiteral("\n"));
+        m_drawn = false;
+    }
+
+    Console &m_console;
+    bool m_bar;
+    bool m_drawn = false;
+    bool m_closed = false;
+    int m_position = 0;
+    QString m_lastFrame;
+};
+
 // What stderr and stdout show of every port. Lives on the main thread; the
 // ports' threads hand it what happens through queued calls.
 class BenchView : public QObject {
@@ -61,7 +157,7 @@ public:
         if (m_terminal)
             changed();
         else
-            m_console.err(prefix(port) + QStringLiteral("发送 ") + text + QLatin1Char('\n'));
+            m_console.err(prefix(port) + sentLine(text));
     }
     void progress(std::size_t port, int position)
     {
@@ -77,23 +173,20 @@ public:
     }
     void error(std::size_t port, const QString &text)
     {
-        above([&] {
-            m_console.err(
-                QStringLiteral("velmora-cli: ") + prefix(port) + consoleLines(text) + QLatin1Char('\n'));
-        });
+        above([&] { m_console.err(errorLine(text, prefix(port))); });
     }
-    void finished(std::size_t port, int status, const QString &summary)
+    void finished(std::size_t port, const PortEnd &end)
     {
-        m_rows[port].summary = summary;
+        m_rows[port].summary = end.summary;
         m_rows[port].done = true;
-        if (status == kSuccess)
+        if (end.status == kSuccess)
             m_rows[port].position = 100;
         if (m_terminal)
             draw();
         else
-            m_console.err(prefix(port) + summary + QLatin1Char('\n'));
+            m_console.err(prefix(port) + end.summary + QLatin1Char('\n'));
         if (onFinished)
-            onFinished(port, status, summary);
+            onFinished(port, end);
     }
     // The block stays on the screen as it was last drawn.
     void close()
@@ -105,7 +198,7 @@ public:
 
     QString prefix(std::size_t port) const { return m_rows[port].label + QStringLiteral(": "); }
 
-    std::function<void(std::size_t port, int status, const QString &summary)> onFinished;
+    std::function<void(std::size_t port, const PortEnd &end)> onFinished;
 
 private:
     struct Row {
@@ -166,45 +259,35 @@ private:
     QTimer m_redraw;
 };
 
-template <typename Call> void post(BenchView &view, Call call)
-{
-    QMetaObject::invokeMethod(&view, std::move(call), Qt::QueuedConnection);
-}
-
-// The operations' messages and progress, handed to the view. No question is
-// asked: running the command is the consent. The closing messages make the
-// port's summary.
-class RelayFrontEnd : public OperationFrontEnd {
+// A port's view in its thread: each call is handed to the bench's view on
+// the main thread. The summary says how the operation ended.
+class BenchPortView : public PortView {
 public:
-    RelayFrontEnd(BenchView &view, std::size_t port)
-        : m_view(view)
+    BenchPortView(BenchView &bench, std::size_t port)
+        : m_bench(bench)
         , m_port(port)
     {
     }
 
-    bool ask(const OperationMessage &message) override
-    {
-        if (message.role() != MessageRole::Confirmation)
-            tell(message);
-        return true;
-    }
-    void tell(const OperationMessage &message) override
-    {
-        if (message.role() == MessageRole::Completion)
-            m_closing = consoleLines(messageWords(message).text);
-    }
-    void setProgress(int position) override
-    {
-        post(m_view, [view = &m_view, port = m_port, position] { view->progress(port, position); });
-    }
-    void setBusy(bool) override { }
-
-    const QString &closing() const { return m_closing; }
+    void busy(bool) override { }
+    void progress(int position) override { post(&BenchView::progress, position); }
+    void frame(const QString &text) override { post(&BenchView::frame, text); }
+    void reply(const QString &line) override { post(&BenchView::reply, line); }
+    void closing(const QString &) override { }
+    void failure(const QString &) override { }
+    void error(const QString &text) override { post(&BenchView::error, text); }
+    void finished(const PortEnd &end) override { post(&BenchView::finished, end); }
 
 private:
-    BenchView &m_view;
+    template <typename Call, typename Value> void post(Call call, Value value)
+    {
+        QMetaObject::invokeMethod(
+            &m_bench, [bench = &m_bench, call, port = m_port, value] { (bench->*call)(port, value); },
+            Qt::QueuedConnection);
+    }
+
+    BenchView &m_bench;
     std::size_t m_port;
-    QString m_closing;
 };
 
 // Lives in a port's thread: a stop asked for from the main thread reaches
@@ -219,79 +302,16 @@ public:
     ControllerSession *m_session = nullptr;
 };
 
-QString summaryOf(const OperationResult &result, const RelayFrontEnd &frontEnd)
-{
-    if (result)
-        return frontEnd.closing();
-    const OperationStop &stop = result.reason();
-    if (stop.kind == OperationStop::Kind::LineFailed)
-        return QStringLiteral("未送达：") + (stop.fault ? lineFaultText(*stop.fault) : QString());
-    if (stop.kind == OperationStop::Kind::Stopped)
-        return interruptedText(stop);
-    return {};
-}
-
-// One port, from opening it to its record, in the calling thread.
-void runPort(std::size_t index, const Job &job, const PortChoice &port, const CliContext &context,
-    BenchView &view, Stopper &stopper)
-{
-    RelayFrontEnd frontEnd(view, index);
-    const std::unique_ptr<ControllerSession> session = makeSession(frontEnd, job, port, context);
-    const auto report = [&view, index](const QString &text) {
-        post(view, [view = &view, index, text] { view->error(index, text); });
-    };
-    QObject::connect(session.get(), &ControllerSession::recordNotWritten, session.get(),
-        [report](const QString &file, const FileError &error) {
-            report(QStringLiteral("无法写入操作记录 %1：%2").arg(file, fileErrorText(error)));
-        });
-    QObject::connect(session.get(), &ControllerSession::logNotWritten, session.get(),
-        [report](const QString &file, const FileError &error) {
-            report(QStringLiteral("无法写入线路日志 %1：%2").arg(file, fileErrorText(error)));
-        });
-    if (context.watch)
-        context.watch(*session);
-    const auto finish = [&view, index](int status, const QString &summary) {
-        post(view, [view = &view, index, status, summary] { view->finished(index, status, summary); });
-    };
-    const auto opened = openPort(*session, job, port);
-    if (!opened) {
-        finish(kPortFailed, opened.reason());
-        return;
-    }
-    // A warning, not a refusal: some controllers are wired to a real COM port.
-    if (const QString warning = builtInPortWarning(opened.value()); !warning.isEmpty())
-        report(QStringLiteral("注意：") + warning);
-
-    QObject::connect(session.get(), &ControllerSession::frameSent, session.get(),
-        [&view, index](const std::vector<std::uint8_t> &bytes, bool sent) {
-            post(view, [view = &view, index, text = frameText(bytes, sent)] { view->frame(index, text); });
-        });
-    ReplyLines replies([&view, index](const QString &line) {
-        post(view, [view = &view, index, line] { view->reply(index, line); });
-    });
-    connectReplyText(*session, [&replies](const QString &text) { replies.add(text); });
-
-    stopper.m_session = session.get();
-    const OperationResult result = runOperation(*session, job);
-    stopper.m_session = nullptr;
-    session->endPendingReply();
-    replies.finish();
-    finish(operationStatus(result), summaryOf(result, frontEnd));
-}
-
-} // namespace
-
-int runOnPorts(
+// Several ports, each on a thread of its own, shown in one block.
+int runBench(
     const Job &job, const std::vector<PortChoice> &ports, Console &console, const CliContext &context)
 {
     BenchView view(console, ports);
     QEventLoop loop;
-    std::vector<int> statuses(ports.size(), kSuccess);
-    std::vector<QString> summaries(ports.size());
+    std::vector<PortEnd> ends(ports.size());
     std::size_t running = ports.size();
-    view.onFinished = [&](std::size_t port, int status, const QString &summary) {
-        statuses[port] = status;
-        summaries[port] = summary;
+    view.onFinished = [&](std::size_t port, const PortEnd &end) {
+        ends[port] = end;
         if (--running == 0)
             loop.quit();
     };
@@ -306,7 +326,9 @@ int runOnPorts(
         port.stopper = std::make_unique<Stopper>();
         Stopper *stopper = port.stopper.get();
         port.thread.reset(QThread::create([i, &job, &ports, &context, &view, stopper] {
-            runPort(i, job, ports[i], context, view, *stopper);
+            BenchPortView portView(view, i);
+            runPort(job, ports[i], context, portView,
+                [stopper](ControllerSession *session) { stopper->m_session = session; });
         }));
         port.thread->setObjectName(QStringLiteral("port %1").arg(ports[i].label()));
         port.stopper->moveToThread(port.thread.get());
@@ -325,9 +347,31 @@ int runOnPorts(
         port.thread->wait();
     view.close();
 
-    for (std::size_t i = 0; i < ports.size(); ++i)
-        console.out(view.prefix(i) + summaries[i] + QLatin1Char('\n'));
-    return *std::max_element(statuses.begin(), statuses.end());
+    int worst = kSuccess;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        console.out(view.prefix(i) + ends[i].summary + QLatin1Char('\n'));
+        worst = std::max(worst, ends[i].status);
+    }
+    return worst;
+}
+
+} // namespace
+
+int runOnPorts(
+    const Job &job, const std::vector<PortChoice> &ports, Console &console, const CliContext &context)
+{
+    if (ports.size() > 1)
+        return runBench(job, ports, console, context);
+    // One port runs on this thread: its pauses keep the event loop going,
+    // and Ctrl+C reaches its session at once.
+    TerminalView view(console);
+    if (job.command == Command::Listen)
+        return listenOnPort(job, ports.front(), context, view,
+            [&console](const QString &text) { console.out(consoleLines(text)); });
+    return runPort(job, ports.front(), context, view, [](ControllerSession *session) {
+        if (session)
+            onTerminationRequest(session, [session] { session->requestStop(); });
+    });
 }
 
 } // namespace velmora::cli

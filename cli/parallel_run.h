@@ -1,11 +1,15 @@
 #pragma once
 
-// One operation on several ports at once, for a bench of controllers: each
-// port has its own session in a thread of its own, so that every port gets
-// exactly the frames and pauses of a single operation, whatever the others
-// do. Progress goes to stderr, one line per port redrawn in place on a
-// terminal, else one line per step with the port in front; the replies go
-// to stdout with the port in front; a summary names each port's result.
+// The one runner of velmora-cli's work on the line, for one port or a
+// bench of controllers. One port runs on the main thread and shows its
+// progress as a bar redrawn in place on a terminal, else a line per frame;
+// the replies and the closing message go to stdout. Several ports each
+// have their own session in a thread of their own, so that every port
+// gets exactly the frames and pauses of a single operation, whatever the
+// others do: progress goes to stderr, one line per port redrawn in place
+// on a terminal, else one line per step with the port in front; the
+// replies go to stdout with the port in front; a summary names each
+// port's result.
 
 #include <vector>
 

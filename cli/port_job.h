@@ -1,26 +1,28 @@
 #pragma once
 
 // What velmora-cli does on each port: the operation with its checked
-// values, the port to open, and the session set up for the record and the
-// log. One port runs on the main thread; several run each on a thread of
-// its own (parallel_run.h), with the same pieces.
+// values, the port to open, and the port's run from opening it to its end,
+// written once. What the run shows goes to a PortView: the terminal's for
+// a single port, a bench's for several (parallel_run.h), where each port
+// runs on a thread of its own.
 
-#include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "protocol/controller_session.h"
+#include "cli/cli_table.h"
+#include "model/device_ports.h"
+#include "protocol/controller_operations.h"
 #include "texts/failure_texts.h"
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace velmora {
+class ControllerSession;
 class LineLog;
-}
+} // namespace velmora
 
 namespace velmora::cli {
 
@@ -30,6 +32,7 @@ struct Job {
     WriteRequest request; // write
     std::string interval; // interval
     DevicePorts<int> rates; // rates
+    std::optional<int> seconds; // listen: how long; none: until stopped
     QString source; // write: the configuration file
     QString recordFile; // empty: no record
     std::shared_ptr<LineLog> log; // null: no log
@@ -45,45 +48,49 @@ struct PortChoice {
     QString label() const;
 };
 
-// The operation a command runs; none for the commands that run none.
-std::optional<OperationKind> operationKind(Command command);
-
-// A session for the port, with the job's record, log and source.
-std::unique_ptr<ControllerSession> makeSession(
-    OperationFrontEnd &frontEnd, const Job &job, const PortChoice &port, const CliContext &context);
-
-// Opens the port; a port that does not open is recorded. The port reached,
-// or the reason, as printed, when it did not open.
-Result<PortEntry, QString> openPort(ControllerSession &session, const Job &job, const PortChoice &port);
-
-OperationResult runOperation(ControllerSession &session, const Job &job);
-
-// A frame as the progress shows it: its bytes in hex, and when the line
-// did not take it, says so.
-QString frameText(const std::vector<std::uint8_t> &bytes, bool sent);
-
-// The exit status of an operation's result.
-int operationStatus(const OperationResult &result);
-
-// What a stopped operation left in the controller, for stderr.
-QString interruptedText(const OperationStop &stop);
-
-// What the controller says, as the terminal shows it: each reply's bytes
-// and a panel report's words, in the order they come.
-void connectReplyText(ControllerSession &session, const std::function<void(const QString &text)> &add);
-
-// Cuts the reply text into whole lines (LF), for a printer that must not
-// split a line: the progress display draws between lines.
-class ReplyLines {
-public:
-    explicit ReplyLines(std::function<void(const QString &line)> print);
-    void add(const QString &text);
-    // What is left of a line.
-    void finish();
-
-private:
-    std::function<void(const QString &)> m_print;
-    QString m_partial;
+// How a port's run ended.
+struct PortEnd {
+    int status = kSuccess;
+    QString summary; // the result in a few words: the closing message, or why not
+    // Not said while the port ran: the port did not open, the operation was
+    // stopped, listening ended with the line.
+    bool unsaid = false;
 };
+
+// What a port's run shows, as it happens, in the port's thread.
+class PortView {
+public:
+    virtual ~PortView() = default;
+    // An operation confirmed (true) or ended (false).
+    virtual void busy(bool busy) = 0;
+    virtual void progress(int position) = 0;
+    // A frame handed to the line: its bytes in hex, and when the line did
+    // not take it, says so.
+    virtual void frame(const QString &text) = 0;
+    // A whole line of what the controller said.
+    virtual void reply(const QString &line) = 0;
+    // The operation's closing message, with the console's line ends.
+    virtual void closing(const QString &text) = 0;
+    // What the operation says of its failure, as it gives it.
+    virtual void failure(const QString &text) = 0;
+    // A warning, or a file that could not be written.
+    virtual void error(const QString &text) = 0;
+    virtual void finished(const PortEnd &end) = 0;
+};
+
+// The job's operation on the port, from opening it to its end told to the
+// view; returns the port's exit status. `running` is handed the session
+// while the operation runs and null after, for a stop to reach it.
+int runPort(const Job &job, const PortChoice &port, const CliContext &context, PortView &view,
+    const std::function<void(ControllerSession *session)> &running);
+
+// listen on the port until the job's seconds are over, a termination
+// request or the line's end; `heard` gets what the controller says, piece
+// by piece, as it comes. On this thread's event loop.
+int listenOnPort(const Job &job, const PortChoice &port, const CliContext &context, PortView &view,
+    const std::function<void(const QString &text)> &heard);
+
+// A frame's line where no progress is redrawn in place.
+QString sentLine(const QString &frame);
 
 } // namespace velmora::cli

@@ -55,7 +55,8 @@ MessageWords messageWords(const OperationMessage &message)
     case Kind::ConfirmWrite: return untitled(QStringLiteral("确认写入"));
     case Kind::ConfirmErase: return titled(QStringLiteral("确认擦除"));
     case Kind::ConfirmInterval: return untitled(QStringLiteral("端口每条数据之间间隔时长修改；"));
-    case Kind::ConfirmRates: return untitled(QStringLiteral("即将对总线上_所有_进入配置状态的面板进行波特率设置；"));
+    case Kind::ConfirmRates:
+        return untitled(QStringLiteral("即将对总线上_所有_进入配置状态的面板进行波特率设置；"));
     case Kind::WriteDone: return untitled(QStringLiteral("写入完成"));
     case Kind::SettingDone: return titled(QStringLiteral("完成设置"));
     case Kind::EraseDone: return titled(QStringLiteral("完成擦除"));
@@ -72,7 +73,8 @@ QString failureText()
 QString panelReportText(const PanelReport &report)
 {
     const QString address = QStringLiteral("%1").arg(report.address, 2, 16, QLatin1Char('0')).toUpper();
-    const QString mode = report.mode ? QStringLiteral("面板按键模式为：") + keyModeText(*report.mode) : QString();
+    const QString mode
+        = report.mode ? QStringLiteral("面板按键模式为：") + keyModeText(*report.mode) : QString();
     return QStringLiteral("面板地址为：") + address + QStringLiteral("\r\n") + mode + QStringLiteral("\r\n");
 }
 

@@ -15,6 +15,7 @@
 #include "support/recording_console.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,72 @@ INSTANTIATE_TEST_SUITE_P(Benches, BenchOutcomeTest,
         BenchCase { "pulled_and_not_there", { 1, 9, 2 }, 1, 3,
             { "端口 1: 未送达：串口连接已中断", "端口 9: 串口打不开：端口 9（%）不存在",
                 "端口 2: 写入完成" } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// One port runs on the main thread, several each on a thread of their
+// own, through the same run: for each way a port's operation ends, the port
+// leaves the same record line and the same exit status either way.
+struct AloneCase {
+    const char *name;
+    int port; // 9: no such device
+    bool pulled; // its controller is unplugged at its 5th pause
+    int status;
+    const char *result;
+};
+
+class AloneOrBenchTest : public BenchRunTest, public ::testing::WithParamInterface<AloneCase> { };
+
+TEST_P(AloneOrBenchTest, SameRecordAndStatus)
+{
+    const AloneCase &c = GetParam();
+    Configuration values;
+    fiveSlotWrite(values);
+    const QString file = dir.filePath(QStringLiteral("bench.mbqdx"));
+    ASSERT_TRUE(saveConfiguration(std::filesystem::path(file.toStdU16String()), values));
+    onPause = [&](int port, int count) {
+        if (c.pulled && port == c.port && count == 5)
+            controllers[std::size_t(port - 1)].hangUp();
+    };
+    std::vector<QStringList> lines;
+    for (const bool alone : { true, false }) {
+        SCOPED_TRACE(alone ? "alone" : "beside port 3");
+        QString device = dir.filePath(QStringLiteral("no-such-device"));
+        if (c.port <= kControllers) {
+            // An unplugged line is gone: each run gets one of its own.
+            test::FakeController &controller = controllers[std::size_t(c.port - 1)];
+            controller.close();
+            ASSERT_EQ(controller.open(), "");
+            device = QString::fromStdString(controller.path());
+        }
+        {
+            const std::lock_guard lock(mutex);
+            pauses.clear();
+            sentBytes.clear();
+        }
+        QFile::remove(record);
+        QStringList arguments { QStringLiteral("write"), file, QStringLiteral("--record"), record,
+            QStringLiteral("-p"), QString::number(c.port) };
+        if (!alone)
+            arguments << QStringLiteral("-p") << QStringLiteral("3");
+        EXPECT_EQ(run(arguments), c.status) << err();
+        const auto written = test::recordLines(record);
+        ASSERT_EQ(written.size(), alone ? 1u : 2u);
+        const auto line = std::find_if(written.begin(), written.end(),
+            [&c](const QStringList &fields) { return fields.value(test::kPort) == QString::number(c.port); });
+        ASSERT_NE(line, written.end());
+        EXPECT_EQ(line->value(test::kDevice), device);
+        QStringList kept = *line;
+        for (const int varies : { test::kTime, test::kDevice, test::kDuration })
+            kept[varies].clear();
+        lines.push_back(kept);
+    }
+    EXPECT_EQ(lines.front(), lines.back());
+    EXPECT_EQ(lines.front().value(test::kResult), QString::fromUtf8(c.result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, AloneOrBenchTest,
+    ::testing::Values(AloneCase { "completed", 1, false, 0, "完成" },
+        AloneCase { "line_gone", 2, true, 3, "未送达" }, AloneCase { "not_opened", 9, false, 2, "未送达" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Ctrl+C ends every port as it ends one: END without COMMIT everywhere
