@@ -8,13 +8,11 @@
 
 #include "app/feedback_box.h"
 #include "app/main_window.h"
-#include "link/serial_link.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
 #include "protocol/frames.h"
-#include "protocol/reply_display.h"
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"
 #include "support/modal.h"
@@ -52,7 +50,7 @@ struct Rig {
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("115200"));
         window->startSerialLink();
-        return window->session().link().isOpen();
+        return window->session().isOpen();
     }
 };
 
@@ -113,7 +111,7 @@ int benchReceive(double megabytes)
     for (auto &b : data)
         b = std::uint8_t(random());
     QObject::connect(
-        &rig.window->session().link(), &SerialLink::byteReceived, rig.window.get(), [&](int value) {
+        &rig.window->session(), &ControllerSession::byteReceived, rig.window.get(), [&](int value) {
             inOrder = inOrder && value == data[shown];
             ++shown;
             // Keep the box from filling up, so every byte costs a real append.

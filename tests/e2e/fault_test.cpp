@@ -107,7 +107,7 @@ public:
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("115200"));
         QTest::mouseClick(ui().start, Qt::LeftButton);
-        return window->session().link().isOpen() ? std::string() : "the link did not open";
+        return window->session().isOpen() ? std::string() : "the link did not open";
     }
     ~ConnectedWindow()
     {
@@ -162,7 +162,7 @@ TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
     EXPECT_FALSE(boxes.seen()[1].hasCancel);
     EXPECT_EQ(progress->value(), 0);
     // The failure box came first; then the window shows the line closed.
-    EXPECT_FALSE(window.session().link().isOpen());
+    EXPECT_FALSE(window.session().isOpen());
     EXPECT_FALSE(connected.ui().writeData->isEnabled());
     EXPECT_EQ(connected.ui().start->text(), QStringLiteral("启动"));
     EXPECT_EQ(window.statusText(), QStringLiteral("状态：串口未打开..."));
@@ -462,7 +462,7 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
 
     std::size_t count = 0;
     std::size_t firstWrong = kTotal;
-    QObject::connect(&window.session().link(), &SerialLink::byteReceived, &window, [&](int value) {
+    QObject::connect(&window.session(), &ControllerSession::byteReceived, &window, [&](int value) {
         if (count < kTotal && value != data[count] && firstWrong == kTotal)
             firstWrong = count;
         ++count;
