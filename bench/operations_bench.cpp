@@ -16,6 +16,7 @@
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"
 #include "support/modal.h"
+#include "support/shown_byte.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -110,9 +111,14 @@ int benchReceive(double megabytes)
     test::Bytes data(total);
     for (auto &b : data)
         b = std::uint8_t(random());
+    // Followed through the text shown for each byte, after the box's own
+    // append: the receive path itself carries nothing for the benchmark.
     QObject::connect(
-        &rig.window->session(), &ControllerSession::byteReceived, rig.window.get(), [&](int value) {
-            inOrder = inOrder && value == data[shown];
+        &rig.window->session(), &ControllerSession::replyText, rig.window.get(), [&](const QString &text) {
+            const int value = test::shownByte(text);
+            if (value < 0)
+                return;
+            inOrder = inOrder && shown < total && value == data[shown];
             ++shown;
             // Keep the box from filling up, so every byte costs a real append.
             if (feedback->length() >= feedback->maxLength() - 8) {

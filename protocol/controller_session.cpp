@@ -187,7 +187,6 @@ void ControllerSession::receiveByte(int value)
     // The display, then the log, in that order.
     m_reply->showReceivedByte(value);
     m_journal->byteReceived(value);
-    emit byteReceived(value);
 }
 
 void ControllerSession::setRecordFile(const QString &file)

@@ -141,9 +141,6 @@ signals:
     void sequencerRateChosen(int index);
     // A reply has ended (after its text, and once the log has it).
     void replyEnded();
-    // Every received byte, in arrival order, once the reply display and the
-    // log have it.
-    void byteReceived(int value);
     // The record could not take an operation's line (the operation itself
     // is not affected).
     void recordNotWritten(const QString &file, const FileError &error);

@@ -18,6 +18,7 @@
 #include "support/gbk.h"
 #include "support/loaded.h"
 #include "support/modal.h"
+#include "support/shown_byte.h"
 #include "texts/failure_texts.h"
 
 #include <QCoreApplication>
@@ -462,7 +463,10 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
 
     std::size_t count = 0;
     std::size_t firstWrong = kTotal;
-    QObject::connect(&window.session(), &ControllerSession::byteReceived, &window, [&](int value) {
+    QObject::connect(&window.session(), &ControllerSession::replyText, &window, [&](const QString &text) {
+        const int value = test::shownByte(text);
+        if (value < 0)
+            return;
         if (count < kTotal && value != data[count] && firstWrong == kTotal)
             firstWrong = count;
         ++count;
