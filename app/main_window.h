@@ -6,8 +6,9 @@
 // (inside its controller session) and the file dialog 通用对话框1 (inside
 // FileCommands). It is a front end of the controller engine (protocol/):
 // its handlers read the controls, hand the values to the session's
-// operations, and show what the session reports. The port start and status line live in this class; the file
-// commands are their own object, given the window.
+// operations, and show what the session reports. The port start and status
+// line live in this class; the file commands are their own object, given
+// the window.
 
 #include "app/window_controls.h"
 #include "config/configuration.h"
