@@ -16,7 +16,6 @@
 #include "app/window_font.h"
 #include "app/window_geometry.h"
 #include "config/settings_folder.h"
-#include "link/quiet_timer.h"
 #include "link/serial_link.h"
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
@@ -263,19 +262,19 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
         setup.portList = defaultPortLister([pins] { return pins; });
     }
     setup.pause = options.pause;
+    setup.lockFolders = options.lockFolders;
     // The command helpers' test sends number ports as 端口号 does, and keep
     // off the port the window has open.
     TestSendPorts testSendPorts;
     testSendPorts.resolver = setup.resolver ? setup.resolver : resolverFromList(setup.portList);
     testSendPorts.choice = std::make_shared<TestSendChoice>();
     m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
-    m_session->link().setObjectName(QStringLiteral("端口1"));
-    m_session->quietTimer().setObjectName(QStringLiteral("时钟1"));
     m_records = std::make_unique<SessionRecords>(
         *m_session, m_ui.feedback, settings.folder, [this] { return m_closing; }, this);
     m_portMenu = new PortMenu(m_ui.portNumber, [this] { return m_session->ports(); });
-    testSendPorts.controllerDevice
-        = [link = QPointer<SerialLink>(&m_session->link())] { return link ? link->device() : QString(); };
+    testSendPorts.controllerDevice = [session = QPointer<ControllerSession>(m_session.get())] {
+        return session ? session->openDevice() : QString();
+    };
     testSendPorts.portList = [session = QPointer<ControllerSession>(m_session.get())] {
         return session ? session->ports() : QList<PortEntry> {};
     };
@@ -542,13 +541,13 @@ void MainWindow::startSerialLink()
     };
     auto started = m_session->start(portNumber, baudRate);
     if (started) {
-        const SerialLink &link = m_session->link();
+        const LineSettings line = m_session->lineSettings();
         setStatusText(QStringLiteral("状态：串口号:%1,波特率:%2,数据位:%3,停止位:%4,奇偶效验:%5")
-                          .arg(link.portNumber())
-                          .arg(link.baudRate())
-                          .arg(link.dataBits())
-                          .arg(link.stopBits())
-                          .arg(link.parityCheck() ? QStringLiteral("真") : QStringLiteral("假")));
+                          .arg(line.portNumber)
+                          .arg(line.baudRate)
+                          .arg(line.dataBits)
+                          .arg(line.stopBits)
+                          .arg(line.parityCheck ? QStringLiteral("真") : QStringLiteral("假")));
         enableDeviceButtons();
         m_ui.start->setText(QStringLiteral("关闭"));
         m_portStarted = true;

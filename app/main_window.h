@@ -2,21 +2,24 @@
 
 // The one window of the tool. It is built from the control catalogue (one
 // row per control, see control_catalogue.h) and owns the components that
-// live and die with it: the serial link 端口1, the quiet timer 时钟1 and the
-// file dialog 通用对话框1 (inside FileCommands). It is a front end of the
-// controller engine (protocol/): its handlers read the controls, hand the
-// values to the engine's operations and reply display, and show what they
-// report. The port start and status line live in this class; the file
-// commands are their own object, given the window.
+// live and die with it: the serial link 端口1 and the quiet timer 时钟1
+// (inside its controller session) and the file dialog 通用对话框1 (inside
+// FileCommands). It is a front end of the controller engine (protocol/):
+// its handlers read the controls, hand the values to the session's
+// operations, and show what the session reports. The port start and status
+// line live in this class; the file commands are their own object, given
+// the window.
 
 #include "app/window_controls.h"
 #include "config/configuration.h"
 #include "link/port_resolver.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -40,6 +43,8 @@ struct MainWindowOptions {
     // platform's numbering in the settings folder when no resolver is
     // given, else none.
     PortLister portList {};
+    // Folders searched for other programs' lock files; unset: the system's.
+    std::optional<QStringList> lockFolders {};
 };
 
 class MainWindow : public QMainWindow {

@@ -8,16 +8,15 @@
 
 #include "app/feedback_box.h"
 #include "app/main_window.h"
-#include "link/serial_link.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
 #include "protocol/frames.h"
-#include "protocol/reply_display.h"
 #include "support/cpu_time.h"
 #include "support/fake_controller.h"
 #include "support/modal.h"
+#include "support/shown_byte.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,7 +51,7 @@ struct Rig {
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("115200"));
         window->startSerialLink();
-        return window->session().link().isOpen();
+        return window->session().isOpen();
     }
 };
 
@@ -112,9 +111,14 @@ int benchReceive(double megabytes)
     test::Bytes data(total);
     for (auto &b : data)
         b = std::uint8_t(random());
+    // Followed through the text shown for each byte, after the box's own
+    // append: the receive path itself carries nothing for the benchmark.
     QObject::connect(
-        &rig.window->session().link(), &SerialLink::byteReceived, rig.window.get(), [&](int value) {
-            inOrder = inOrder && value == data[shown];
+        &rig.window->session(), &ControllerSession::replyText, rig.window.get(), [&](const QString &text) {
+            const int value = test::shownByte(text);
+            if (value < 0)
+                return;
+            inOrder = inOrder && shown < total && value == data[shown];
             ++shown;
             // Keep the box from filling up, so every byte costs a real append.
             if (feedback->length() >= feedback->maxLength() - 8) {

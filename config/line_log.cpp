@@ -1,26 +1,12 @@
 #include "config/line_log.h"
 
 #include "config/file_locations.h"
+#include "config/journal_words.h"
 #include "config/operation_record.h"
 
 #include <filesystem>
 
 namespace velmora {
-
-namespace {
-
-QString directionText(LineLog::Direction direction)
-{
-    switch (direction) {
-    case LineLog::Direction::Sent: return QStringLiteral("发送");
-    case LineLog::Direction::NotSent: return QStringLiteral("未发出");
-    case LineLog::Direction::Received: return QStringLiteral("收到");
-    case LineLog::Direction::ReceivedOn: return QStringLiteral("续收");
-    }
-    return {};
-}
-
-} // namespace
 
 LineLog::LineLog(QString file)
     : m_file(std::move(file))
@@ -70,7 +56,7 @@ QByteArray LineLog::bytesLine(const QString &port, qint64 ms, Direction directio
     // Put together piece by piece: a port's name is no pattern (a "%2" in a
     // device's name stays as it is).
     const QString time = QString::number(ms).rightJustified(8, QLatin1Char(' '));
-    const QString direct = directionText(direction);
+    const QString direct = logDirectionText(direction);
     QString line;
     line.reserve(port.size() + time.size() + direct.size() + bytes.size() * 4 + 10);
     line.append(port)

@@ -11,7 +11,8 @@
 // Every line names its port, so that the ports of one bench may share one
 // log. Lines are appended one write each (see AppendFile); a log that
 // cannot be written loses lines but never holds anything up. Safe to use
-// from several threads.
+// from several threads. The fixed words of its lines and notes are in
+// journal_words.h.
 
 #include "config/append_file.h"
 #include "config/file_replace.h"

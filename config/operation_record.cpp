@@ -2,6 +2,7 @@
 
 #include "config/append_file.h"
 #include "config/file_locations.h"
+#include "config/journal_words.h"
 
 #include <QStringList>
 
@@ -53,24 +54,9 @@ QString recordFileName()
     return QStringLiteral("记录.csv");
 }
 
-QString recordResultText(RecordResult result)
-{
-    switch (result) {
-    case RecordResult::Completed: return QStringLiteral("完成");
-    case RecordResult::NotDelivered: return QStringLiteral("未送达");
-    case RecordResult::Interrupted: return QStringLiteral("中断");
-    case RecordResult::InterruptedApplied: return QStringLiteral("中断（已生效）");
-    }
-    return {};
-}
-
 QByteArray recordHead()
 {
-    return QByteArray("\xEF\xBB\xBF")
-        + csvLine(
-            { QStringLiteral("时间"), QStringLiteral("程序"), QStringLiteral("操作"), QStringLiteral("端口"),
-                QStringLiteral("设备"), QStringLiteral("配置文件"), QStringLiteral("指令表SHA-256"),
-                QStringLiteral("发送指令数"), QStringLiteral("结果"), QStringLiteral("用时(ms)") });
+    return QByteArray("\xEF\xBB\xBF") + csvLine(recordColumnNames());
 }
 
 QByteArray recordLine(const RecordEntry &entry)

@@ -8,7 +8,8 @@
 // The file is UTF-8 with a byte-order mark (a spreadsheet on Windows then
 // reads it as UTF-8) and a header line; values are separated by commas and
 // quoted where they hold a comma, a quote or a line break. Each line is
-// appended in one write, so several programs may record at once.
+// appended in one write, so several programs may record at once. Its fixed
+// words (header, operations, results) are in journal_words.h.
 
 #include "config/file_replace.h"
 #include "model/result.h"
@@ -45,9 +46,6 @@ QString timeWithOffset(const QDateTime &time);
 
 // "记录.csv"
 QString recordFileName();
-
-// The words of the result column.
-QString recordResultText(RecordResult result);
 
 // The byte-order mark and the header line that a new record starts with.
 QByteArray recordHead();

@@ -12,10 +12,8 @@
 
 #include "app/feedback_box.h"
 #include "app/reply_view.h"
-#include "link/quiet_timer.h"
 #include "model/gbk_text.h"
 #include "protocol/controller_session.h"
-#include "protocol/reply_display.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -153,10 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     Widgets &w = *widgets;
-    QuietTimer &timer = w.session.quietTimer();
+    ControllerSession &session = w.session;
     // A reply cut off by the end of the last input ends before this one.
-    if (timer.period() != 0)
-        emit timer.tick();
+    session.endPendingReply();
     w.feedback.clearText();
     w.rates.setCurrentIndex(input.ConsumeIntegralInRange(0, 3));
 
@@ -168,8 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange(0, 9)) {
         case 0: {
-            // The quiet timer's tick: the reply has ended.
-            emit timer.tick();
+            // The quiet timer's tick: the reply under way has ended. Without
+            // one the timer does not run, and nothing happens.
+            if (reply.empty()) {
+                require(!session.replyUnderWay(), "a reply is under way without a byte received");
+                break;
+            }
+            session.endPendingReply();
             model.append(QStringLiteral("\r\n"));
             if (reply.size() == 4 && reply[1] == 0x77 && reply[2] == 0x88) {
                 QString modeText;
@@ -181,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     + QStringLiteral("\r\n") + modeText + QStringLiteral("\r\n"));
             }
             reply.clear();
-            require(timer.period() == 0, "the quiet timer runs after the end of a reply");
+            require(!session.replyUnderWay(), "the quiet timer runs after the end of a reply");
             break;
         }
         case 1:
@@ -217,13 +219,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const auto times = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::size_t>(1, 200) : 1;
             for (std::size_t t = 0; t < times && fed < kMaxBytesPerInput; ++t) {
                 for (std::uint8_t b : run) {
-                    // As the link raises a received byte.
-                    emit w.session.link().byteReceived(b);
+                    // As the link hands over a received byte.
+                    session.receiveByte(b);
                     model.append(byteText(b));
                     reply.push_back(b);
                     ++fed;
-                    require(
-                        timer.period() == kQuietPeriodMs, "a received byte did not start the quiet timer");
+                    require(session.replyUnderWay(), "a received byte did not start the quiet timer");
                 }
             }
             break;

@@ -4,19 +4,22 @@
 // 端口1), the quiet timer (时钟1) that cuts what comes back into replies, the
 // reply display and the four operations, made and wired here once. The
 // window and velmora-cli each make one session per port, hand it their
-// front end (messages, progress) and show what it reports; whatever
-// concerns the line is added here, for both: the record of every operation
-// (记录.csv) and the line log.
+// front end (messages, progress) and show what it reports; front ends talk
+// to the session alone. Whatever concerns the line is added here, for both,
+// by two parts the session owns: the journal (session_journal.h: the record
+// of every operation, 记录.csv, and the line log) and the line watcher
+// (line_watcher.h: the line lost, and back).
 //
 // A write, from a front end's click or command to the line:
 //   writeLearnedData → ControllerOperations (checks, asks, then frame by
 //   frame) → sendHexFrame (frame text to bytes, then the frame's pause) →
-//   the session's transmission (frameSent, the log) → SerialLink::send →
-//   the reader thread writes.
+//   the session's transmission → SerialLink::send → the reader thread
+//   writes; the journal then counts and logs the frame, and frameSent
+//   tells the front end.
 // A reply, from the line to the front end:
 //   reader thread → SerialLink::byteReceived (one per byte, on this thread)
-//   → ReplyDisplay (byte text, quiet timer) → replyText and, for a panel
-//   report, panelReported; the reply's bytes go to the log.
+//   → receiveByte → ReplyDisplay (byte text, quiet timer) → replyText and,
+//   for a panel report, panelReported; the journal logs the reply's bytes.
 //
 // A session lives in one thread: its operations run there, with their
 // pauses, and its signals come from there. Several sessions, each in a
@@ -26,20 +29,16 @@
 #include "config/file_replace.h"
 #include "link/port_resolver.h"
 #include "link/serial_link.h"
+#include "model/operation_kind.h"
 #include "model/result.h"
 #include "protocol/controller_operations.h"
 #include "protocol/reply_display.h"
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-class QTimer;
-
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,20 +49,19 @@ class QTimer;
 namespace velmora {
 
 class LineLog;
+class LineWatcher;
 class QuietTimer;
-struct RecordEntry;
+class ReplyDisplay;
+class SessionJournal;
 
-enum class OperationKind { Write, Erase, Interval, Rates };
-
-// The operation as its button is captioned: "写入数据", "擦除数据", "数据间隔",
-// "波特率设置".
-QString operationName(OperationKind kind);
-
-// The SHA-256 (hex, lower case) of a write's table as it goes on the line:
-// the SLOT_FRAME texts of the slots it sends, in table order, and its
-// BINDING_FRAME, each followed by a line feed. Equal tables give equal
-// hashes whatever spaces they were typed with.
-QString writeTableHash(const WriteRequest &request);
+// The line as the last start set it, for a front end's status line.
+struct LineSettings {
+    int portNumber = 1;
+    int baudRate = 9600;
+    int dataBits = 8;
+    int stopBits = 1; // code: 1 = one, 2 = one and a half, 3 = two
+    bool parityCheck = false;
+};
 
 struct SessionSetup {
     // Which device port n is; empty: the one that the port list gives.
@@ -79,6 +77,8 @@ struct SessionSetup {
     // device given by its path): the record and the log then name the
     // device alone.
     bool numberedPort = true;
+    // Folders searched for other programs' lock files; unset: the system's.
+    std::optional<QStringList> lockFolders {};
 };
 
 class ControllerSession : public QObject {
@@ -92,13 +92,14 @@ public:
     // the port list describes it where it lists it.
     Result<PortEntry, StartError> start(int portNumber, int baudRate);
     bool isOpen() const;
+    // The port and rate of the last start, as the link keeps them, and the
+    // line's fixed framing.
+    LineSettings lineSettings() const;
+    // The device the open line reached; empty while it is closed.
+    QString openDevice() const;
 
     // The present ports, numbered as a start finds them.
     QList<PortEntry> ports() const;
-
-    SerialLink &link() const { return *m_link; }
-    QuietTimer &quietTimer() const { return *m_timer; }
-    ReplyDisplay &replyDisplay() const { return *m_reply; }
 
     OperationResult writeLearnedData(const WriteRequest &request);
     OperationResult eraseData();
@@ -111,22 +112,25 @@ public:
     // Whether a stop has been asked for since the running operation began.
     bool stopRequested() const;
 
+    // Whether a reply is under way: bytes came and the quiet timer has not
+    // yet ended them.
+    bool replyUnderWay() const;
     // Ends the reply under way now, as the quiet timer would.
     void endPendingReply();
+    // A received byte, taken as the line hands each one over: tests and the
+    // fuzz target, which have no line, hand bytes in here.
+    void receiveByte(int value);
 
     // Where each operation that reached the line is recorded; empty: nowhere.
-    void setRecordFile(const QString &file) { m_recordFile = file; }
+    void setRecordFile(const QString &file);
     // The log of the line, possibly shared with other sessions; null: none.
     void setLineLog(std::shared_ptr<LineLog> log);
     // The configuration file a write's table comes from, for the record.
-    void setConfigurationSource(const QString &file) { m_source = file; }
+    void setConfigurationSource(const QString &file);
     // Records an operation that never reached the line because its port did
     // not open (velmora-cli, where opening is part of the command). A write
     // names its request, for the hash.
     void recordNotOpened(OperationKind kind, const StartError &error, const WriteRequest *request = nullptr);
-
-    // The port as the record and the log name it: "端口 3", or the device.
-    QString portLabel() const;
 
 signals:
     // Every frame handed to the line, and whether the line took it.
@@ -135,6 +139,8 @@ signals:
     void replyText(const QString &text);
     // A panel report, after its reply's text.
     void panelReported(const velmora::PanelReport &report);
+    // A reply has ended (after its text, and once the log has it).
+    void replyEnded();
     // The record could not take an operation's line (the operation itself
     // is not affected).
     void recordNotWritten(const QString &file, const FileError &error);
@@ -150,50 +156,18 @@ signals:
 
 private:
     class Observer;
-    struct Tracked;
 
     OperationResult tracked(
         OperationKind kind, const WriteRequest *request, const std::function<OperationResult()> &operation);
-    QString deviceAside() const;
-    void lineStarted();
-    void lineEnded();
-    void record(const RecordEntry &entry);
-    void logNote(const QString &text, const QDateTime &at = QDateTime::currentDateTime());
-    void logBytes(int direction, QByteArrayView bytes, qint64 ms);
-    void logWritten(const Result<void, FileError> &written);
-    void writeHeldLines();
-    void receiveByte(int value);
-    void logReceivedByte(int value);
-    void logReplyPart();
-    void watchForReturn(const QString &device);
 
     PortLister m_portList;
     SerialLink *m_link;
     QuietTimer *m_timer;
     ReplyDisplay *m_reply;
+    SessionJournal *m_journal;
+    LineWatcher *m_watcher;
     std::unique_ptr<Observer> m_observer;
     std::unique_ptr<ControllerOperations> m_operations;
-    QString m_program;
-    bool m_numberedPort;
-    QString m_device; // the device the last start reached (kept once the link has lost it)
-
-    QString m_recordFile;
-    std::shared_ptr<LineLog> m_log;
-    bool m_logFailed = false;
-    QString m_source;
-    std::unique_ptr<Tracked> m_tracked; // the operation under way
-    // The log's times count from the start of the last operation, or of
-    // the port before the first.
-    QElapsedTimer m_logClock;
-    QByteArray m_replyBytes; // the reply under way, not yet logged
-    qint64 m_replyMs = 0; // when its first unlogged byte came
-    bool m_replyGoesOn = false; // a part of it is logged already
-    QByteArray m_heldLines; // its logged parts, not yet written (UTF-8)
-    // Looks for a lost device once a second until it is back or a start
-    // comes first.
-    QTimer *m_returnWatch;
-    QString m_lostDevice;
-    bool m_lostDeviceGone = false;
 };
 
 } // namespace velmora

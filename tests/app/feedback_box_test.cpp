@@ -3,9 +3,7 @@
 
 #include "app/feedback_box.h"
 #include "app/main_window.h"
-#include "link/quiet_timer.h"
 #include "protocol/controller_session.h"
-#include "protocol/reply_display.h"
 #include "support/modal.h"
 
 #include <QApplication>
@@ -36,11 +34,11 @@ protected:
     void receive(const std::vector<int> &bytes)
     {
         for (int b : bytes)
-            window->session().replyDisplay().showReceivedByte(b);
+            window->session().receiveByte(b);
     }
     bool replyEnded()
     {
-        return test::waitFor([this] { return window->session().quietTimer().period() == 0; }, 2000);
+        return test::waitFor([this] { return !window->session().replyUnderWay(); }, 2000);
     }
     FeedbackBox &feedback() const { return *window->controls().feedback; }
     QComboBox &sequencerRate() const { return *window->controls().portRates.sequencer; }
@@ -71,14 +69,14 @@ TEST_F(FeedbackTest, KeyModePastTheLastRateSelectsTheLast)
 TEST_F(FeedbackTest, FullBoxShowsNoMore)
 {
     for (int i = 0; i < 7000; ++i)
-        window->session().replyDisplay().showReceivedByte(i & 0xFF);
+        window->session().receiveByte(i & 0xFF);
     EXPECT_EQ(feedback().length(), 20000);
-    window->session().replyDisplay().endReply();
+    window->session().endPendingReply();
     EXPECT_EQ(feedback().length(), 20000);
     // The reply is still decoded from the buffer, not from the box.
     window->clearFeedback();
     receive({ 0x05, 0x77, 0x88, 0x01 });
-    window->session().replyDisplay().endReply();
+    window->session().endPendingReply();
     EXPECT_EQ(sequencerRate().currentIndex(), 1);
     EXPECT_EQ(feedback().text(),
         QStringLiteral("05 77 88 01 \r\n面板地址为：05\r\n面板按键模式为：自定义AB码\r\n"));

@@ -4,7 +4,6 @@
 #include "app/tab_control.h"
 #include "config/configuration.h"
 #include "config/profile.h"
-#include "link/serial_link.h"
 #include "model/slot_table.h"
 #include "protocol/controller_session.h"
 #include "support/gbk.h"
@@ -79,7 +78,7 @@ TEST_F(MainWindowTest, StateAfterFirstStart)
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(window.controls().openFile->isEnabled());
     EXPECT_EQ(window.controls().start->text(), QStringLiteral("启动"));
-    EXPECT_FALSE(window.session().link().isOpen());
+    EXPECT_FALSE(window.session().isOpen());
     // No file yet: port 1 at 9600, as the instructions page says; every
     // command box is empty.
     EXPECT_EQ(ui().portNumber->text(), QStringLiteral("1"));
@@ -152,7 +151,7 @@ TEST_F(MainWindowTest, LoadsAndSavesTheAutomaticFile)
     EXPECT_EQ(window.commandText(*slotByNumber(1)), QByteArray("AD 66"));
     EXPECT_EQ(window.commandText(*slotByNumber(54)), QByteArray("0A0B"));
     EXPECT_EQ(window.commandText(*slotByNumber(98)), QByteArray("abc"));
-    EXPECT_FALSE(window.session().link().isOpen());
+    EXPECT_FALSE(window.session().isOpen());
 
     window.commandBox(*slotByNumber(2))->setText(QStringLiteral("FF"));
     close();

@@ -10,13 +10,12 @@
 #include "app/main_window.h"
 #include "app/session_records.h"
 #include "config/configuration.h"
-#include "link/serial_link.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
 #include "protocol/frames.h"
-#include "protocol/reply_display.h"
+#include "protocol/session_journal.h"
 #include "support/fake_controller.h"
 #include "support/loaded.h"
 #include "support/modal.h"
@@ -85,7 +84,7 @@ protected:
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("9600"));
         QTest::mouseClick(ui().start, Qt::LeftButton);
-        ASSERT_TRUE(window->session().link().isOpen());
+        ASSERT_TRUE(window->session().isOpen());
         ASSERT_TRUE(ui().writeData->isEnabled());
     }
     void TearDown() override
@@ -479,7 +478,7 @@ TEST_F(OperationsTest, WriteAgainstAClosedLinkReportsTheFailure)
     ASSERT_EQ(boxes.seen().size(), 2u);
     EXPECT_EQ(boxes.seen()[1].text, failureText());
     EXPECT_EQ(progress()->value(), 0);
-    EXPECT_FALSE(window->session().link().send({ 0x01 }));
+    EXPECT_FALSE(window->session().isOpen());
     // The line went away: once the write has shown its failure, the window
     // shows the port closed and says why.
     EXPECT_FALSE(deviceButtonsEnabled());
@@ -599,8 +598,7 @@ TEST_F(OperationsTest, SessionLogOutlastsTheFeedbackBox)
 {
     auto *feedback = window->controls().feedback;
     int ended = 0;
-    QObject::connect(
-        &window->session().replyDisplay(), &ReplyDisplay::replyEnded, window.get(), [&] { ++ended; });
+    QObject::connect(&window->session(), &ControllerSession::replyEnded, window.get(), [&] { ++ended; });
     // 40 replies of 200 bytes: 602 bytes each in the box, 24080 in all.
     constexpr int kReplies = 40;
     for (int r = 0; r < kReplies; ++r) {

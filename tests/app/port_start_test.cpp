@@ -3,7 +3,6 @@
 #include "app/main_window.h"
 #include "app/port_menu.h"
 #include "link/lock_files.h"
-#include "link/serial_link.h"
 #include "protocol/controller_session.h"
 #include "support/modal.h"
 #include "support/pty.h"
@@ -29,6 +28,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,9 +49,11 @@ protected:
     }
 
     // The window with port n answered by `resolve`.
-    MainWindow &open(PortResolver resolve)
+    MainWindow &open(PortResolver resolve, std::optional<QStringList> lockFolders = {})
     {
-        m_window = std::make_unique<MainWindow>(MainWindowOptions { m_dir.path(), std::move(resolve) });
+        MainWindowOptions options { m_dir.path(), std::move(resolve) };
+        options.lockFolders = std::move(lockFolders);
+        m_window = std::make_unique<MainWindow>(options);
         return *m_window;
     }
     void click(const QString &port, const QString &rate)
@@ -103,7 +105,7 @@ TEST_P(StartCaseTest, OpenDisplay)
         return device;
     });
     click(QString::fromUtf8(c.portText), QString::fromUtf8(c.rateText));
-    ASSERT_TRUE(m_window->session().link().isOpen());
+    ASSERT_TRUE(m_window->session().isOpen());
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), c.resolvedPort);
     EXPECT_EQ(m_window->statusText(), QString::fromUtf8(c.status));
@@ -135,7 +137,7 @@ TEST_F(PortStartTest, RestartWithANewRateAndThenAMissingPort)
         m_window->statusText(), QStringLiteral("状态：串口号:1,波特率:19200,数据位:8,停止位:1,奇偶效验:假"));
     EXPECT_EQ(caption(), QStringLiteral("关闭"));
     click(QStringLiteral("7"), QStringLiteral("19200"));
-    EXPECT_FALSE(m_window->session().link().isOpen());
+    EXPECT_FALSE(m_window->session().isOpen());
     EXPECT_EQ(m_window->statusText(), kClosed);
     EXPECT_EQ(caption(), QStringLiteral("启动"));
     EXPECT_TRUE(buttonsDisabled());
@@ -146,7 +148,7 @@ TEST_F(PortStartTest, EmptyRateIsRefused)
     const QString device = QString::fromStdString(pty.slavePath());
     open([device](int) { return device; });
     click(QStringLiteral("1"), QString());
-    EXPECT_FALSE(m_window->session().link().isOpen());
+    EXPECT_FALSE(m_window->session().isOpen());
     EXPECT_EQ(m_window->statusText(), kClosed);
     EXPECT_TRUE(buttonsDisabled());
 }
@@ -158,7 +160,7 @@ TEST_F(PortStartTest, SecondTryThatSucceedsLeavesTheDisplay)
     open([&calls, device](int) { return ++calls == 1 ? QString() : device; });
     click(QStringLiteral("1"), QStringLiteral("9600"));
     EXPECT_EQ(calls, 2);
-    EXPECT_TRUE(m_window->session().link().isOpen());
+    EXPECT_TRUE(m_window->session().isOpen());
     EXPECT_EQ(m_window->statusText(), kClosed);
     EXPECT_EQ(caption(), QStringLiteral("启动"));
     EXPECT_TRUE(buttonsDisabled());
@@ -196,10 +198,9 @@ TEST_P(ReasonTest, FieldSaysWhy)
 {
     const ReasonCase &c = GetParam();
     const QString device = QString::fromStdString(pty.slavePath());
-    open([device](int n) { return n == 1 ? device : QString(); });
     QTemporaryDir locks;
     ASSERT_TRUE(locks.isValid());
-    m_window->session().link().setLockFolders({ locks.path() });
+    open([device](int n) { return n == 1 ? device : QString(); }, QStringList { locks.path() });
     QString field = QString::fromUtf8(c.field);
     field.replace(QStringLiteral("{device}"), device);
     if (c.holder == Holder::LockFile) {
@@ -215,7 +216,7 @@ TEST_P(ReasonTest, FieldSaysWhy)
     }
     click(QString::fromUtf8(c.portText), QString::fromUtf8(c.rateText));
     EXPECT_EQ(m_window->portFieldText(), field);
-    EXPECT_EQ(m_window->session().link().isOpen(), c.opens);
+    EXPECT_EQ(m_window->session().isOpen(), c.opens);
     if (!c.opens) {
         EXPECT_EQ(m_window->statusText(), kClosed);
         EXPECT_EQ(caption(), QStringLiteral("启动"));
@@ -287,8 +288,8 @@ TEST_F(PortMenuTest, RightClickListsThePortsAndChoosingFillsTheBox)
     // Port 2 is a listed port that is no USB adapter: it opens, with a warning.
     ui().baudRate->setText(QStringLiteral("9600"));
     QTest::mouseClick(ui().start, Qt::LeftButton);
-    ASSERT_TRUE(m_window->session().link().isOpen());
-    EXPECT_EQ(m_window->session().link().device(), device);
+    ASSERT_TRUE(m_window->session().isOpen());
+    EXPECT_EQ(m_window->session().openDevice(), device);
     EXPECT_EQ(m_window->portFieldText(),
         QStringLiteral("注意：端口 2 是计算机自带的串口 %1，不是 USB 转串口适配器（如 CH340）").arg(device));
 }
@@ -326,10 +327,10 @@ TEST_F(PortStartTest, LineGoneIsLineClosedAndItsReturnIsShown)
     ASSERT_TRUE(QFile::link(QString::fromStdString(again.slavePath()), device));
     ASSERT_TRUE(test::waitFor([&] { return m_window->portFieldText() == lineBackText(device); }, 5000))
         << m_window->portFieldText().toStdString();
-    EXPECT_FALSE(m_window->session().link().isOpen()) << "reopened by itself";
+    EXPECT_FALSE(m_window->session().isOpen()) << "reopened by itself";
     EXPECT_EQ(caption(), QStringLiteral("启动"));
     click(QStringLiteral("1"), QStringLiteral("9600"));
-    EXPECT_TRUE(m_window->session().link().isOpen());
+    EXPECT_TRUE(m_window->session().isOpen());
 }
 
 // A device this user may not open, granted to the dialout group as

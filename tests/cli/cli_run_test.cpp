@@ -68,7 +68,7 @@ protected:
             QObject::connect(&session, &ControllerSession::frameSent, &session,
                 [this, &session](const std::vector<std::uint8_t> &bytes, bool sent) {
                     bytesSent += sent ? bytes.size() : 0;
-                    lineRate = session.link().baudRate();
+                    lineRate = session.lineSettings().baudRate;
                     if (watchFrames)
                         watchFrames(bytes);
                 });

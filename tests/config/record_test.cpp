@@ -1,7 +1,8 @@
 // The operation record and the line log as files: the record's line for
 // each kind of value, its head written once, lines from two processes
-// appending at once, and the log's reading of bytes.
+// appending at once, and the log's reading of bytes and its notes.
 
+#include "config/journal_words.h"
 #include "config/line_log.h"
 #include "config/operation_record.h"
 
@@ -257,5 +258,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, LogLineTest,
         LogLineCase { "percent_in_device", QStringLiteral("/dev/tty%2%1"), 7, LineLog::Direction::Received,
             QByteArray("\xFF", 1), "/dev/tty%2%1        7 ms 收到 FF |.|\r\n" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The log's notes take a device's or a file's name as it is, never as a
+// pattern for the words after it.
+TEST(LogNoteTest, NamesWithPercentSignsStayAsTheyAre)
+{
+    EXPECT_EQ(logOpenedNote(logDeviceAside(QStringLiteral("/dev/tty%1")), 9600),
+        QStringLiteral("(/dev/tty%1) 打开，9600 波特"));
+    EXPECT_EQ(logOperationStartNote(logDeviceAside(QStringLiteral("/dev/tty%2")), OperationKind::Write,
+                  QStringLiteral("/home/a/%1.mbqdx")),
+        QStringLiteral("(/dev/tty%2) 写入数据 开始，配置文件 /home/a/%1.mbqdx"));
+}
 
 } // namespace

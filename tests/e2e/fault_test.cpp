@@ -18,6 +18,7 @@
 #include "support/gbk.h"
 #include "support/loaded.h"
 #include "support/modal.h"
+#include "support/shown_byte.h"
 #include "texts/controller_texts.h"
 #include "texts/failure_texts.h"
 
@@ -108,7 +109,7 @@ public:
         window->controls().portNumber->setText(QStringLiteral("1"));
         window->controls().baudRate->setText(QStringLiteral("115200"));
         QTest::mouseClick(ui().start, Qt::LeftButton);
-        return window->session().link().isOpen() ? std::string() : "the link did not open";
+        return window->session().isOpen() ? std::string() : "the link did not open";
     }
     ~ConnectedWindow()
     {
@@ -163,7 +164,7 @@ TEST(AdapterUnplugged, WriteReportsTheFailureAtOnceWithoutBusyLoop)
     EXPECT_FALSE(boxes.seen()[1].hasCancel);
     EXPECT_EQ(progress->value(), 0);
     // The failure box came first; then the window shows the line closed.
-    EXPECT_FALSE(window.session().link().isOpen());
+    EXPECT_FALSE(window.session().isOpen());
     EXPECT_FALSE(connected.ui().writeData->isEnabled());
     EXPECT_EQ(connected.ui().start->text(), QStringLiteral("启动"));
     EXPECT_EQ(window.statusText(), QStringLiteral("状态：串口未打开..."));
@@ -463,7 +464,10 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
 
     std::size_t count = 0;
     std::size_t firstWrong = kTotal;
-    QObject::connect(&window.session().link(), &SerialLink::byteReceived, &window, [&](int value) {
+    QObject::connect(&window.session(), &ControllerSession::replyText, &window, [&](const QString &text) {
+        const int value = test::shownByte(text);
+        if (value < 0)
+            return;
         if (count < kTotal && value != data[count] && firstWrong == kTotal)
             firstWrong = count;
         ++count;

@@ -7,7 +7,6 @@
 #include "app/main_window.h"
 #include "config/configuration.h"
 #include "link/port_resolver.h"
-#include "link/serial_link.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_session.h"
@@ -173,7 +172,7 @@ protected:
     void startPort()
     {
         QTest::mouseClick(ui().start, Qt::LeftButton);
-        ASSERT_TRUE(m_window->session().link().isOpen()) << m_window->statusText().toStdString();
+        ASSERT_TRUE(m_window->session().isOpen()) << m_window->statusText().toStdString();
         ASSERT_TRUE(ui().writeData->isEnabled());
     }
 

@@ -2,7 +2,7 @@
 // it, not how the texts were typed.
 
 #include "model/slot_table.h"
-#include "protocol/controller_session.h"
+#include "protocol/session_journal.h"
 
 #include <gtest/gtest.h>
 
