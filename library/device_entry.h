@@ -60,6 +60,7 @@ struct VerificationMark {
     QString model; // the device's model as typed at the site
     QString port; // the port's device (/dev/ttyUSB0, COM3)
     QString reply; // the bytes that came back, hex pairs; may be empty
+    QString hex; // the command's bytes as sent; empty in logs that did not keep them
     QJsonObject unknown;
 
     bool operator==(const VerificationMark &) const = default;

@@ -349,7 +349,9 @@ bool EntryReader::readLog(const QJsonValue &value, std::vector<VerificationMark>
             || !date(prefix + QStringLiteral("date"), mark.date, true)
             || !text(fields, prefix, "command", mark.command, true)
             || !text(fields, prefix, "result", result, true) || !text(fields, prefix, "model", mark.model)
-            || !text(fields, prefix, "port", mark.port) || !text(fields, prefix, "reply", mark.reply)
+            || !text(fields, prefix, "port", mark.port) || !text(fields, prefix, "hex", mark.hex)
+            || !hexText(prefix + QStringLiteral("hex"), mark.hex, false)
+            || !text(fields, prefix, "reply", mark.reply)
             || !hexText(prefix + QStringLiteral("reply"), mark.reply, false))
             return false;
         if (slotByLabel(m_group, mark.command) == nullptr)
@@ -360,7 +362,7 @@ bool EntryReader::readLog(const QJsonValue &value, std::vector<VerificationMark>
             mark.result = MarkResult::Fails;
         else
             return fail(LibraryError::Kind::BadValue, prefix + QStringLiteral("result"), result);
-        mark.unknown = unknownOf(fields, { "date", "command", "result", "model", "port", "reply" });
+        mark.unknown = unknownOf(fields, { "date", "command", "result", "model", "port", "hex", "reply" });
         log.push_back(std::move(mark));
     }
     return true;
@@ -573,6 +575,7 @@ void appendEntry(QByteArray &out, const DeviceEntry &entry)
             mark.result == MarkResult::Works ? QStringLiteral("有效") : QStringLiteral("无效"), true);
         fields.text("model", mark.model);
         fields.text("port", mark.port);
+        fields.text("hex", mark.hex);
         fields.text("reply", mark.reply);
         log.push_back(fields.finish(mark.unknown));
     }

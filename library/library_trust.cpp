@@ -1,6 +1,8 @@
 #include "library/library_trust.h"
 
-#include <algorithm>
+#include "model/command_text.h"
+
+#include <string>
 
 namespace velmora {
 
@@ -18,9 +20,11 @@ QString later(const QString &a, const QString &b)
 Trust commandTrust(const DeviceEntry &entry, const CommandSlot &slot)
 {
     const QString key = slotKey(slot);
+    const EntryCommand *command = entry.command(slot);
+    const std::string bytes = command == nullptr ? std::string() : stripSpaces(command->hex.toStdString());
     Trust trust;
     for (const VerificationMark &mark : entry.log) {
-        if (mark.command != key)
+        if (mark.command != key || (!mark.hex.isEmpty() && stripSpaces(mark.hex.toStdString()) != bytes))
             continue;
         if (mark.result == MarkResult::Works)
             ++trust.works;

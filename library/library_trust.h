@@ -22,7 +22,9 @@ struct Trust {
     bool operator==(const Trust &) const = default;
 };
 
-// A command's trust from the marks for its slot.
+// A command's trust from the marks for its slot. A mark that names the
+// bytes it sent counts only while the command still holds those bytes: a
+// new revision's changed command is not proven by the old one's marks.
 Trust commandTrust(const DeviceEntry &entry, const CommandSlot &slot);
 
 // An entry's: 无效 when the last mark of any of its commands said so and

@@ -112,7 +112,7 @@ TEST(UserLibrary, SavesAtTheSameTimeLoseNoEntryAndNoMark)
                 if (!updateUserLibrary(file, putEntry(entryNamed(id)), 30000).ok())
                     ++failures;
                 VerificationMark mark { QStringLiteral("2026-12-13"), QStringLiteral("电源开"),
-                    MarkResult::Works, id, {}, {}, {} };
+                    MarkResult::Works, id, {}, {}, {}, {} };
                 if (!updateUserLibrary(file, appendMark(QStringLiteral("shared"), mark), 30000).ok())
                     ++failures;
             }

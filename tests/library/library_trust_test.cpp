@@ -12,6 +12,7 @@ struct MarkRow {
     const char *date;
     const char *command;
     MarkResult result;
+    const char *hex = ""; // the bytes the mark says it sent; "" when it does not say
 };
 
 struct TrustCase {
@@ -34,7 +35,8 @@ DeviceEntry projectorWith(const std::vector<MarkRow> &log)
     entry.commands.push_back({ slotByNumber(18), QStringLiteral("02"), {}, {}, {}, {} });
     for (const MarkRow &row : log)
         addMark(entry,
-            { QString::fromUtf8(row.date), QString::fromUtf8(row.command), row.result, {}, {}, {}, {} });
+            { QString::fromUtf8(row.date), QString::fromUtf8(row.command), row.result, {}, {}, {},
+                QString::fromUtf8(row.hex), {} });
     return entry;
 }
 
@@ -64,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrustFromLog,
         TrustCase { "failsThenWorks",
             { { "2026-12-01", "电源开", kFails }, { "2026-12-02", "电源开", kWorks } },
             "已验证 1 次（最近 2026-12-02）", "已验证 1 次（最近 2026-12-02）" },
+        TrustCase { "marksOfTheSameBytesCount",
+            { { "2026-12-01", "电源开", kWorks, "01" }, { "2026-12-02", "电源开", kWorks, "0 1" } },
+            "已验证 2 次（最近 2026-12-02）", "已验证 2 次（最近 2026-12-02）" },
+        TrustCase { "marksOfOtherBytesDoNotCount",
+            { { "2026-12-01", "电源开", kWorks, "FF" }, { "2026-12-02", "电源开", kFails, "FE" } }, "参考",
+            "参考" },
         TrustCase { "otherCommandFails",
             { { "2026-12-01", "电源开", kWorks }, { "2026-12-02", "电源关", kFails } },
             "已验证 1 次（最近 2026-12-01）", "无效（2026-12-02）" }),
@@ -74,7 +82,7 @@ TEST(TrustFromLog, AMarkIsAppendedToTheLog)
     DeviceEntry entry = projectorWith({ { "2026-12-01", "电源开", kWorks } });
     addMark(entry,
         { QStringLiteral("2026-12-02"), QStringLiteral("电源开"), kFails, QStringLiteral("EH-TW7100"),
-            QStringLiteral("/dev/ttyUSB0"), QStringLiteral("3A"), {} });
+            QStringLiteral("/dev/ttyUSB0"), QStringLiteral("3A"), QStringLiteral("01"), {} });
     ASSERT_EQ(entry.log.size(), 2U);
     EXPECT_EQ(entry.log[1].model, QStringLiteral("EH-TW7100"));
     EXPECT_EQ(entry.log[1].reply, QStringLiteral("3A"));
