@@ -591,6 +591,15 @@ void appendEntry(QByteArray &out, const DeviceEntry &entry)
 
 } // namespace
 
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return {};
+    QByteArray out;
+    appendValue(out, value);
+    return QString::fromUtf8(out);
+}
+
 QString parityWord(Parity parity)
 {
     return QLatin1String(kParityWords[static_cast<std::size_t>(parity)]);

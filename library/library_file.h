@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QJsonParseError>
+#include <QJsonValue>
 #include <QString>
 
 #include <filesystem>
@@ -69,6 +70,10 @@ Result<LibraryContent, LibraryError> readLibraryFile(const std::filesystem::path
 // The file's text for a content: the same content always gives the same
 // bytes, and parseLibrary gives that content back.
 QByteArray writeLibrary(const LibraryContent &content);
+
+// A JSON value as the file writes it on one line (an unknown key's value);
+// empty for none.
+QString jsonText(const QJsonValue &value);
 
 // The words of the file for a parity ("none", "even", …).
 QString parityWord(Parity parity);

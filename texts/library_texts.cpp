@@ -1,6 +1,7 @@
 #include "texts/library_texts.h"
 
 #include "model/command_text.h"
+#include "model/gbk_text.h"
 #include "texts/failure_texts.h"
 
 namespace velmora {
@@ -91,7 +92,114 @@ QString reasonText(const LibraryError &error)
     return {};
 }
 
+QString changeLine(const CommandChange &change)
+{
+    const QString key = slotKey(*change.slot);
+    switch (change.kind) {
+    case CommandChange::Kind::Added:
+        return QStringLiteral("  + %1：%2").arg(key, commandHexText(change.after.hex));
+    case CommandChange::Kind::Removed:
+        return QStringLiteral("  - %1：%2").arg(key, commandHexText(change.before.hex));
+    case CommandChange::Kind::Changed: {
+        if (stripSpaces(change.before.hex.toStdString()) == stripSpaces(change.after.hex.toStdString()))
+            return QStringLiteral("  * %1：%2（字节相同，说明、来源或备注有变化）")
+                .arg(key, change.after.hex);
+        return QStringLiteral("  * %1：%2 → %3").arg(key, change.before.hex, change.after.hex);
+    }
+    }
+    return {};
+}
+
+QString fieldLine(const FieldChange &change)
+{
+    const auto shown = [](const QString &text) { return text.isEmpty() ? QStringLiteral("（空）") : text; };
+    return QStringLiteral("  * %1：%2 → %3").arg(change.field, shown(change.before), shown(change.after));
+}
+
 } // namespace
+
+QString commandHexText(const QString &hex)
+{
+    return hex.isEmpty() ? QStringLiteral("（空）") : hex;
+}
+
+QString lineWarningText(LineWarning warning, const LineSettings &line)
+{
+    switch (warning) {
+    case LineWarning::Parity:
+        return QStringLiteral(
+            "设备要求%1校验，控制器的设备端口不能设置校验位（只用无校验）：设备可能收不到指令")
+            .arg(line.parity == Parity::Even      ? QStringLiteral("偶")
+                    : line.parity == Parity::Odd  ? QStringLiteral("奇")
+                    : line.parity == Parity::Mark ? QStringLiteral("标记")
+                                                  : QStringLiteral("空格"));
+    case LineWarning::DataBits:
+        return QStringLiteral("设备要求 %1 个数据位，控制器的设备端口只用 8 个数据位").arg(line.dataBits);
+    case LineWarning::StopBits:
+        return QStringLiteral("设备要求 %1 个停止位，控制器的设备端口只用 1 个停止位")
+            .arg(line.stopBitHalves == 3 ? QStringLiteral("1.5") : QString::number(line.stopBitHalves / 2));
+    case LineWarning::Baud:
+        return QStringLiteral("设备要求波特率 %1，控制器的设备端口只能设为 9600、19200、38400 或 115200")
+            .arg(line.baud);
+    }
+    return {};
+}
+
+QString entrySummary(const DeviceEntry &entry)
+{
+    QStringList parts { entry.id, fromGbk(groupName(entry.group)), entry.maker,
+        entry.models.join(QStringLiteral(", ")), entry.protocol };
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral("  "));
+}
+
+QStringList importStepLines(const ImportStep &step)
+{
+    QStringList lines;
+    const QString id = step.incoming.id;
+    const QString marks
+        = step.newMarks > 0 ? QStringLiteral("，验证记录新增 %1 条").arg(step.newMarks) : QString();
+    switch (step.kind) {
+    case ImportStep::Kind::New:
+        lines << QStringLiteral("新条目 %1：%2 条指令%3")
+                     .arg(entrySummary(step.incoming))
+                     .arg(step.incoming.commands.size())
+                     .arg(marks);
+        return lines;
+    case ImportStep::Kind::Identical: lines << QStringLiteral("相同 %1：没有变化").arg(id); return lines;
+    case ImportStep::Kind::Differs:
+        lines << QStringLiteral("有变化 %1（修订 %2 → %3）：确认后替换%4")
+                     .arg(id)
+                     .arg(step.present.revision)
+                     .arg(step.incoming.revision)
+                     .arg(marks);
+        break;
+    case ImportStep::Kind::Older:
+        lines << QStringLiteral("修订较低 %1（文件中为 %2，库中为 %3）：不替换库中的条目")
+                     .arg(id)
+                     .arg(step.incoming.revision)
+                     .arg(step.present.revision);
+        break;
+    }
+    for (const CommandChange &change : step.commands)
+        lines << changeLine(change);
+    for (const FieldChange &change : step.fields)
+        lines << fieldLine(change);
+    return lines;
+}
+
+QString librarySaveErrorText(const LibrarySaveError &error)
+{
+    switch (error.kind) {
+    case LibrarySaveError::Kind::Locked: return QStringLiteral("设备库正被另一个程序保存，请稍后再试");
+    case LibrarySaveError::Kind::Unreadable:
+        return QStringLiteral("现有的设备库文件无法读取，没有改动它：") + libraryErrorText(error.library);
+    case LibrarySaveError::Kind::Refused: return QStringLiteral("设备库中没有这个条目");
+    case LibrarySaveError::Kind::WriteFailed:
+        return QStringLiteral("保存失败，原文件保持不变：") + fileErrorText(error.file);
+    }
+    return {};
+}
 
 QString libraryErrorText(const LibraryError &error)
 {

@@ -4,7 +4,9 @@
 // was refused, how far a command is trusted, what an apply warns about and
 // what an import would change.
 
+#include "library/library_apply.h"
 #include "library/library_file.h"
+#include "library/library_import.h"
 #include "library/library_trust.h"
 
 #include <QString>
@@ -23,5 +25,24 @@ QString markResultText(MarkResult result);
 
 // A line setting as people write it: "9600 8-N-1", "38400 8-E-1".
 QString lineSettingsText(const LineSettings &line);
+
+// Why an apply may not reach the device: which setting, and that the
+// controller's port cannot set it.
+QString lineWarningText(LineWarning warning, const LineSettings &line);
+
+// An entry in one line for lists, empty parts left out: "epson-escvp21
+// 投影机  Epson  EB-X9, EB-X92  ESC/VP21".
+QString entrySummary(const DeviceEntry &entry);
+
+// What an import step would do, as lines: the first says what happens to
+// the entry, the others (indented by two spaces) each change, command by
+// command and field by field.
+QStringList importStepLines(const ImportStep &step);
+
+// A command's hex text for a change line; "（空）" for none.
+QString commandHexText(const QString &hex);
+
+// Why the user's library could not be saved (without the file's name).
+QString librarySaveErrorText(const LibrarySaveError &error);
 
 } // namespace velmora
