@@ -4,6 +4,7 @@
 #include "model/gbk_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace velmora {
 
@@ -21,15 +22,43 @@ const DeviceEntry *LibraryContent::find(const QString &id) const
     return found == entries.end() ? nullptr : &*found;
 }
 
+namespace {
+
+constexpr std::array kGroups { DeviceGroup::Sequencer, DeviceGroup::Projector, DeviceGroup::Player,
+    DeviceGroup::Amplifier, DeviceGroup::Extension };
+
+// The labels and group names converted from GBK once: a library of ten
+// thousand entries looks them up for every command it reads.
+struct Names {
+    std::array<QString, kSlotCount> slotKeys;
+    std::array<QString, kGroups.size()> groups;
+};
+
+const Names &names()
+{
+    static const Names table = [] {
+        Names made;
+        for (const CommandSlot &slot : SlotTable::all())
+            made.slotKeys[slotIndex(slot)] = slotLabel(slot);
+        for (std::size_t i = 0; i < kGroups.size(); ++i)
+            made.groups[i] = fromGbk(groupName(kGroups[i]));
+        return made;
+    }();
+    return table;
+}
+
+} // namespace
+
 QString slotKey(const CommandSlot &slot)
 {
-    return slotLabel(slot);
+    return names().slotKeys[slotIndex(slot)];
 }
 
 const CommandSlot *slotByLabel(DeviceGroup group, const QString &label)
 {
+    const Names &table = names();
     for (const CommandSlot &slot : SlotTable::all()) {
-        if (slot.group == group && slotKey(slot) == label)
+        if (slot.group == group && table.slotKeys[slotIndex(slot)] == label)
             return &slot;
     }
     return nullptr;
@@ -37,10 +66,10 @@ const CommandSlot *slotByLabel(DeviceGroup group, const QString &label)
 
 std::optional<DeviceGroup> groupByName(const QString &name)
 {
-    for (DeviceGroup group : { DeviceGroup::Sequencer, DeviceGroup::Projector, DeviceGroup::Player,
-             DeviceGroup::Amplifier, DeviceGroup::Extension }) {
-        if (fromGbk(groupName(group)) == name)
-            return group;
+    const Names &table = names();
+    for (std::size_t i = 0; i < kGroups.size(); ++i) {
+        if (table.groups[i] == name)
+            return kGroups[i];
     }
     return std::nullopt;
 }

@@ -68,9 +68,8 @@ ApplyPlan planApply(const DeviceEntry &entry, const SlotTexts &current)
             plan.overwrites.push_back(change);
         plan.changes.push_back(std::move(change));
     }
-    const auto byTable = [](const SlotChange &a, const SlotChange &b) {
-        return slotIndex(*a.slot) < slotIndex(*b.slot);
-    };
+    const auto byTable
+        = [](const SlotChange &a, const SlotChange &b) { return slotIndex(*a.slot) < slotIndex(*b.slot); };
     std::sort(plan.changes.begin(), plan.changes.end(), byTable);
     std::sort(plan.overwrites.begin(), plan.overwrites.end(), byTable);
     plan.rateIndex = rateIndexOf(entry.line.baud);
@@ -110,8 +109,8 @@ GroupCapture capture(const SlotTexts &texts, DeviceGroup group, const EntryIdent
         // Stored as pairs, the form a box shows after the command helper.
         const std::vector<std::uint8_t> bytes = hexTextToBytes(stripped);
         entry.commands.push_back(
-            { &slot, QString::fromStdString(stripped.size() % 2 == 0 ? formatHexText(bytes) : stripped), {}, {},
-                {}, {} });
+            { &slot, QString::fromStdString(stripped.size() % 2 == 0 ? formatHexText(bytes) : stripped), {},
+                {}, {}, {} });
     }
     return result;
 }
@@ -126,7 +125,8 @@ GroupCapture entryFromGroup(const SlotTexts &texts, DeviceGroup group, const Ent
     return result;
 }
 
-GroupCapture revisionFromGroup(const SlotTexts &texts, const DeviceEntry &present, const EntryIdentity &identity)
+GroupCapture revisionFromGroup(
+    const SlotTexts &texts, const DeviceEntry &present, const EntryIdentity &identity)
 {
     GroupCapture result = capture(texts, present.group, identity);
     DeviceEntry &entry = result.entry;

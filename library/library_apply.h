@@ -79,7 +79,8 @@ GroupCapture entryFromGroup(const SlotTexts &texts, DeviceGroup group, const Ent
 // The next revision of `present` from the group's slots: same id, revision
 // one higher, the identity given, the log kept (a mark names the bytes it
 // proved, so a changed command is not taken as proven).
-GroupCapture revisionFromGroup(const SlotTexts &texts, const DeviceEntry &present, const EntryIdentity &identity);
+GroupCapture revisionFromGroup(
+    const SlotTexts &texts, const DeviceEntry &present, const EntryIdentity &identity);
 
 // A new id: the maker's and first model's letters and digits, and a random
 // part so that two installers' entries never share one.

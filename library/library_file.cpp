@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -161,7 +162,10 @@ private:
     }
     bool hexText(const QString &path, const QString &hex, bool limited)
     {
-        const std::string stripped = stripSpaces(toGbkString(hex));
+        // Hex texts are ASCII but for the full-width space a box also takes:
+        // only others go through the GBK conversion.
+        const bool ascii = std::all_of(hex.begin(), hex.end(), [](QChar c) { return c.unicode() < 0x80; });
+        const std::string stripped = stripSpaces(ascii ? hex.toStdString() : toGbkString(hex));
         if (limited && stripped.empty())
             return fail(LibraryError::Kind::EmptyHex, path);
         if (!limited) {
@@ -385,7 +389,7 @@ void appendEscaped(QByteArray &out, const QString &text)
             out += "\\r";
         } else if (u == '\t') {
             out += "\\t";
-        } else if (u < 0x20 || u == 0x7F) {
+        } else if (u < 0x20 || u == 0x7F || u == 0xFEFF) {
             out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0')).toLatin1();
         } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += QStringView(text).mid(i, 2).toUtf8();
@@ -613,12 +617,17 @@ Result<LibraryContent, LibraryError> parseLibrary(const QByteArray &input)
         return failure(error);
     }
     // A byte-order mark that an editor put in front is no content.
-    const QByteArray bytes = input.startsWith("\xEF\xBB\xBF") ? input.mid(3) : input;
+    QByteArray bytes = input.startsWith("\xEF\xBB\xBF") ? input.mid(3) : input;
     if (const qsizetype bad = firstBadUtf8(bytes); bad >= 0) {
         LibraryError error = errorOf(LibraryError::Kind::NotUtf8);
         placeOf(bytes, bad, error);
         return failure(error);
     }
+    // The JSON reader drops a U+FEFF that begins a text as a byte-order
+    // mark, and a key that began with one can then not be looked up: the
+    // escape, which means the same, is kept.
+    if (bytes.contains("\xEF\xBB\xBF"))
+        bytes.replace("\xEF\xBB\xBF", "\\ufeff");
     QJsonParseError parsed {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsed);
     if (parsed.error != QJsonParseError::NoError) {

@@ -1,7 +1,7 @@
 #include "library/library_import.h"
 
-#include "model/gbk_text.h"
 #include "model/command_text.h"
+#include "model/gbk_text.h"
 
 #include <algorithm>
 
@@ -24,7 +24,8 @@ QString sourcesText(const std::vector<EntrySource> &sources)
 
 QString lineText(const LineSettings &line)
 {
-    const QString stop = line.stopBitHalves == 3 ? QStringLiteral("1.5") : QString::number(line.stopBitHalves / 2);
+    const QString stop
+        = line.stopBitHalves == 3 ? QStringLiteral("1.5") : QString::number(line.stopBitHalves / 2);
     return QStringLiteral("%1 %2 %3 %4").arg(line.baud).arg(line.dataBits).arg(parityWord(line.parity), stop);
 }
 
@@ -107,7 +108,8 @@ std::vector<ImportStep> planImport(const LibraryContent &library, const LibraryC
         if (*present == entry) {
             step.kind = ImportStep::Kind::Identical;
         } else {
-            step.kind = entry.revision < present->revision ? ImportStep::Kind::Older : ImportStep::Kind::Differs;
+            step.kind
+                = entry.revision < present->revision ? ImportStep::Kind::Older : ImportStep::Kind::Differs;
             compareEntries(*present, entry, step.commands, step.fields);
             // A log that differs only in order or by marks the present one
             // has already is no change of its own.

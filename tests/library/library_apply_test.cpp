@@ -13,8 +13,8 @@ DeviceEntry projector(int baud = 9600)
     entry.id = QStringLiteral("p");
     entry.group = DeviceGroup::Projector;
     entry.line.baud = baud;
-    entry.commands = { { slotByNumber(17), QStringLiteral("50 57 52 20 4F 4E 0D"), QStringLiteral("PWR ON<CR>"), {},
-                           {}, {} },
+    entry.commands = { { slotByNumber(17), QStringLiteral("50 57 52 20 4F 4E 0D"),
+                           QStringLiteral("PWR ON<CR>"), {}, {}, {} },
         { slotByNumber(18), QStringLiteral("50 57 52 20 4F 46 46 0D"), {}, {}, {}, {} },
         { slotByNumber(25), QStringLiteral("53 30 0D"), {}, {}, {}, {} } };
     return entry;
@@ -74,10 +74,13 @@ TEST_P(ApplyLine, GivesTheRateIndexAndWarnsOfWhatAPortCannotRun)
 INSTANTIATE_TEST_SUITE_P(Cases, ApplyLine,
     testing::Values(LineCase { "plain9600", { 9600, 8, Parity::None, 2, {} }, 0, {}, "" },
         LineCase { "plain115200", { 115200, 8, Parity::None, 2, {} }, 3, {}, "" },
-        LineCase { "sonyEvenParity", { 38400, 8, Parity::Even, 2, {} }, 2, { LineWarning::Parity }, "偶校验" },
-        LineCase { "rate57600", { 57600, 8, Parity::None, 2, {} }, std::nullopt, { LineWarning::Baud }, "57600" },
+        LineCase {
+            "sonyEvenParity", { 38400, 8, Parity::Even, 2, {} }, 2, { LineWarning::Parity }, "偶校验" },
+        LineCase {
+            "rate57600", { 57600, 8, Parity::None, 2, {} }, std::nullopt, { LineWarning::Baud }, "57600" },
         LineCase { "everything", { 4800, 7, Parity::Odd, 4, {} }, std::nullopt,
-            { LineWarning::Parity, LineWarning::DataBits, LineWarning::StopBits, LineWarning::Baud }, "奇校验" }),
+            { LineWarning::Parity, LineWarning::DataBits, LineWarning::StopBits, LineWarning::Baud },
+            "奇校验" }),
     [](const testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
 
 TEST(SaveGroup, TakesTheGroupsCommandsAndNamesTheOnesThatAreNoCommand)
@@ -94,7 +97,8 @@ TEST(SaveGroup, TakesTheGroupsCommandsAndNamesTheOnesThatAreNoCommand)
     identity.models = { QStringLiteral("UDP-203") };
     const GroupCapture captured = entryFromGroup(texts, DeviceGroup::Player, identity);
 
-    EXPECT_TRUE(captured.entry.id.startsWith(QStringLiteral("oppo-udp-203-"))) << captured.entry.id.toStdString();
+    EXPECT_TRUE(captured.entry.id.startsWith(QStringLiteral("oppo-udp-203-")))
+        << captured.entry.id.toStdString();
     EXPECT_EQ(captured.entry.revision, 1);
     ASSERT_EQ(captured.entry.commands.size(), 2U);
     EXPECT_EQ(captured.entry.commands[0].hex, QStringLiteral("23 50 4F 46 0D"));

@@ -123,12 +123,30 @@ TEST(LibraryFile, TextsWithEscapesAndOddCharactersComeBackUnchanged)
     entry.line = { 115200, 7, Parity::Odd, 3, {} };
     entry.commands.push_back({ &SlotTable::all()[15], QStringLiteral("0a"), {}, {}, {}, {} });
     entry.commands.back().hex = QStringLiteral("0A");
-    entry.notes << QString() << QStringLiteral("\r\n");
+    entry.notes << QString() << QStringLiteral("\r\n") << QStringLiteral("\uFEFFbom");
     content.entries.push_back(entry);
     const QByteArray written = writeLibrary(content);
     const auto back = parseLibrary(written);
     ASSERT_TRUE(back.ok()) << libraryErrorText(back.reason()).toStdString() << written.toStdString();
     EXPECT_EQ(back.value().entries, content.entries);
+}
+
+TEST(LibraryFile, ATextThatBeginsWithAByteOrderMarkKeepsIt)
+{
+    // A key and a value that begin with U+FEFF, as raw bytes.
+    const QByteArray text = replaced(R"("protocol": "ESC/VP21",)",
+        "\"protocol\": \"\xEF\xBB\xBF"
+        "ESC/VP21\", \"\xEF\xBB\xBF"
+        "key\": \"\xEF\xBB\xBF"
+        "value\",");
+    const auto content = parseLibrary(text);
+    ASSERT_TRUE(content.ok()) << libraryErrorText(content.reason()).toStdString();
+    const DeviceEntry &entry = content.value().entries.at(0);
+    EXPECT_EQ(entry.protocol, QStringLiteral("\uFEFFESC/VP21"));
+    EXPECT_EQ(entry.unknown.value(QStringLiteral("\uFEFFkey")).toString(), QStringLiteral("\uFEFFvalue"));
+    const auto back = parseLibrary(writeLibrary(content.value()));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.value().entries, content.value().entries);
 }
 
 TEST(LibraryFile, ManyEntriesAndNoneBothRoundTrip)

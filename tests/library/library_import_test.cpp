@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportPlan,
     testing::Values(
         ImportCase { "newEntry", [](DeviceEntry &e) { e.id = QStringLiteral("q"); }, ImportStep::Kind::New,
             { "新条目 q  投影机  Maker：3 条指令，验证记录新增 1 条" }, false, "01", 1 },
-        ImportCase { "identical", [](DeviceEntry &) {}, ImportStep::Kind::Identical, { "相同 p：没有变化" }, true,
-            "01", 1 },
+        ImportCase { "identical", [](DeviceEntry &) {}, ImportStep::Kind::Identical, { "相同 p：没有变化" },
+            true, "01", 1 },
         ImportCase { "onlySpacing", [](DeviceEntry &e) { e.commands[0].hex = QStringLiteral("0 1"); },
             ImportStep::Kind::Identical, { "相同 p：没有变化" }, true, "01", 1 },
         ImportCase { "higherRevisionConfirmed",
@@ -102,23 +102,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportPlan,
                 e.commands[0].hex = QStringLiteral("11");
             },
             ImportStep::Kind::Differs,
-            { "有变化 p（修订 2 → 3）：确认后替换", "  * 电源开：01 → 11", "  * revision：2 → 3" }, false, "01",
-            1 },
+            { "有变化 p（修订 2 → 3）：确认后替换", "  * 电源开：01 → 11", "  * revision：2 → 3" }, false,
+            "01", 1 },
         ImportCase { "sameRevisionOtherWords",
             [](DeviceEntry &e) {
                 e.commands[0].notation = QStringLiteral("\\x01");
                 e.log.clear(); // the file's log lacks the proof: the proof stays
             },
             ImportStep::Kind::Differs,
-            { "有变化 p（修订 2 → 2）：确认后替换", "  * 电源开：01（字节相同，说明、来源或备注有变化）" }, true,
-            "01", 1 },
+            { "有变化 p（修订 2 → 2）：确认后替换", "  * 电源开：01（字节相同，说明、来源或备注有变化）" },
+            true, "01", 1 },
         ImportCase { "lowerRevisionEvenConfirmed",
             [](DeviceEntry &e) {
                 e.revision = 1;
                 e.commands[0].hex = QStringLiteral("11");
             },
             ImportStep::Kind::Older,
-            { "修订较低 p（文件中为 1，库中为 2）：不替换库中的条目", "  * 电源开：01 → 11", "  * revision：2 → 1" },
+            { "修订较低 p（文件中为 1，库中为 2）：不替换库中的条目", "  * 电源开：01 → 11",
+                "  * revision：2 → 1" },
             true, "01", 1 }),
     [](const testing::TestParamInfo<ImportCase> &info) { return std::string(info.param.name); });
 
@@ -151,8 +152,8 @@ TEST(Export, WritesTheChosenEntriesFromTheFirstLibraryThatHoldsThem)
     starter.entries.push_back(shadowed);
 
     QStringList missing;
-    const LibraryContent chosen
-        = chooseEntries({ &user, &starter }, { QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("x") }, missing);
+    const LibraryContent chosen = chooseEntries(
+        { &user, &starter }, { QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("x") }, missing);
     EXPECT_EQ(missing, QStringList { QStringLiteral("x") });
     ASSERT_EQ(chosen.entries.size(), 2U);
     EXPECT_EQ(chosen.entries[0].id, QStringLiteral("s"));
