@@ -9,7 +9,6 @@
 #include "library/library_trust.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
-#include "model/command_text.h"
 #include "model/gbk_text.h"
 #include "texts/failure_texts.h"
 #include "texts/library_texts.h"
@@ -52,14 +51,20 @@ QString groupText(DeviceGroup group)
     return fromGbk(groupName(group));
 }
 
+// A command's bytes as a box would send them (spaces between digits or not).
+std::vector<std::uint8_t> bytesOf(const QString &hex)
+{
+    return inspectCommandText(toGbkString(hex)).bytes;
+}
+
 QString hexOf(const QString &hex)
 {
-    return fromAscii(formatHexText(hexTextToBytes(hex.toStdString())));
+    return fromAscii(formatHexText(bytesOf(hex)));
 }
 
 QString asciiOf(const QString &hex)
 {
-    return fromAscii(formatNotation(hexTextToBytes(hex.toStdString()), ControlStyle::Named));
+    return fromAscii(formatNotation(bytesOf(hex), ControlStyle::Named));
 }
 
 QString bytesText(const std::vector<std::uint8_t> &bytes)
@@ -94,10 +99,8 @@ QString detailsHtml(const DeviceEntry &entry)
         parts << QStringLiteral("<b>来源</b>：");
         for (const EntrySource &source : entry.sources) {
             const QString address = source.address.toHtmlEscaped();
-            parts << QStringLiteral("· %1 %2")
-                         .arg(source.title.toHtmlEscaped(),
-                             address.isEmpty() ? QString()
-                                               : QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
+            parts << QStringLiteral("· %1 %2").arg(source.title.toHtmlEscaped(),
+                address.isEmpty() ? QString() : QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
         }
     }
     if (!entry.notes.isEmpty()) {
@@ -110,7 +113,8 @@ QString detailsHtml(const DeviceEntry &entry)
         for (const VerificationMark &mark : entry.log)
             parts << QStringLiteral("· %1 %2 %3 %4 %5%6")
                          .arg(mark.date.toHtmlEscaped(), mark.command.toHtmlEscaped(),
-                             markResultText(mark.result), mark.model.toHtmlEscaped(), mark.port.toHtmlEscaped(),
+                             markResultText(mark.result), mark.model.toHtmlEscaped(),
+                             mark.port.toHtmlEscaped(),
                              mark.reply.isEmpty() ? QString()
                                                   : QStringLiteral("，回复 ") + mark.reply.toHtmlEscaped());
     }
@@ -152,7 +156,8 @@ std::optional<QStringList> confirmImport(const std::vector<ImportStep> &plan, QW
     }
     auto *note = new QLabel(choices.empty()
             ? QStringLiteral("新条目将加入“我的设备库”。")
-            : QStringLiteral("新条目将加入“我的设备库”；已有的条目只有打勾的才会被替换（原有验证记录保留）。"),
+            : QStringLiteral(
+                "新条目将加入“我的设备库”；已有的条目只有打勾的才会被替换（原有验证记录保留）。"),
         &dialog);
     note->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(&dialog);
@@ -182,7 +187,8 @@ std::optional<MarkAnswer> askMark(const QString &command, const QString &model, 
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("记录试发结果"));
     dialog.setWindowTitle(QStringLiteral("记录试发结果"));
-    auto *question = new QLabel(QStringLiteral("设备是否执行了“%1”？结果会记入设备库的验证记录。").arg(command));
+    auto *question
+        = new QLabel(QStringLiteral("设备是否执行了“%1”？结果会记入设备库的验证记录。").arg(command));
     question->setWordWrap(true);
     auto *modelBox = new QLineEdit(model);
     modelBox->setObjectName(QStringLiteral("设备型号"));
@@ -252,8 +258,8 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     }
 
     m_commands->setObjectName(QStringLiteral("条目指令"));
-    m_commands->setHeaderLabels(
-        { QStringLiteral("按钮"), QStringLiteral("十六进制"), QStringLiteral("ASCII"), QStringLiteral("可信度") });
+    m_commands->setHeaderLabels({ QStringLiteral("按钮"), QStringLiteral("十六进制"), QStringLiteral("ASCII"),
+        QStringLiteral("可信度") });
     m_commands->setRootIsDecorated(false);
     m_commands->setUniformRowHeights(true);
     m_commands->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -358,13 +364,19 @@ void LibraryDialog::rebuildList()
             { entry.maker, entry.models.join(QStringLiteral("、")), entry.protocol, groupText(entry.group),
                 trustText(entryTrust(entry)) });
         item->setData(0, kIndexRole, qulonglong(i));
+        for (int column = 0; column < m_list->columnCount(); ++column)
+            item->setToolTip(column, item->text(column));
         m_items.push_back(item);
     }
     m_userSection->setExpanded(true);
     m_starterSection->setExpanded(true);
     applySearch();
-    for (int column = 0; column < m_list->columnCount() - 1; ++column)
+    // A long list of models must not push the trust out of sight: each
+    // column fits its texts up to a limit, the rest is in the cell's tooltip.
+    for (int column = 0; column < m_list->columnCount() - 1; ++column) {
         m_list->resizeColumnToContents(column);
+        m_list->setColumnWidth(column, std::min(m_list->columnWidth(column), 170));
+    }
 }
 
 void LibraryDialog::search(const QString &text)
@@ -396,7 +408,9 @@ void LibraryDialog::applySearch()
             .arg(m_userCount)
             .arg(m_userReadable ? QString() : QStringLiteral("：无法读取")));
     m_starterSection->setText(0,
-        QStringLiteral("内置参考库，只读（%1 / %2）").arg(hits.size() - userShown).arg(m_all.size() - m_userCount));
+        QStringLiteral("内置参考库，只读（%1 / %2）")
+            .arg(hits.size() - userShown)
+            .arg(m_all.size() - m_userCount));
     // What the search hides is no longer chosen.
     for (QTreeWidgetItem *item : m_list->selectedItems()) {
         if (item->isHidden())
@@ -407,9 +421,8 @@ void LibraryDialog::applySearch()
 
 int LibraryDialog::shownCount() const
 {
-    return int(std::count_if(m_items.begin(), m_items.end(), [](const QTreeWidgetItem *item) {
-        return !item->isHidden();
-    }));
+    return int(std::count_if(
+        m_items.begin(), m_items.end(), [](const QTreeWidgetItem *item) { return !item->isHidden(); }));
 }
 
 const DeviceEntry *LibraryDialog::chosenEntry() const
@@ -574,12 +587,14 @@ void LibraryDialog::importFile(const QString &file)
 {
     const auto incoming = readLibraryFile(fsPath(file));
     if (!incoming) {
-        say(QStringLiteral("%1 不是可导入的设备库，未作改动：%2").arg(file, libraryErrorText(incoming.reason())),
+        say(QStringLiteral("%1 不是可导入的设备库，未作改动：%2")
+                .arg(file, libraryErrorText(incoming.reason())),
             true);
         return;
     }
     if (!m_userReadable) {
-        say(QStringLiteral("我的设备库无法读取，不能导入：请先修复或移走 %1").arg(displayPath(m_setup.userFile)),
+        say(QStringLiteral("我的设备库无法读取，不能导入：请先修复或移走 %1")
+                .arg(displayPath(m_setup.userFile)),
             true);
         return;
     }

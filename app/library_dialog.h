@@ -61,8 +61,8 @@ public:
     // Marks the test send of the chosen command as the user judged it; the
     // mark goes into the user's library (a starter entry is copied there
     // with it). False, with the reason shown, when it could not be saved.
-    bool markTestSend(const CommandSlot &slot, const TestSendOutcome &outcome, MarkResult result,
-        const QString &model);
+    bool markTestSend(
+        const CommandSlot &slot, const TestSendOutcome &outcome, MarkResult result, const QString &model);
 
     // Imports a library file's entries: shows what would change and, once
     // confirmed, adds the new ones and replaces those confirmed.

@@ -41,6 +41,17 @@ QString groupText(DeviceGroup group)
     return fromGbk(groupName(group));
 }
 
+// An entry as a sentence names it: "Epson EB-X9 等".
+QString shortName(const DeviceEntry &entry)
+{
+    QString name = entry.maker;
+    if (!entry.models.isEmpty())
+        name += QLatin1Char(' ') + entry.models.first();
+    if (entry.models.size() > 1)
+        name += QStringLiteral(" 等");
+    return name.trimmed().isEmpty() ? entry.id : name.trimmed();
+}
+
 QStringList splitList(const QString &text)
 {
     QStringList items;
@@ -69,7 +80,8 @@ public:
         m_target->setObjectName(QStringLiteral("保存为"));
         m_target->addItem(QStringLiteral("新条目"));
         for (const DeviceEntry *entry : m_revisable)
-            m_target->addItem(QStringLiteral("新版本：%1（现为第 %2 版）").arg(entrySummary(*entry)).arg(entry->revision));
+            m_target->addItem(
+                QStringLiteral("新版本：%1（现为第 %2 版）").arg(entrySummary(*entry)).arg(entry->revision));
         m_maker->setObjectName(QStringLiteral("厂商"));
         m_models->setObjectName(QStringLiteral("型号"));
         m_models->setPlaceholderText(QStringLiteral("多个型号以逗号分隔"));
@@ -176,11 +188,12 @@ LibraryMenus::LibraryMenus(Setup setup, QObject *parent)
             if (!frame)
                 continue;
             frame->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(frame, &QWidget::customContextMenuRequested, this, [this, frame, group](const QPoint &at) {
-                QMenu menu(frame);
-                addGroupItems(menu, group);
-                menu.exec(frame->mapToGlobal(at));
-            });
+            connect(
+                frame, &QWidget::customContextMenuRequested, this, [this, frame, group](const QPoint &at) {
+                    QMenu menu(frame);
+                    addGroupItems(menu, group);
+                    menu.exec(frame->mapToGlobal(at));
+                });
         }
     }
 }
@@ -244,7 +257,8 @@ QComboBox *LibraryMenus::ratesOf(DeviceGroup group) const
     case DeviceGroup::Amplifier: return rates.amplifier;
     case DeviceGroup::Extension: {
         const int bound = m_setup.controls->binding->currentIndex();
-        return bound >= 0 && bound < int(kDevicePorts.size()) ? rates[kDevicePorts[std::size_t(bound)]] : nullptr;
+        return bound >= 0 && bound < int(kDevicePorts.size()) ? rates[kDevicePorts[std::size_t(bound)]]
+                                                              : nullptr;
     }
     }
     return nullptr;
@@ -270,10 +284,11 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
         QMessageBox box(QMessageBox::Question, QStringLiteral("从设备库载入"),
             QStringLiteral("以下 %1 个指令框已有不同的指令，载入“%2”将替换它们：")
                 .arg(plan.overwrites.size())
-                .arg(entrySummary(entry)),
+                .arg(shortName(entry)),
             QMessageBox::NoButton, parent);
         box.setObjectName(QStringLiteral("确认替换"));
-        box.setDetailedText(lines.join(QLatin1Char('\n')));
+        if (lines.size() > 12)
+            box.setDetailedText(lines.join(QLatin1Char('\n')));
         box.setInformativeText(lines.mid(0, 12).join(QLatin1Char('\n'))
             + (lines.size() > 12 ? QStringLiteral("\n……") : QString()));
         QPushButton *replace = box.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
@@ -288,7 +303,7 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
             lines << lineWarningText(warning, entry.line);
         QMessageBox box(QMessageBox::Warning, QStringLiteral("从设备库载入"),
             QStringLiteral("“%1”要求的串口参数是 %2，控制器的设备端口无法这样设置：")
-                .arg(entrySummary(entry), lineSettingsText(entry.line)),
+                .arg(shortName(entry), lineSettingsText(entry.line)),
             QMessageBox::NoButton, parent);
         box.setObjectName(QStringLiteral("串口参数警告"));
         box.setInformativeText(lines.join(QLatin1Char('\n')));
@@ -300,7 +315,7 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
     }
 
     auto snapshot = std::make_unique<Snapshot>();
-    snapshot->entry = entrySummary(entry);
+    snapshot->entry = shortName(entry);
     for (const SlotChange &change : plan.changes) {
         snapshot->boxes.emplace_back(change.slot, m_setup.controls->commandBoxes[*change.slot]->text());
         setBoxText(*change.slot, fromGbk(change.after));
@@ -310,12 +325,13 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
         snapshot->rates = rates;
         snapshot->rateIndex = rates->currentIndex();
         rates->setCurrentIndex(*plan.rateIndex);
-        rateNote = QStringLiteral("，设备端口波特率设为 %1（需点“波特率设置”写入控制器）").arg(rates->currentText());
+        rateNote = QStringLiteral("，设备端口波特率设为 %1（需点“波特率设置”写入控制器）")
+                       .arg(rates->currentText());
     }
     m_undo[std::size_t(entry.group)] = std::move(snapshot);
     if (m_setup.say)
         m_setup.say(QStringLiteral("已从设备库载入“%1”：%2 个指令框%3；右键该分组可撤销载入")
-                        .arg(entrySummary(entry))
+                        .arg(shortName(entry))
                         .arg(plan.changes.size())
                         .arg(rateNote));
     return true;
@@ -383,11 +399,12 @@ void LibraryMenus::saveGroup(DeviceGroup group)
         QStringList names;
         for (const CommandSlot *slot : capture.skipped)
             names << slotKey(*slot);
-        skipped = QStringLiteral("；未存入（不是有效的十六进制或超过 20 个字节）：%1").arg(names.join(QStringLiteral("、")));
+        skipped = QStringLiteral("；未存入（不是有效的十六进制或超过 20 个字节）：%1")
+                      .arg(names.join(QStringLiteral("、")));
     }
     if (m_setup.say)
         m_setup.say(QStringLiteral("已存入设备库：%1，第 %2 版，%3 条指令%4")
-                        .arg(entrySummary(capture.entry))
+                        .arg(shortName(capture.entry))
                         .arg(capture.entry.revision)
                         .arg(capture.entry.commands.size())
                         .arg(skipped));

@@ -16,8 +16,8 @@
 
 #include <QObject>
 
-#include <filesystem>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -106,7 +106,8 @@ TEST_P(ApplyTest, FillsTheGroupAndOneUndoGivesItBack)
     EXPECT_EQ(window.libraryMenus().applyEntry(epson), c.applied);
     if (c.answer) {
         // Only the box that held another command is listed.
-        EXPECT_TRUE(asked.contains(QStringLiteral("电源开：%1 → 50 57 52 20 4F 4E 0D").arg(QString::fromUtf8(c.powerOnBefore))))
+        EXPECT_TRUE(asked.contains(
+            QStringLiteral("电源开：%1 → 50 57 52 20 4F 4E 0D").arg(QString::fromUtf8(c.powerOnBefore))))
             << asked.toStdString();
         EXPECT_FALSE(asked.contains(QStringLiteral("HDMI2"))) << asked.toStdString();
     }
@@ -121,7 +122,8 @@ TEST_P(ApplyTest, FillsTheGroupAndOneUndoGivesItBack)
     EXPECT_EQ(box("电源关")->text(), QStringLiteral("50 57 52 20 4F 46 46 0D"));
     EXPECT_EQ(box("HDMI1")->text(), QStringLiteral("53 4F 55 52 43 45 20 33 30 0D"));
     EXPECT_EQ(rates->currentText(), QStringLiteral("9600"));
-    EXPECT_TRUE(window.portFieldText().contains(QStringLiteral("已从设备库载入"))) << window.portFieldText().toStdString();
+    EXPECT_TRUE(window.portFieldText().contains(QStringLiteral("已从设备库载入")))
+        << window.portFieldText().toStdString();
 
     window.libraryMenus().undoLoad(DeviceGroup::Projector);
     EXPECT_EQ(box("电源开")->text(), QString::fromUtf8(c.powerOnBefore));
@@ -133,7 +135,8 @@ TEST_P(ApplyTest, FillsTheGroupAndOneUndoGivesItBack)
 
 INSTANTIATE_TEST_SUITE_P(Answers, ApplyTest,
     ::testing::Values(ApplyCase { "empty_group", nullptr, "", "50 57 52 20 4F 4E 0D", true },
-        ApplyCase { "same_command_spaced_otherwise", nullptr, "50 57 52 204F4E 0D", "50 57 52 204F4E 0D", true },
+        ApplyCase {
+            "same_command_spaced_otherwise", nullptr, "50 57 52 204F4E 0D", "50 57 52 204F4E 0D", true },
         ApplyCase { "other_command_replaced", "替换", "11 22", "50 57 52 20 4F 4E 0D", true },
         ApplyCase { "other_command_kept", "取消", "11 22", nullptr, false }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -186,7 +189,8 @@ TEST_F(LibraryWindowTest, GroupSavedAsAnEntryAndAsItsNextRevision)
     EXPECT_EQ(first.revision, 1);
     ASSERT_EQ(first.commands.size(), 2u);
     EXPECT_EQ(first.command(projectorSlot("电源开"))->hex, QStringLiteral("21 89 01 50 57 31 0A"));
-    EXPECT_TRUE(window.portFieldText().contains(QStringLiteral("HDMI1"))) << window.portFieldText().toStdString();
+    EXPECT_TRUE(window.portFieldText().contains(QStringLiteral("HDMI1")))
+        << window.portFieldText().toStdString();
 
     // The next revision of the same entry: same id, one higher, the box as it is now.
     box("电源关")->setText(QStringLiteral("21 89 01 50 57 30 0A 00"));
@@ -214,7 +218,7 @@ protected:
     std::filesystem::path userFile = fsPath(dir.filePath(QStringLiteral("设备库.json")));
 };
 
-TEST_F(LibraryDialogTest, SearchNarrowsAsTyped)
+TEST_F(LibraryDialogTest, SearchNarrowsAsTypedAndAnEntryShowsItsBytes)
 {
     const auto dialog = open();
     const int all = dialog->shownCount();
@@ -224,6 +228,16 @@ TEST_F(LibraryDialogTest, SearchNarrowsAsTyped)
     dialog->search(QStringLiteral("epson"));
     EXPECT_EQ(dialog->shownCount(), 1);
     EXPECT_LE(1, ep);
+    // A chosen entry's commands: the label, the bytes and their reading.
+    ASSERT_TRUE(dialog->choose(QStringLiteral("epson-escvp21")));
+    const auto *commands = dialog->findChild<QTreeWidget *>(QStringLiteral("条目指令"));
+    ASSERT_NE(commands, nullptr);
+    ASSERT_GE(commands->topLevelItemCount(), 1);
+    const QTreeWidgetItem *powerOn = commands->topLevelItem(0);
+    EXPECT_EQ(powerOn->text(0), QStringLiteral("电源开"));
+    EXPECT_EQ(powerOn->text(1), QStringLiteral("50 57 52 20 4F 4E 0D"));
+    EXPECT_EQ(powerOn->text(2), QStringLiteral("PWR ON<CR>"));
+    EXPECT_EQ(powerOn->text(3), QStringLiteral("参考"));
     dialog->search(QStringLiteral("UDP-20"));
     ASSERT_TRUE(dialog->choose(QStringLiteral("oppo-bdp")));
     EXPECT_EQ(dialog->chosenEntry()->maker, QStringLiteral("Oppo"));
@@ -297,7 +311,8 @@ TEST_F(LibraryDialogTest, ImportShowsChangesAndExportWritesTheChosen)
             clickButton(modal, QStringLiteral("导入"));
         });
         dialog->importFile(file);
-        EXPECT_TRUE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("0D 0A"))) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("0D 0A")))
+            << shown.join(QLatin1Char('\n')).toStdString();
         mine = loadUserLibrary(userFile);
         ASSERT_TRUE(mine);
         EXPECT_EQ(mine.value().entries.front().revision, tick ? 2 : 1) << (tick ? "ticked" : "not ticked");
