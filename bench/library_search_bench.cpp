@@ -37,14 +37,16 @@ LibraryContent makeLibrary()
         entry.maker = maker;
         entry.group = groups[random() % groups.size()];
         for (int m = 0; m < 3; ++m)
-            entry.models << QStringLiteral("%1-%2%3").arg(maker.left(2).toUpper()).arg(random() % 10000).arg(m);
+            entry.models
+                << QStringLiteral("%1-%2%3").arg(maker.left(2).toUpper()).arg(random() % 10000).arg(m);
         entry.protocol = QStringLiteral("Protocol %1").arg(random() % 50);
         for (const CommandSlot &slot : SlotTable::all()) {
             if (slot.group == entry.group)
-                entry.commands.push_back({ &slot, QStringLiteral("50 57 52 20 4F 4E 0D"), QStringLiteral("PWR ON<CR>"),
-                    {}, {}, {} });
+                entry.commands.push_back({ &slot, QStringLiteral("50 57 52 20 4F 4E 0D"),
+                    QStringLiteral("PWR ON<CR>"), {}, {}, {} });
         }
-        entry.sources.push_back({ QStringLiteral("Manual"), QStringLiteral("https://example.com/%1").arg(i), {} });
+        entry.sources.push_back(
+            { QStringLiteral("Manual"), QStringLiteral("https://example.com/%1").arg(i), {} });
         entry.notes << QStringLiteral("等待 100 ms");
         content.entries.push_back(std::move(entry));
     }
@@ -56,7 +58,8 @@ double milliseconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void typeAndTakeBack(LibrarySearch &search, const QString &text, std::optional<DeviceGroup> group, const char *what)
+void typeAndTakeBack(
+    LibrarySearch &search, const QString &text, std::optional<DeviceGroup> group, const char *what)
 {
     std::vector<double> times;
     std::size_t lastHits = 0;

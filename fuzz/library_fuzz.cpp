@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::fprintf(stderr, "the written form was refused:\n%s\n", written.constData());
         std::abort();
     }
-    if (!(second.value().entries == first.value().entries) || second.value().unknown != first.value().unknown) {
+    if (!(second.value().entries == first.value().entries)
+        || second.value().unknown != first.value().unknown) {
         std::fprintf(stderr, "the written form reads as other content:\n%s\n", written.constData());
         std::abort();
     }

@@ -11,8 +11,8 @@ LibrarySearch::LibrarySearch(const std::vector<const DeviceEntry *> &entries)
     for (const DeviceEntry *entry : entries) {
         // One text per entry; the line breaks keep a word from matching
         // across two fields.
-        QString text = entry->maker + QLatin1Char('\n') + entry->models.join(QLatin1Char('\n')) + QLatin1Char('\n')
-            + entry->protocol + QLatin1Char('\n') + entry->id;
+        QString text = entry->maker + QLatin1Char('\n') + entry->models.join(QLatin1Char('\n'))
+            + QLatin1Char('\n') + entry->protocol + QLatin1Char('\n') + entry->id;
         m_folded.push_back(text.toCaseFolded());
         m_groups.push_back(entry->group);
     }

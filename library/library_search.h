@@ -21,7 +21,8 @@ public:
     explicit LibrarySearch(const std::vector<const DeviceEntry *> &entries);
 
     // The places (in the entries given) of those that match, in order.
-    const std::vector<std::size_t> &find(const QString &text, std::optional<DeviceGroup> group = std::nullopt);
+    const std::vector<std::size_t> &find(
+        const QString &text, std::optional<DeviceGroup> group = std::nullopt);
 
 private:
     std::vector<QString> m_folded;

@@ -7,7 +7,8 @@
 namespace velmora {
 namespace {
 
-DeviceEntry entryOf(const char *id, DeviceGroup group, const char *maker, QStringList models, const char *protocol)
+DeviceEntry entryOf(
+    const char *id, DeviceGroup group, const char *maker, QStringList models, const char *protocol)
 {
     DeviceEntry entry;
     entry.id = QString::fromUtf8(id);
@@ -29,7 +30,8 @@ struct Step {
 TEST(LibrarySearch, NarrowsAsKeysAreTypedAndWidensAgainWhenTheyAreTakenBack)
 {
     const std::vector<DeviceEntry> entries {
-        entryOf("epson-escvp21", DeviceGroup::Projector, "Epson", { QStringLiteral("EH-TW7100") }, "ESC/VP21"),
+        entryOf(
+            "epson-escvp21", DeviceGroup::Projector, "Epson", { QStringLiteral("EH-TW7100") }, "ESC/VP21"),
         entryOf("epson-amp", DeviceGroup::Amplifier, "Epson", {}, "ASCII"),
         entryOf("benq", DeviceGroup::Projector, "BenQ", { QStringLiteral("W1070"), QStringLiteral("HT3550") },
             "*key=value#"),
@@ -42,17 +44,12 @@ TEST(LibrarySearch, NarrowsAsKeysAreTypedAndWidensAgainWhenTheyAreTakenBack)
     const std::vector<Step> steps {
         { "", std::nullopt, "epson-escvp21 epson-amp benq local" },
         { "e", std::nullopt, "epson-escvp21 epson-amp benq local" }, // "local" by its id
-        { "ep", std::nullopt, "epson-escvp21 epson-amp" },
-        { "EPS", std::nullopt, "epson-escvp21 epson-amp" },
-        { "eps ", std::nullopt, "epson-escvp21 epson-amp" },
-        { "eps tw", std::nullopt, "epson-escvp21" },
+        { "ep", std::nullopt, "epson-escvp21 epson-amp" }, { "EPS", std::nullopt, "epson-escvp21 epson-amp" },
+        { "eps ", std::nullopt, "epson-escvp21 epson-amp" }, { "eps tw", std::nullopt, "epson-escvp21" },
         { "eps", std::nullopt, "epson-escvp21 epson-amp" }, // taken back
-        { "eps", DeviceGroup::Amplifier, "epson-amp" },
-        { "", DeviceGroup::Projector, "epson-escvp21 benq" },
-        { "3550", DeviceGroup::Projector, "benq" },
-        { "=value", std::nullopt, "benq" },
-        { "时序", std::nullopt, "local" },
-        { "son-eh", std::nullopt, "" }, // no word spans two fields
+        { "eps", DeviceGroup::Amplifier, "epson-amp" }, { "", DeviceGroup::Projector, "epson-escvp21 benq" },
+        { "3550", DeviceGroup::Projector, "benq" }, { "=value", std::nullopt, "benq" },
+        { "时序", std::nullopt, "local" }, { "son-eh", std::nullopt, "" }, // no word spans two fields
         { "son\tEH", std::nullopt, "epson-escvp21" }, // any blank parts words
     };
     for (const Step &step : steps) {
