@@ -186,6 +186,12 @@ private:
     // The keys of `object` that are not in `known`.
     static QJsonObject unknownOf(const QJsonObject &object, std::initializer_list<const char *> known)
     {
+        qsizetype present = 0;
+        for (const char *key : known)
+            present += object.contains(QLatin1String(key)) ? 1 : 0;
+        // Most objects hold known keys only: no copy of them is made.
+        if (present == object.size())
+            return {};
         QJsonObject unknown = object;
         for (const char *key : known)
             unknown.remove(QLatin1String(key));

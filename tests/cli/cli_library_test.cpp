@@ -3,8 +3,7 @@
 // read back byte for byte.
 
 #include "cli/cli_run.h"
-#include "config/configuration.h"
-#include "library/library_file.h"
+#include "config/file_locations.h"
 #include "library/library_store.h"
 #include "model/gbk_text.h"
 #include "support/recording_console.h"
@@ -119,7 +118,7 @@ TEST_F(CliLibrary, SaveMakesAnEntryThatListShowAndANewRevisionFind)
         << console.errText.toStdString();
     // The box that holds no command is named, not stored.
     EXPECT_TRUE(console.errText.contains(QStringLiteral("播放器 上"))) << console.errText.toStdString();
-    const auto library = loadUserLibrary(std::filesystem::path(libraryFile().toStdString()));
+    const auto library = loadUserLibrary(fsPath(libraryFile()));
     ASSERT_TRUE(library.ok());
     ASSERT_EQ(library.value().entries.size(), 1U);
     const DeviceEntry saved = library.value().entries[0];
@@ -143,7 +142,7 @@ TEST_F(CliLibrary, SaveMakesAnEntryThatListShowAndANewRevisionFind)
                   QStringLiteral("播放器"), QStringLiteral("--id"), saved.id }),
         0)
         << console.errText.toStdString();
-    const auto revised = loadUserLibrary(std::filesystem::path(libraryFile().toStdString()));
+    const auto revised = loadUserLibrary(fsPath(libraryFile()));
     ASSERT_TRUE(revised.ok());
     ASSERT_EQ(revised.value().entries.size(), 1U);
     EXPECT_EQ(revised.value().entries[0].revision, 2);
