@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <random>
 #include <vector>
 
@@ -32,7 +33,7 @@ LibraryContent makeLibrary()
     LibraryContent content;
     for (int i = 0; i < kEntries; ++i) {
         DeviceEntry entry;
-        const QString maker = makers[int(random() % makers.size())];
+        const QString &maker = makers[int(random() % makers.size())];
         entry.id = maker.toLower() + QStringLiteral("-%1").arg(i);
         entry.maker = maker;
         entry.group = groups[random() % groups.size()];
@@ -79,9 +80,7 @@ void typeAndTakeBack(
         times.size(), times[times.size() / 2], times.back(), lastHits);
 }
 
-} // namespace
-
-int main()
+int run()
 {
     const LibraryContent library = makeLibrary();
     const QByteArray file = writeLibrary(library);
@@ -109,4 +108,16 @@ int main()
     typeAndTakeBack(search, QStringLiteral("本地"), std::nullopt, "\"本地\"");
     typeAndTakeBack(search, QStringLiteral("zzzz"), std::nullopt, "\"zzzz\" (no hit)");
     return 0;
+}
+
+} // namespace
+
+int main()
+{
+    try {
+        return run();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }

@@ -186,6 +186,12 @@ private:
     // The keys of `object` that are not in `known`.
     static QJsonObject unknownOf(const QJsonObject &object, std::initializer_list<const char *> known)
     {
+        qsizetype present = 0;
+        for (const char *key : known)
+            present += object.contains(QLatin1String(key)) ? 1 : 0;
+        // Most objects hold known keys only: no copy of them is made.
+        if (present == object.size())
+            return {};
         QJsonObject unknown = object;
         for (const char *key : known)
             unknown.remove(QLatin1String(key));
@@ -389,13 +395,13 @@ void appendEscaped(QByteArray &out, const QString &text)
             out += "\\r";
         } else if (u == '\t') {
             out += "\\t";
-        } else if (u < 0x20 || u == 0x7F || u == 0xFEFF) {
-            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0')).toLatin1();
         } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += QStringView(text).mid(i, 2).toUtf8();
             ++i;
-        } else if (c.isSurrogate()) {
-            // A lone half: UTF-8 cannot carry it, the escape can.
+        } else if (u < 0x20 || u == 0x7F || u == 0xFEFF || c.isSurrogate()) {
+            // Control characters, U+FEFF (which the reader would drop at the
+            // start of a text) and a lone surrogate half (which UTF-8
+            // cannot carry) as escapes.
             out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0')).toLatin1();
         } else {
             out += QString(c).toUtf8();

@@ -61,7 +61,7 @@ struct LibraryError {
 };
 
 // The content of a library file's bytes, or the first fault in them.
-Result<LibraryContent, LibraryError> parseLibrary(const QByteArray &bytes);
+Result<LibraryContent, LibraryError> parseLibrary(const QByteArray &input);
 
 // Reads and parses a file. A file over the size limit is refused from its
 // size, without being read.

@@ -10,14 +10,9 @@
 
 namespace velmora {
 
-QString userLibraryFileName()
-{
-    return QStringLiteral("设备库.json");
-}
-
 std::filesystem::path userLibraryFile(const std::filesystem::path &settingsFolder)
 {
-    return settingsFolder / fsPath(userLibraryFileName());
+    return deviceLibraryFile(settingsFolder);
 }
 
 Result<LibraryContent, LibraryError> loadUserLibrary(const std::filesystem::path &file)
@@ -32,6 +27,9 @@ Result<LibraryContent, LibraryError> loadUserLibrary(const std::filesystem::path
 Result<LibraryContent, LibrarySaveError> updateUserLibrary(
     const std::filesystem::path &file, const LibraryChange &change, int waitMs)
 {
+    // The user's folder may not exist before the first save.
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
     // The lock sits beside the file; a lock whose program has died is
     // taken over (QLockFile checks the holder's process).
     QLockFile lock(textOfPath(file) + QStringLiteral(".lock"));

@@ -20,10 +20,7 @@
 
 namespace velmora {
 
-// "设备库.json"
-QString userLibraryFileName();
-
-// The user's library in a settings folder.
+// The user's library in a settings folder (deviceLibraryFile).
 std::filesystem::path userLibraryFile(const std::filesystem::path &settingsFolder);
 
 // The user's library: empty when there is no file yet.

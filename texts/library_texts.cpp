@@ -63,7 +63,7 @@ QString reasonText(const LibraryError &error)
     case Kind::TooLarge:
         return QStringLiteral("文件有 %1 字节，超过设备库文件 %2 MB 的上限")
             .arg(error.number)
-            .arg(kMaxLibraryFileBytes / (1024 * 1024));
+            .arg(kMaxLibraryFileBytes / (1024LL * 1024));
     case Kind::NotUtf8:
         return QStringLiteral("第 %1 行第 %2 列：不是 UTF-8 文本").arg(error.line).arg(error.column);
     case Kind::BrokenJson:

@@ -104,6 +104,7 @@ TEST(UserLibrary, SavesAtTheSameTimeLoseNoEntryAndNoMark)
     constexpr int kWriters = 3;
     constexpr int kEach = 5;
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     std::atomic<int> failures = 0;
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
