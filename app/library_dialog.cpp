@@ -2,6 +2,7 @@
 
 #include "app/command_helper_dialog.h"
 #include "app/file_dialog.h"
+#include "app/library_cache.h"
 #include "config/file_locations.h"
 #include "library/library_apply.h"
 #include "library/library_import.h"
@@ -38,18 +39,10 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array kGroups { DeviceGroup::Sequencer, DeviceGroup::Projector, DeviceGroup::Player,
-    DeviceGroup::Amplifier, DeviceGroup::Extension };
-
 // The place of an entry in m_all, kept on its list item.
 constexpr int kIndexRole = Qt::UserRole;
 // The slot number of a command row.
 constexpr int kSlotRole = Qt::UserRole + 1;
-
-QString groupText(DeviceGroup group)
-{
-    return fromGbk(groupName(group));
-}
 
 // A command's bytes as a box would send them (spaces between digits or not).
 std::vector<std::uint8_t> bytesOf(const QString &hex)
@@ -83,7 +76,7 @@ QString detailsHtml(const DeviceEntry &entry)
     row(QStringLiteral("厂商"), entry.maker);
     row(QStringLiteral("型号"), entry.models.join(QStringLiteral("、")));
     row(QStringLiteral("协议"), entry.protocol);
-    row(QStringLiteral("分组"), groupText(entry.group));
+    row(QStringLiteral("分组"), groupCaption(entry.group));
     row(QStringLiteral("串口参数"), lineSettingsText(entry.line));
     for (const LineWarning warning : lineWarnings(entry.line))
         parts << QStringLiteral("<span style=\"color:#b00000\">⚠ %1</span>")
@@ -232,7 +225,7 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     , m_export(new QPushButton(QStringLiteral("导出…"), this))
 {
     setObjectName(QStringLiteral("设备库"));
-    setWindowTitle(m_setup.group ? QStringLiteral("设备库 — 载入到%1").arg(groupText(*m_setup.group))
+    setWindowTitle(m_setup.group ? QStringLiteral("设备库 — 载入到%1").arg(groupCaption(*m_setup.group))
                                  : QStringLiteral("设备库"));
 
     m_searchBox->setObjectName(QStringLiteral("设备库搜索"));
@@ -240,8 +233,8 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     m_searchBox->setClearButtonEnabled(true);
     m_groupFilter->setObjectName(QStringLiteral("设备库分组"));
     m_groupFilter->addItem(QStringLiteral("全部分组"), -1);
-    for (const DeviceGroup group : kGroups)
-        m_groupFilter->addItem(groupText(group), int(group));
+    for (const DeviceGroup group : kDeviceGroups)
+        m_groupFilter->addItem(groupCaption(group), int(group));
     if (m_setup.group)
         m_groupFilter->setCurrentIndex(m_groupFilter->findData(int(*m_setup.group)));
 
@@ -333,9 +326,9 @@ LibraryDialog::~LibraryDialog() = default;
 void LibraryDialog::reload()
 {
     const QString chosen = chosenEntry() ? chosenEntry()->id : QString();
-    auto loaded = loadUserLibrary(m_setup.userFile);
+    const auto &loaded = m_setup.library->current();
     m_userReadable = loaded.ok();
-    m_user = loaded ? std::move(loaded.value()) : LibraryContent {};
+    m_user = loaded ? loaded.value() : LibraryContent {};
     m_all.clear();
     for (const DeviceEntry &entry : m_user.entries)
         m_all.push_back(&entry);
@@ -346,7 +339,7 @@ void LibraryDialog::reload()
     rebuildList();
     if (!m_userReadable)
         say(QStringLiteral("我的设备库 %1 无法读取，未作改动：%2")
-                .arg(displayPath(m_setup.userFile), libraryErrorText(loaded.reason())),
+                .arg(displayPath(m_setup.library->file()), libraryErrorText(loaded.reason())),
             true);
     if (!chosen.isEmpty())
         choose(chosen);
@@ -361,7 +354,7 @@ void LibraryDialog::rebuildList()
     for (std::size_t i = 0; i < m_all.size(); ++i) {
         const DeviceEntry &entry = *m_all[i];
         auto *item = new QTreeWidgetItem(i < m_userCount ? m_userSection : m_starterSection,
-            { entry.maker, entry.models.join(QStringLiteral("、")), entry.protocol, groupText(entry.group),
+            { entry.maker, entry.models.join(QStringLiteral("、")), entry.protocol, groupCaption(entry.group),
                 trustText(entryTrust(entry)) });
         item->setData(0, kIndexRole, qulonglong(i));
         for (int column = 0; column < m_list->columnCount(); ++column)
@@ -549,7 +542,7 @@ bool LibraryDialog::markTestSend(
     // user's library, where its id then finds it first.
     const DeviceEntry starterCopy = *entry;
     const QString id = entry->id;
-    const auto saved = updateUserLibrary(m_setup.userFile, [&](LibraryContent &content) {
+    const auto saved = updateUserLibrary(m_setup.library->file(), [&](LibraryContent &content) {
         for (DeviceEntry &present : content.entries) {
             if (present.id == id) {
                 addMark(present, mark);
@@ -565,6 +558,7 @@ bool LibraryDialog::markTestSend(
         say(QStringLiteral("试发结果未能记入设备库：%1").arg(librarySaveErrorText(saved.reason())), true);
         return false;
     }
+    m_setup.library->written(saved.value());
     reload();
     choose(id);
     say(QStringLiteral("已记入设备库：%1 %2（%3）").arg(mark.command, markResultText(result), mark.date));
@@ -594,7 +588,7 @@ void LibraryDialog::importFile(const QString &file)
     }
     if (!m_userReadable) {
         say(QStringLiteral("我的设备库无法读取，不能导入：请先修复或移走 %1")
-                .arg(displayPath(m_setup.userFile)),
+                .arg(displayPath(m_setup.library->file())),
             true);
         return;
     }
@@ -610,11 +604,12 @@ void LibraryDialog::importFile(const QString &file)
         say(QStringLiteral("%1 中没有新的或不同的条目，设备库未改动。").arg(file));
         return;
     }
-    const auto saved = updateUserLibrary(m_setup.userFile, importChange(plan, *confirmed));
+    const auto saved = updateUserLibrary(m_setup.library->file(), importChange(plan, *confirmed));
     if (!saved) {
         say(QStringLiteral("导入未能保存：%1").arg(librarySaveErrorText(saved.reason())), true);
         return;
     }
+    m_setup.library->written(saved.value());
     const auto added = std::count_if(
         plan.begin(), plan.end(), [](const ImportStep &step) { return step.kind == ImportStep::Kind::New; });
     reload();

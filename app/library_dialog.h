@@ -16,7 +16,6 @@
 
 #include <QDialog>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,11 +31,13 @@ class QTreeWidgetItem;
 
 namespace velmora {
 
+class LibraryCache;
+
 class LibraryDialog : public QDialog {
     Q_OBJECT
 public:
     struct Setup {
-        std::filesystem::path userFile; // the user's library (设备库.json)
+        std::shared_ptr<LibraryCache> library; // the user's library (设备库.json)
         // The group the dialog was opened for: its entries are shown first
         // and 载入 applies one to it. None: the whole library, no 载入.
         std::optional<DeviceGroup> group;

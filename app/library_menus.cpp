@@ -1,5 +1,6 @@
 #include "app/library_menus.h"
 
+#include "app/library_cache.h"
 #include "app/library_dialog.h"
 #include "library/library_apply.h"
 #include "library/library_store.h"
@@ -32,14 +33,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr std::array kGroups { DeviceGroup::Sequencer, DeviceGroup::Projector, DeviceGroup::Player,
-    DeviceGroup::Amplifier, DeviceGroup::Extension };
-
-QString groupText(DeviceGroup group)
-{
-    return fromGbk(groupName(group));
-}
 
 // An entry as a sentence names it: "Epson EB-X9 等".
 QString shortName(const DeviceEntry &entry)
@@ -76,7 +69,7 @@ public:
         , m_notes(new QPlainTextEdit(this))
     {
         setObjectName(QStringLiteral("存入设备库"));
-        setWindowTitle(QStringLiteral("存入设备库 — %1").arg(groupText(group)));
+        setWindowTitle(QStringLiteral("存入设备库 — %1").arg(groupCaption(group)));
         m_target->setObjectName(QStringLiteral("保存为"));
         m_target->addItem(QStringLiteral("新条目"));
         for (const DeviceEntry *entry : m_revisable)
@@ -175,9 +168,10 @@ struct LibraryMenus::Snapshot {
 LibraryMenus::LibraryMenus(Setup setup, QObject *parent)
     : QObject(parent)
     , m_setup(std::move(setup))
+    , m_library(std::make_shared<LibraryCache>(userLibraryFile(m_setup.settingsFolder)))
 {
     // Every frame that holds a group's boxes offers the group's items.
-    for (const DeviceGroup group : kGroups) {
+    for (const DeviceGroup group : kDeviceGroups) {
         QSet<QString> frames;
         for (const CommandSlot &slot : SlotTable::all()) {
             if (slot.group == group)
@@ -202,11 +196,14 @@ LibraryMenus::~LibraryMenus() = default;
 
 std::filesystem::path LibraryMenus::libraryFile() const
 {
-    return userLibraryFile(m_setup.settingsFolder);
+    return m_library->file();
 }
 
 void LibraryMenus::addGroupItems(QMenu &menu, DeviceGroup group)
 {
+    // The menu is read before an item is chosen: time enough to read a
+    // large library meanwhile.
+    m_library->prefetch();
     // Queued: the menu is gone before a dialog opens.
     const auto later = [this](auto call) {
         return [this, call] { QMetaObject::invokeMethod(this, call, Qt::QueuedConnection); };
@@ -228,7 +225,7 @@ void LibraryMenus::addGroupItems(QMenu &menu, DeviceGroup group)
 void LibraryMenus::openLibrary(DeviceGroup group)
 {
     LibraryDialog::Setup setup;
-    setup.userFile = libraryFile();
+    setup.library = m_library;
     setup.group = group;
     setup.ports = m_setup.ports;
     setup.apply = [this](const DeviceEntry &entry) { return applyEntry(entry); };
@@ -352,12 +349,12 @@ void LibraryMenus::undoLoad(DeviceGroup group)
     if (snapshot->rates && snapshot->rateIndex >= 0)
         snapshot->rates->setCurrentIndex(snapshot->rateIndex);
     if (m_setup.say)
-        m_setup.say(QStringLiteral("已撤销载入“%1”：%2 恢复原样").arg(snapshot->entry, groupText(group)));
+        m_setup.say(QStringLiteral("已撤销载入“%1”：%2 恢复原样").arg(snapshot->entry, groupCaption(group)));
 }
 
 void LibraryMenus::saveGroup(DeviceGroup group)
 {
-    const auto loaded = loadUserLibrary(libraryFile());
+    const auto &loaded = m_library->current();
     if (!loaded) {
         QMessageBox::warning(m_setup.window, QStringLiteral("存入设备库"),
             QStringLiteral("我的设备库无法读取，未作改动：%1").arg(libraryErrorText(loaded.reason())));
@@ -385,7 +382,7 @@ void LibraryMenus::saveGroup(DeviceGroup group)
                                          : entryFromGroup(texts, group, dialog.identity(line));
     if (capture.entry.commands.empty()) {
         QMessageBox::information(m_setup.window, QStringLiteral("存入设备库"),
-            QStringLiteral("%1没有可存入的指令。").arg(groupText(group)));
+            QStringLiteral("%1没有可存入的指令。").arg(groupCaption(group)));
         return;
     }
     const auto saved = updateUserLibrary(libraryFile(), putEntry(capture.entry));
@@ -394,6 +391,7 @@ void LibraryMenus::saveGroup(DeviceGroup group)
             QStringLiteral("未能保存到设备库：%1").arg(librarySaveErrorText(saved.reason())));
         return;
     }
+    m_library->written(saved.value());
     QString skipped;
     if (!capture.skipped.empty()) {
         QStringList names;

@@ -27,6 +27,8 @@ class QWidget;
 
 namespace velmora {
 
+class LibraryCache;
+
 class LibraryMenus : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +59,7 @@ public:
     void saveGroup(DeviceGroup group);
 
     std::filesystem::path libraryFile() const;
+    LibraryCache &library() const { return *m_library; }
 
 private:
     struct Snapshot;
@@ -66,6 +69,7 @@ private:
     void setBoxText(const CommandSlot &slot, const QString &text);
 
     Setup m_setup;
+    std::shared_ptr<LibraryCache> m_library;
     std::array<std::unique_ptr<Snapshot>, 5> m_undo;
 };
 

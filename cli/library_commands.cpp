@@ -26,9 +26,6 @@ namespace velmora::cli {
 
 namespace {
 
-constexpr std::array kGroups { DeviceGroup::Sequencer, DeviceGroup::Projector, DeviceGroup::Player,
-    DeviceGroup::Amplifier, DeviceGroup::Extension };
-
 class LibraryRun {
 public:
     LibraryRun(const CliOptions &options, const CliContext &context, Console &console)
@@ -173,7 +170,7 @@ int LibraryRun::list()
     }
     LibrarySearch search(entries);
     const std::optional<DeviceGroup> group
-        = m_options.group ? std::optional(kGroups[std::size_t(*m_options.group)]) : std::nullopt;
+        = m_options.group ? std::optional(kDeviceGroups[std::size_t(*m_options.group)]) : std::nullopt;
     for (std::size_t i : search.find(m_operands.value(0), group)) {
         const DeviceEntry &entry = *entries[i];
         out((i < own ? QString() : QStringLiteral("起始  ")) + entrySummary(entry) + QStringLiteral("  ")
@@ -323,7 +320,7 @@ int LibraryRun::apply()
             .arg(plan.changes.size())
             .arg(found->commands.size() - plan.changes.size()));
     if (found->group != DeviceGroup::Extension) {
-        const QString port = fromGbk(groupName(found->group));
+        const QString port = groupCaption(found->group);
         if (plan.rateIndex)
             out(QStringLiteral("%1端口的波特率应为 %2（配置文件不保存它；可用 velmora-cli rates 设置）")
                     .arg(port, QLatin1String(kPortRateNames[std::size_t(*plan.rateIndex)])));
@@ -341,7 +338,7 @@ int LibraryRun::save()
     const auto values = configuration(file);
     if (!values)
         return kBadInput;
-    const DeviceGroup group = kGroups[std::size_t(*m_options.group)];
+    const DeviceGroup group = kDeviceGroups[std::size_t(*m_options.group)];
     EntryIdentity identity;
     identity.maker = m_options.maker;
     identity.models = m_options.models;
@@ -356,9 +353,8 @@ int LibraryRun::save()
         if (!present)
             return kBadInput;
         if (present->group != group)
-            return error(
-                QStringLiteral("条目 %1 属于%2，不是%3")
-                    .arg(present->id, fromGbk(groupName(present->group)), fromGbk(groupName(group))));
+            return error(QStringLiteral("条目 %1 属于%2，不是%3")
+                             .arg(present->id, groupCaption(present->group), groupCaption(group)));
         // What is not given again stays as the entry had it.
         identity.maker = m_options.maker.isEmpty() ? present->maker : m_options.maker;
         identity.models = m_options.models.isEmpty() ? present->models : m_options.models;
@@ -371,7 +367,7 @@ int LibraryRun::save()
     for (const CommandSlot *slot : captured.skipped)
         error(QStringLiteral("注意：%1 的内容不是可写入的指令，没有存入").arg(slotCaption(*slot)));
     if (captured.entry.commands.empty())
-        return error(QStringLiteral("%1 的%2中没有指令，没有存入").arg(file, fromGbk(groupName(group))));
+        return error(QStringLiteral("%1 的%2中没有指令，没有存入").arg(file, groupCaption(group)));
     const auto saved = updateUserLibrary(libraryFile(), putEntry(captured.entry));
     if (!saved)
         return error(librarySaveErrorText(saved.reason()));

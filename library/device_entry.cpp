@@ -24,14 +24,11 @@ const DeviceEntry *LibraryContent::find(const QString &id) const
 
 namespace {
 
-constexpr std::array kGroups { DeviceGroup::Sequencer, DeviceGroup::Projector, DeviceGroup::Player,
-    DeviceGroup::Amplifier, DeviceGroup::Extension };
-
 // The labels and group names converted from GBK once: a library of ten
 // thousand entries looks them up for every command it reads.
 struct Names {
     std::array<QString, kSlotCount> slotKeys;
-    std::array<QString, kGroups.size()> groups;
+    std::array<QString, kDeviceGroups.size()> groups;
 };
 
 const Names &names()
@@ -40,8 +37,8 @@ const Names &names()
         Names made;
         for (const CommandSlot &slot : SlotTable::all())
             made.slotKeys[slotIndex(slot)] = slotLabel(slot);
-        for (std::size_t i = 0; i < kGroups.size(); ++i)
-            made.groups[i] = fromGbk(groupName(kGroups[i]));
+        for (std::size_t i = 0; i < kDeviceGroups.size(); ++i)
+            made.groups[i] = groupCaption(kDeviceGroups[i]);
         return made;
     }();
     return table;
@@ -67,9 +64,9 @@ const CommandSlot *slotByLabel(DeviceGroup group, const QString &label)
 std::optional<DeviceGroup> groupByName(const QString &name)
 {
     const Names &table = names();
-    for (std::size_t i = 0; i < kGroups.size(); ++i) {
+    for (std::size_t i = 0; i < kDeviceGroups.size(); ++i) {
         if (table.groups[i] == name)
-            return kGroups[i];
+            return kDeviceGroups[i];
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "library/library_file.h"
 
 #include "config/platform_file.h"
+#include "model/command_notation_text.h"
 #include "model/command_text.h"
 #include "model/gbk_text.h"
 
@@ -539,7 +540,7 @@ void appendEntry(QByteArray &out, const DeviceEntry &entry)
     member("revision", QByteArray::number(entry.revision));
     member("date", escaped(entry.date));
     member("author", escaped(entry.author));
-    member("group", escaped(fromGbk(groupName(entry.group))));
+    member("group", escaped(groupCaption(entry.group)));
     member("maker", escaped(entry.maker));
     QByteArray models = "[";
     for (qsizetype i = 0; i < entry.models.size(); ++i)

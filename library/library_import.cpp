@@ -1,5 +1,6 @@
 #include "library/library_import.h"
 
+#include "model/command_notation_text.h"
 #include "model/command_text.h"
 #include "model/gbk_text.h"
 
@@ -60,7 +61,7 @@ void compareEntries(const DeviceEntry &before, const DeviceEntry &after, std::ve
     field("revision", QString::number(before.revision), QString::number(after.revision));
     field("date", before.date, after.date);
     field("author", before.author, after.author);
-    field("group", fromGbk(groupName(before.group)), fromGbk(groupName(after.group)));
+    field("group", groupCaption(before.group), groupCaption(after.group));
     field("maker", before.maker, after.maker);
     field("models", joined(before.models), joined(after.models));
     field("protocol", before.protocol, after.protocol);

@@ -1,5 +1,6 @@
 #include "texts/library_texts.h"
 
+#include "model/command_notation_text.h"
 #include "model/command_text.h"
 #include "model/gbk_text.h"
 #include "texts/failure_texts.h"
@@ -147,7 +148,7 @@ QString lineWarningText(LineWarning warning, const LineSettings &line)
 
 QString entrySummary(const DeviceEntry &entry)
 {
-    QStringList parts { entry.id, fromGbk(groupName(entry.group)), entry.maker,
+    QStringList parts { entry.id, groupCaption(entry.group), entry.maker,
         entry.models.join(QStringLiteral(", ")), entry.protocol };
     parts.removeAll(QString());
     return parts.join(QStringLiteral("  "));

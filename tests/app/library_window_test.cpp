@@ -4,6 +4,7 @@
 // next revision; the library dialog's search, imports that show what they
 // change, exports, and a test send's mark kept in the user's library.
 
+#include "app/library_cache.h"
 #include "app/library_dialog.h"
 #include "app/library_menus.h"
 #include "app/main_window.h"
@@ -210,7 +211,7 @@ protected:
     std::unique_ptr<LibraryDialog> open()
     {
         LibraryDialog::Setup setup;
-        setup.userFile = userFile;
+        setup.library = std::make_shared<LibraryCache>(userFile);
         return std::make_unique<LibraryDialog>(std::move(setup));
     }
 
