@@ -179,6 +179,11 @@ CommandHelperDialog::CommandHelperDialog(
     refresh();
 }
 
+std::optional<TestSendOutcome> CommandHelperDialog::lastTestSend() const
+{
+    return m_testSend->lastSend();
+}
+
 QString CommandHelperDialog::hexText() const
 {
     return fromAscii(formatHexText(m_build.bytes));

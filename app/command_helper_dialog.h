@@ -34,6 +34,8 @@ public:
     // The hex text for the box (upper case, one space between bytes), input
     // and checksum together. Meaningful while the result is offered.
     QString hexText() const;
+    // The last test send that went out from the helper; none before one did.
+    std::optional<TestSendOutcome> lastTestSend() const;
 
 private:
     void refresh();

@@ -4,6 +4,7 @@
 #include "app/drop_down_list.h"
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
+#include "app/library_menus.h"
 #include "app/loaded_bytes.h"
 #include "app/operation_front_end.h"
 #include "app/port_menu.h"
@@ -31,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -281,9 +283,20 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     testSendPorts.controllerPort = [box = QPointer<QLineEdit>(m_ui.portNumber)] {
         return box ? textToInt(toGbkString(box->text())) : 0;
     };
-    for (QLineEdit *box : m_ui.commandBoxes) {
-        if (auto *commandBox = qobject_cast<CommandBox *>(box))
-            commandBox->setTestSendPorts(testSendPorts);
+    LibraryMenus::Setup library;
+    library.window = this;
+    library.controls = &m_ui;
+    library.settingsFolder = settings.folder;
+    library.ports = testSendPorts;
+    library.say = [this](const QString &text) { setPortField(text); };
+    m_library = new LibraryMenus(std::move(library), this);
+    for (const CommandSlot &slot : SlotTable::all()) {
+        auto *commandBox = qobject_cast<CommandBox *>(m_ui.commandBoxes[slot]);
+        if (!commandBox)
+            continue;
+        commandBox->setTestSendPorts(testSendPorts);
+        commandBox->setMenuExtension(
+            [menus = m_library, group = slot.group](QMenu &menu) { menus->addGroupItems(menu, group); });
     }
 
     wireHandlers();
@@ -541,7 +554,7 @@ void MainWindow::startSerialLink()
     };
     auto started = m_session->start(portNumber, baudRate);
     if (started) {
-        const LineSettings line = m_session->lineSettings();
+        const OpenLineSettings line = m_session->lineSettings();
         setStatusText(QStringLiteral("状态：串口号:%1,波特率:%2,数据位:%3,停止位:%4,奇偶效验:%5")
                           .arg(line.portNumber)
                           .arg(line.baudRate)

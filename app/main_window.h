@@ -27,6 +27,7 @@ class ControllerSession;
 class FileCommands;
 class SessionRecords;
 class LoadedBytes;
+class LibraryMenus;
 class PortMenu;
 class WindowFrontEnd;
 struct CommandSlot;
@@ -59,6 +60,7 @@ public:
     // The status bar's permanent field.
     QString portFieldText() const;
     PortMenu &portMenu() const { return *m_portMenu; }
+    LibraryMenus &libraryMenus() const { return *m_library; }
     ControllerSession &session() const { return *m_session; }
     FileCommands &fileCommands() const { return *m_files; }
     SessionRecords &records() const { return *m_records; }
@@ -118,6 +120,7 @@ private:
     // The line went away while an operation ran: its failure box comes first.
     QString m_lostWhileBusy;
     PortMenu *m_portMenu = nullptr;
+    LibraryMenus *m_library = nullptr;
     bool m_closing = false;
     bool m_outerSizeFitted = false;
 };

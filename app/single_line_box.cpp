@@ -238,6 +238,10 @@ void CommandBox::contextMenuEvent(QContextMenuEvent *event)
     auto *helper = new QAction(QStringLiteral("命令助手…\tF2"), menu.get());
     menu->insertAction(menu->actions().value(0), helper);
     menu->insertSeparator(menu->actions().value(1));
+    if (m_extendMenu) {
+        menu->addSeparator();
+        m_extendMenu(*menu);
+    }
     const QPointer<CommandBox> self(this);
     QAction *chosen = menu->exec(event->globalPos());
     if (self && chosen == helper)

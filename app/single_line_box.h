@@ -19,6 +19,8 @@
 
 #include <functional>
 
+class QMenu;
+
 namespace velmora {
 
 class SingleLineBox : public QLineEdit {
@@ -66,6 +68,10 @@ public:
     // The window's ports, for the helper's test send.
     void setTestSendPorts(TestSendPorts ports) { m_testSendPorts = std::move(ports); }
 
+    // Adds items of the box's group (the device library's) to the end of
+    // its context menu; each item acts on its own.
+    void setMenuExtension(std::function<void(QMenu &menu)> extend) { m_extendMenu = std::move(extend); }
+
 protected:
     QString cleaned(const QString &text) const override;
     bool event(QEvent *event) override;
@@ -78,6 +84,7 @@ private:
 
     QAction *m_oddMark = nullptr;
     TestSendPorts m_testSendPorts;
+    std::function<void(QMenu &menu)> m_extendMenu;
 };
 
 } // namespace velmora

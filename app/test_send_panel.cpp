@@ -160,6 +160,7 @@ void TestSendPanel::sendOrStop()
         return;
     }
     m_sentTo = QStringLiteral("端口 %1（%2）").arg(request.portNumber).arg(m_testSend->device());
+    m_lastSend = TestSendOutcome { m_testSend->device(), request.bytes, {} };
     showStatus(QStringLiteral("已发送 %1 字节到%2，%3 波特；接收回复中……")
                    .arg(request.bytes.size())
                    .arg(m_sentTo)
@@ -170,6 +171,8 @@ void TestSendPanel::sendOrStop()
 
 void TestSendPanel::showReply(const TestSendReply &reply)
 {
+    if (m_lastSend)
+        m_lastSend->reply.insert(m_lastSend->reply.end(), reply.bytes.begin(), reply.bytes.end());
     auto *item = new QTreeWidgetItem(m_replies,
         { QStringLiteral("+%1").arg(reply.ms), fromAscii(formatHexText(reply.bytes)),
             fromAscii(formatNotation(reply.bytes, ControlStyle::Named)) });

@@ -36,6 +36,14 @@ struct TestSendChoice {
     int rate = 9600;
 };
 
+// A test send that went out, for those who judge it (the device library's
+// marks): the port's device, the bytes and what came back.
+struct TestSendOutcome {
+    QString device;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> reply; // every reply's bytes, in order
+};
+
 // What the window gives its command helpers for test sends.
 struct TestSendPorts {
     PortResolver resolver; // the window's port numbering (端口号); empty: the list's
@@ -57,6 +65,8 @@ public:
     void setBytes(std::optional<std::vector<std::uint8_t>> bytes);
 
     bool isListening() const;
+    // The last send that went out from this panel; none before one did.
+    const std::optional<TestSendOutcome> &lastSend() const { return m_lastSend; }
 
 protected:
     // A hidden helper (closed, accepted, its window gone) stops listening
@@ -83,6 +93,7 @@ private:
     TestSend *m_testSend = nullptr;
     std::optional<std::vector<std::uint8_t>> m_bytes;
     QString m_sentTo; // the port as the status names it
+    std::optional<TestSendOutcome> m_lastSend;
 };
 
 } // namespace velmora

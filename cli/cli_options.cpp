@@ -210,6 +210,18 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
         o.input = InputNotation(index);
         return {};
     }
+    case OptionId::Group: {
+        int index = 0;
+        if (auto known = item(occurrence, "可选的设备组", index); !known)
+            return known;
+        o.group = index;
+        return {};
+    }
+    case OptionId::Yes: o.yes = true; return {};
+    case OptionId::Output: o.output = *occurrence.value; return {};
+    case OptionId::Maker: o.maker = *occurrence.value; return {};
+    case OptionId::Model: o.models << *occurrence.value; return {};
+    case OptionId::Id: o.id = *occurrence.value; return {};
     case OptionId::Help:
     case OptionId::Version: break;
     }
@@ -338,7 +350,7 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
             QStringLiteral("命令 %1 缺少选项 %2").arg(commandName, missing.join(QStringLiteral("、"))));
 
     const QStringList operands = positional.mid(1);
-    const qsizetype most = command->operand ? 1 : 0;
+    const qsizetype most = command->operandRepeats ? operands.size() : (command->operand ? 1 : 0);
     if (operands.size() > most)
         return refuse(QStringLiteral("多余的参数“%1”").arg(operands[most]));
     if (operands.isEmpty() && command->operand && !command->operandOptional)
@@ -364,6 +376,7 @@ Result<CliOptions, UsageError> parseCommandLine(const QStringList &arguments)
             o.helpTopic = topic->command;
         }
         break;
+    case Command::Library: o.operands = operands; break;
     case Command::Erase:
     case Command::Rates:
     case Command::Listen:

@@ -49,6 +49,13 @@ struct CliOptions {
     std::optional<int> to; // hex: --to N
     InputNotation input = InputNotation::Mixed; // hex: --input
     bool tsv = false; // ports: --format tsv
+    QStringList operands; // library: the subcommand and its operands
+    std::optional<int> group; // library: --group, the index of the DeviceGroup
+    bool yes = false; // library: --yes
+    QString output; // library: --output
+    QString maker; // library: --maker
+    QStringList models; // library: --model, each
+    QString id; // library: --id
 };
 
 // Why a command line was refused.

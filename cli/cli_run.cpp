@@ -2,6 +2,7 @@
 
 #include "cli/cli_help.h"
 #include "cli/console.h"
+#include "cli/library_commands.h"
 #include "cli/parallel_run.h"
 #include "cli/port_job.h"
 #include "config/configuration.h"
@@ -376,6 +377,11 @@ int runSend(const Invocation &call)
     return send(call.options, call.context, call.console);
 }
 
+int runLibraryCommand(const Invocation &call)
+{
+    return runLibrary(call.options, call.context, call.console);
+}
+
 int runOnTheLine(const Invocation &call);
 
 using Handler = int (*)(const Invocation &);
@@ -394,6 +400,7 @@ Handler handlerOf(Command command)
     case Command::Hex: return runHex;
     case Command::Send: return runSend;
     case Command::Show: return runShow;
+    case Command::Library: return runLibraryCommand;
     case Command::Help: return runHelp;
     case Command::Version: return runVersion;
     }

@@ -16,6 +16,9 @@ constexpr std::array<const char *, 4> kBindingNames { "时序器", "投影机", 
 constexpr std::array<const char *, 2> kFormatWords { "text", "tsv" };
 // In the order of InputNotation.
 constexpr std::array<const char *, 2> kInputWords { "mixed", "hex" };
+// The device groups, in the order of DeviceGroup.
+constexpr std::array<const char *, 5> kGroupNames { "时序器", "投影机", "播放器", "功放", "扩展" };
+constexpr CommandSet kLibrary = commandBit(Command::Library);
 
 // The commands that reach the controller: the four operations, and listen.
 constexpr CommandSet kOperations
@@ -26,7 +29,7 @@ constexpr CommandSet kRecorded
 // The commands that open a port.
 constexpr CommandSet kOnTheLine = kOperations | commandBit(Command::Send);
 
-constexpr std::array<CommandRow, 10> kCommands { {
+constexpr std::array<CommandRow, 11> kCommands { {
     { .command = Command::Write,
         .name = "write",
         .operand = "文件.mbqdx",
@@ -101,6 +104,28 @@ constexpr std::array<CommandRow, 10> kCommands { {
         .description
         = "列出配置文件中每条非空的指令：设备分组、窗口中的名称、十六进制和 ASCII 读法。"
           "写入时会被拒绝的指令（非法、数据超长）和十六进制数字个数为奇数的指令另有标记和说明。\n" },
+    { .command = Command::Library,
+        .name = "library",
+        .operand = "子命令 …",
+        .operandRepeats = true,
+        .operandWhat = "子命令（list、show、export、import、apply 或 save）",
+        .summary = "设备库：查找、查看、导入、导出条目，把条目填入配置文件",
+        .description
+        = "设备库收存各种设备型号的指令。随程序提供的起始条目只读；自己的条目存在设置文件夹的 设备库.json "
+          "中，与窗口程序共用。子命令：\n"
+          "library list [--group 设备组] [文本]：列出条目（起始条目标有“起始”），可按设备组筛选，"
+          "文本按厂家、型号、协议和编号查找，几个词都要出现。\n"
+          "library show 编号：显示条目的线路设置、每条指令（十六进制、ASCII "
+          "读法、可信度）、来源、说明和验证记录。\n"
+          "library export 编号… --output 文件：把条目写入一个设备库文件，可发给同事。\n"
+          "library import 文件 [--yes]：列出导入会带来的每个变化（新条目、逐条指令的差异）；"
+          "加 --yes 才导入并替换有变化的条目。修订号较低的条目永远不替换较高的。\n"
+          "library apply 编号 文件.mbqdx "
+          "[--yes]：把条目的指令填入配置文件中该设备组的位置，文件的其余内容不变。"
+          "已有不同指令的位置先列出，加 --yes 才替换。配置文件不保存设备端口的波特率："
+          "另外显示条目要求的波特率，可用 rates 设置。\n"
+          "library save 文件.mbqdx --group 设备组 --maker 厂家 --model 型号…：把配置文件中该设备组的指令"
+          "存为新条目；加 --id 编号 则存为已有条目的新修订。\n" },
     { .command = Command::Help,
         .name = "help",
         .operand = "命令",
@@ -238,6 +263,40 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .takenBy = commandBit(Command::Hex),
         .completion = Completion::Words,
         .words = kInputWords },
+    { .id = OptionId::Group,
+        .longName = "group",
+        .valueName = "设备组",
+        .help = "library：设备组，时序器、投影机、播放器、功放 或 扩展",
+        .takenBy = kLibrary,
+        .completion = Completion::Words,
+        .words = kGroupNames },
+    { .id = OptionId::Yes,
+        .longName = "yes",
+        .help = "library import、apply：不再询问，替换有变化的条目或已有指令的位置",
+        .takenBy = kLibrary },
+    { .id = OptionId::Output,
+        .longName = "output",
+        .shortName = 'o',
+        .valueName = "文件",
+        .help = "library export：写入的设备库文件",
+        .takenBy = kLibrary,
+        .completion = Completion::Files },
+    { .id = OptionId::Maker,
+        .longName = "maker",
+        .valueName = "厂家",
+        .help = "library save：设备的厂家",
+        .takenBy = kLibrary },
+    { .id = OptionId::Model,
+        .longName = "model",
+        .valueName = "型号",
+        .help = "library save：设备的型号，可给多个",
+        .takenBy = kLibrary,
+        .repeatableIn = kLibrary },
+    { .id = OptionId::Id,
+        .longName = "id",
+        .valueName = "编号",
+        .help = "library save：存为此编号的条目的新修订",
+        .takenBy = kLibrary },
     { .id = OptionId::Help,
         .longName = "help",
         .shortName = 'h',

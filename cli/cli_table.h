@@ -20,7 +20,7 @@
 
 namespace velmora::cli {
 
-enum class Command { Write, Erase, Interval, Rates, Listen, Ports, Hex, Send, Show, Help, Version };
+enum class Command { Write, Erase, Interval, Rates, Listen, Ports, Hex, Send, Show, Library, Help, Version };
 
 // A set of commands, for the rows of the options.
 using CommandSet = std::uint32_t;
@@ -60,6 +60,7 @@ struct CommandRow {
     const char *name; // the command word
     const char *operand = nullptr; // its operand's name in synopses; nullptr: none
     bool operandOptional = false;
+    bool operandRepeats = false; // more operands may follow the first
     const char *operandWhat = nullptr; // what is missing when the operand is: "缺少" + this
     Completion operandCompletion = Completion::Nothing;
     const char *summary = ""; // one line of the overview
@@ -85,6 +86,12 @@ enum class OptionId {
     From,
     To,
     Input,
+    Group,
+    Yes,
+    Output,
+    Maker,
+    Model,
+    Id,
     Help,
     Version
 };

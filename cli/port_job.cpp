@@ -98,6 +98,7 @@ std::optional<OperationKind> operationKind(Command command)
     case Command::Hex:
     case Command::Send:
     case Command::Show:
+    case Command::Library:
     case Command::Help:
     case Command::Version: break;
     }

@@ -38,6 +38,11 @@ std::filesystem::path automaticConfigFile(const std::filesystem::path &folder)
     return folder / std::filesystem::path(u"配置.qdx");
 }
 
+std::filesystem::path deviceLibraryFile(const std::filesystem::path &folder)
+{
+    return folder / std::filesystem::path(u"设备库.json");
+}
+
 QString automaticConfigPath(const QString &runDirectory)
 {
     return runDirectory + QDir::separator() + QStringLiteral("配置.qdx");

@@ -28,6 +28,9 @@ Result<std::filesystem::path, std::error_code> programFolder();
 
 // The automatic configuration file in a folder.
 std::filesystem::path automaticConfigFile(const std::filesystem::path &folder);
+// The user's device library in a settings folder, beside the automatic
+// file: "设备库.json".
+std::filesystem::path deviceLibraryFile(const std::filesystem::path &folder);
 // The same as text, for a folder given as text (native separators).
 QString automaticConfigPath(const QString &runDirectory);
 

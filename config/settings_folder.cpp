@@ -78,8 +78,8 @@ void adopt(const std::filesystem::path &from, const std::filesystem::path &to)
 void adoptEarlierSettings(
     const std::filesystem::path &programDirectory, const std::filesystem::path &userDirectory)
 {
-    for (const std::filesystem::path &name :
-        { automaticConfigFile({}), fsPath(recordFileName()), std::filesystem::path("ports") })
+    for (const std::filesystem::path &name : { automaticConfigFile({}), fsPath(recordFileName()),
+             deviceLibraryFile({}), std::filesystem::path("ports") })
         adopt(programDirectory / name, userDirectory / name);
 }
 

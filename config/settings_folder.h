@@ -22,7 +22,7 @@ namespace velmora {
 std::filesystem::path settingsDirectory(
     const std::filesystem::path &runDirectory, const std::filesystem::path &userDirectory);
 
-// Moves "配置.qdx", "记录.csv" and ports/ from the program's folder into the
+// Moves "配置.qdx", "记录.csv", "设备库.json" and ports/ from the program's folder into the
 // user's, each where the user's folder has none yet and this user can
 // remove it from the program's folder; anything else stays as it is. Each
 // is in one of the two places afterwards, whole.

@@ -134,6 +134,11 @@ QString slotLabel(const CommandSlot &slot)
     return fromGbk(slot.label) + fromGbk(slot.subLabel);
 }
 
+QString groupCaption(DeviceGroup group)
+{
+    return fromGbk(groupName(group));
+}
+
 QString slotCaption(const CommandSlot &slot)
 {
     const QString group = fromGbk(slot.section());

@@ -5,6 +5,7 @@
 // the same thing the same way (Qt Core, no widget).
 
 #include "model/command_notation.h"
+#include "model/slot_table.h"
 
 #include <QString>
 
@@ -42,6 +43,9 @@ QString byteCountText(std::size_t count);
 // The warning for a command text that a write refuses or sends otherwise
 // than it reads (an odd number of digits); empty for a text that is fine.
 QString commandTextWarning(const CommandTextInspection &inspection);
+
+// A group's name as the window shows it: "投影机".
+QString groupCaption(DeviceGroup group);
 
 // A slot's name as the window labels it: "电源开", "通道1开".
 QString slotLabel(const CommandSlot &slot);

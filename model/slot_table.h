@@ -15,6 +15,10 @@ namespace velmora {
 
 enum class DeviceGroup { Sequencer, Projector, Player, Amplifier, Extension };
 
+// The groups in the window's order.
+inline constexpr std::array kDeviceGroups { DeviceGroup::Sequencer, DeviceGroup::Projector,
+    DeviceGroup::Player, DeviceGroup::Amplifier, DeviceGroup::Extension };
+
 // The Chinese name of a group: the title of its group boxes and the section
 // of its slots in the configuration file (GBK).
 std::string_view groupName(DeviceGroup group);

@@ -119,7 +119,7 @@ bool ControllerSession::isOpen() const
     return m_link->isOpen();
 }
 
-LineSettings ControllerSession::lineSettings() const
+OpenLineSettings ControllerSession::lineSettings() const
 {
     return { m_link->portNumber(), m_link->baudRate(), m_link->dataBits(), m_link->stopBits(),
         m_link->parityCheck() };

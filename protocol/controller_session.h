@@ -55,7 +55,7 @@ class ReplyDisplay;
 class SessionJournal;
 
 // The line as the last start set it, for a front end's status line.
-struct LineSettings {
+struct OpenLineSettings {
     int portNumber = 1;
     int baudRate = 9600;
     int dataBits = 8;
@@ -94,7 +94,7 @@ public:
     bool isOpen() const;
     // The port and rate of the last start, as the link keeps them, and the
     // line's fixed framing.
-    LineSettings lineSettings() const;
+    OpenLineSettings lineSettings() const;
     // The device the open line reached; empty while it is closed.
     QString openDevice() const;
 

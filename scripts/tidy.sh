@@ -11,7 +11,7 @@ dir=build/tidy
 # Only the compile commands are needed (no source includes generated files);
 # the fuzz targets are configured too so that their sources are checked.
 cmake --preset tidy >/dev/null
-pattern="^$root/(app|bench|cli|config|fuzz|link|model|protocol|resources|tests|texts|tools)/"
+pattern="^$root/(app|bench|cli|config|fuzz|library|link|model|protocol|resources|tests|texts|tools)/"
 [ $# -gt 0 ] && pattern="^$root/($(IFS='|'; echo "$*"))"
 log=$dir/tidy.log
 # run-clang-tidy always asks for colours; the log is read without them.

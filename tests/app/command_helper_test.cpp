@@ -198,12 +198,15 @@ TEST_F(CommandHelperTest, ContextMenuOpensItAndAChecksumIsAppended)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
     QApplication::sendEvent(box, &event);
     ASSERT_TRUE(acted) << menuTexts->join(QLatin1Char('|')).toStdString();
-    // The helper heads Qt's own (Chinese) edit menu, apart from it.
+    // The helper heads Qt's own (Chinese) edit menu, apart from it; the
+    // device library's items for the box's group close it.
     const std::unique_ptr<QMenu> standardMenu(box->createStandardContextMenu());
     QStringList standard;
     for (const QAction *action : standardMenu->actions())
         standard << action->text();
-    EXPECT_EQ(*menuTexts, QStringList({ QStringLiteral("命令助手…\tF2"), QString() }) + standard);
+    EXPECT_EQ(*menuTexts,
+        QStringList({ QStringLiteral("命令助手…\tF2"), QString() }) + standard
+            + QStringList({ QString(), QStringLiteral("从设备库载入…"), QStringLiteral("存入设备库…") }));
     EXPECT_EQ(box->text(), QStringLiteral("20 81 01 60 01 00 03"));
 }
 

@@ -92,11 +92,11 @@ TEST_P(CompletionTest, Offers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
-    ::testing::Values(
-        CompletionCase { "commands", "velmora-cli ",
-            { "write", "erase", "interval", "rates", "listen", "ports", "hex", "send", "show", "help" } },
+    ::testing::Values(CompletionCase { "commands", "velmora-cli ",
+                          { "write", "erase", "interval", "rates", "listen", "ports", "hex", "send", "show",
+                              "library", "help" } },
         CompletionCase { "command_prefix", "velmora-cli in", { "interval" } },
-        CompletionCase { "help_topic", "velmora-cli help l", { "listen" } },
+        CompletionCase { "help_topic", "velmora-cli help l", { "library", "listen" } },
         CompletionCase { "options_of_the_command", "velmora-cli erase --",
             { "--port", "--device", "--rate", "--record", "--no-record", "--log", "--help", "--version" } },
         CompletionCase { "log_any_file", "velmora-cli listen --log @/c", { "@/c.txt" } },
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Topics, HelpTest,
         TopicCase { "rates", Command::Rates }, TopicCase { "listen", Command::Listen },
         TopicCase { "ports", Command::Ports }, TopicCase { "hex", Command::Hex },
         TopicCase { "send", Command::Send }, TopicCase { "show", Command::Show },
-        TopicCase { "help", Command::Help }),
+        TopicCase { "library", Command::Library }, TopicCase { "help", Command::Help }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ManualPage, ExamplesAreValidLines)

@@ -196,6 +196,20 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
                 EXPECT_EQ(o.command, Command::Show);
                 EXPECT_EQ(o.file, QStringLiteral("room.mbqdx"));
             } },
+        LineCase { "library_operands_and_options",
+            "library save a.mbqdx --group 投影机 --maker Epson --model EH-TW7100 --model EH-TW9400", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.command, Command::Library);
+                EXPECT_EQ(o.operands, QStringList({ QStringLiteral("save"), QStringLiteral("a.mbqdx") }));
+                EXPECT_EQ(o.group, 1);
+                EXPECT_EQ(o.maker, QStringLiteral("Epson"));
+                EXPECT_EQ(o.models, QStringList({ QStringLiteral("EH-TW7100"), QStringLiteral("EH-TW9400") }));
+            } },
+        LineCase { "library_export_many", "library export a b c -o out.json", nullptr,
+            [](const CliOptions &o) {
+                EXPECT_EQ(o.operands.size(), 4);
+                EXPECT_EQ(o.output, QStringLiteral("out.json"));
+            } },
         LineCase { "version", "--version", nullptr,
             [](const CliOptions &o) { EXPECT_EQ(o.command, Command::Version); } },
         LineCase { "short_version", "erase -V", nullptr,
@@ -205,10 +219,15 @@ INSTANTIATE_TEST_SUITE_P(Accepted, LineTest,
 INSTANTIATE_TEST_SUITE_P(Refused, LineTest,
     ::testing::Values(
         LineCase { "no_command", "",
-            "缺少命令（write、erase、interval、rates、listen、ports、hex、send、show 或 help）", {} },
+            "缺少命令（write、erase、interval、rates、listen、ports、hex、send、show、library 或 help）",
+            {} },
         LineCase { "options_but_no_command", "--port 3",
-            "缺少命令（write、erase、interval、rates、listen、ports、hex、send、show 或 help）", {} },
+            "缺少命令（write、erase、interval、rates、listen、ports、hex、send、show、library 或 help）",
+            {} },
         LineCase { "unknown_command", "flash", "未知命令“flash”", {} },
+        LineCase { "library_group_unknown", "library list --group 电视",
+            "选项 --group 的取值“电视”不是可选的设备组（时序器、投影机、播放器、功放 或 扩展）", {} },
+        LineCase { "yes_elsewhere", "erase --yes", "命令 erase 不接受选项 --yes", {} },
         LineCase { "ports_unknown_format", "ports --format csv",
             "选项 --format 的取值“csv”不是可选的输出格式（text 或 tsv）", {} },
         LineCase { "unknown_option", "erase --force", "未知选项 --force", {} },

@@ -79,10 +79,12 @@ TEST(SettingsDirectory, EarlierSettingsBesideAnInstalledProgramMoveToTheUser)
     const fs::path user = base / "home" / ".config" / "velmora";
     const fs::path automatic(u"配置.qdx");
     const fs::path record(u"记录.csv");
+    const fs::path library(u"设备库.json");
     // COM12: names up to COM9 are devices on Windows.
     fs::create_directories(installed / "ports");
     std::ofstream(installed / automatic, std::ios::binary) << "[old]\r\n";
     std::ofstream(installed / record, std::ios::binary) << "earlier record";
+    std::ofstream(installed / library, std::ios::binary) << "{}";
     std::ofstream(installed / "ports" / "COM12", std::ios::binary) << "pin";
     // The user's own record is theirs: it stays, and the earlier one with it.
     fs::create_directories(user);
@@ -95,6 +97,8 @@ TEST(SettingsDirectory, EarlierSettingsBesideAnInstalledProgramMoveToTheUser)
     };
     EXPECT_EQ(read(user / automatic), "[old]\r\n");
     EXPECT_FALSE(fs::exists(installed / automatic));
+    EXPECT_EQ(read(user / library), "{}");
+    EXPECT_FALSE(fs::exists(installed / library));
     // A folder moves where the system renames folders; wherever it ends up,
     // it is whole and in one place.
     EXPECT_NE(fs::exists(user / "ports"), fs::exists(installed / "ports"));

@@ -1,0 +1,67 @@
+#include "app/library_cache.h"
+
+#include "library/library_store.h"
+
+#include <system_error>
+
+namespace velmora {
+
+LibraryCache::LibraryCache(std::filesystem::path file)
+    : m_file(std::move(file))
+{
+}
+
+// A read under way finishes before the cache goes: its thread uses nothing
+// of the cache, but the program must not end in the middle of it.
+LibraryCache::~LibraryCache()
+{
+    if (m_reading)
+        m_reading->wait();
+}
+
+LibraryCache::Stamp LibraryCache::stampNow() const
+{
+    std::error_code error;
+    Stamp stamp;
+    stamp.exists = std::filesystem::is_regular_file(m_file, error);
+    if (!stamp.exists)
+        return stamp;
+    stamp.size = std::filesystem::file_size(m_file, error);
+    stamp.modified = std::filesystem::last_write_time(m_file, error);
+    return stamp;
+}
+
+void LibraryCache::prefetch()
+{
+    const Stamp now = stampNow();
+    if (m_reading || (m_held && m_held->stamp == now))
+        return;
+    // The stamp is taken before the read: a file changed while it is read
+    // then differs from it, and is read again when next asked for.
+    m_reading = std::async(std::launch::async, [file = m_file, now] {
+        return Read { now, loadUserLibrary(file) };
+    });
+}
+
+const Result<LibraryContent, LibraryError> &LibraryCache::current()
+{
+    if (m_reading) {
+        m_held = m_reading->get();
+        m_reading.reset();
+    }
+    const Stamp now = stampNow();
+    if (!m_held || m_held->stamp != now)
+        m_held = Read { now, loadUserLibrary(m_file) };
+    return m_held->content;
+}
+
+void LibraryCache::written(LibraryContent content)
+{
+    if (m_reading) {
+        m_reading->wait();
+        m_reading.reset();
+    }
+    m_held = Read { stampNow(), std::move(content) };
+}
+
+} // namespace velmora

@@ -1,0 +1,654 @@
+#include "app/library_dialog.h"
+
+#include "app/command_helper_dialog.h"
+#include "app/file_dialog.h"
+#include "app/library_cache.h"
+#include "config/file_locations.h"
+#include "library/library_apply.h"
+#include "library/library_import.h"
+#include "library/library_store.h"
+#include "library/library_trust.h"
+#include "model/command_notation.h"
+#include "model/command_notation_text.h"
+#include "model/gbk_text.h"
+#include "texts/failure_texts.h"
+#include "texts/library_texts.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace velmora {
+
+namespace {
+
+// The place of an entry in m_all, kept on its list item.
+constexpr int kIndexRole = Qt::UserRole;
+// The slot number of a command row.
+constexpr int kSlotRole = Qt::UserRole + 1;
+
+// A command's bytes as a box would send them (spaces between digits or not).
+std::vector<std::uint8_t> bytesOf(const QString &hex)
+{
+    return inspectCommandText(toGbkString(hex)).bytes;
+}
+
+QString hexOf(const QString &hex)
+{
+    return fromAscii(formatHexText(bytesOf(hex)));
+}
+
+QString asciiOf(const QString &hex)
+{
+    return fromAscii(formatNotation(bytesOf(hex), ControlStyle::Named));
+}
+
+QString bytesText(const std::vector<std::uint8_t> &bytes)
+{
+    return fromAscii(formatHexText(bytes));
+}
+
+// What the entry's details say below its commands, as rich text with the
+// entry's own texts escaped.
+QString detailsHtml(const DeviceEntry &entry)
+{
+    QStringList parts;
+    const auto row = [&parts](const QString &name, const QString &value) {
+        parts << QStringLiteral("<b>%1</b>：%2").arg(name.toHtmlEscaped(), value.toHtmlEscaped());
+    };
+    row(QStringLiteral("厂商"), entry.maker);
+    row(QStringLiteral("型号"), entry.models.join(QStringLiteral("、")));
+    row(QStringLiteral("协议"), entry.protocol);
+    row(QStringLiteral("分组"), groupCaption(entry.group));
+    row(QStringLiteral("串口参数"), lineSettingsText(entry.line));
+    for (const LineWarning warning : lineWarnings(entry.line))
+        parts << QStringLiteral("<span style=\"color:#b00000\">⚠ %1</span>")
+                     .arg(lineWarningText(warning, entry.line).toHtmlEscaped());
+    row(QStringLiteral("可信度"), trustText(entryTrust(entry)));
+    row(QStringLiteral("编号"),
+        QStringLiteral("%1（第 %2 版，%3%4）")
+            .arg(entry.id)
+            .arg(entry.revision)
+            .arg(entry.date)
+            .arg(entry.author.isEmpty() ? QString() : QStringLiteral("，") + entry.author));
+    if (!entry.sources.empty()) {
+        parts << QStringLiteral("<b>来源</b>：");
+        for (const EntrySource &source : entry.sources) {
+            const QString address = source.address.toHtmlEscaped();
+            parts << QStringLiteral("· %1 %2").arg(source.title.toHtmlEscaped(),
+                address.isEmpty() ? QString() : QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
+        }
+    }
+    if (!entry.notes.isEmpty()) {
+        parts << QStringLiteral("<b>说明</b>：");
+        for (const QString &note : entry.notes)
+            parts << QStringLiteral("· ") + note.toHtmlEscaped();
+    }
+    if (!entry.log.empty()) {
+        parts << QStringLiteral("<b>验证记录</b>：");
+        for (const VerificationMark &mark : entry.log)
+            parts << QStringLiteral("· %1 %2 %3 %4 %5%6")
+                         .arg(mark.date.toHtmlEscaped(), mark.command.toHtmlEscaped(),
+                             markResultText(mark.result), mark.model.toHtmlEscaped(),
+                             mark.port.toHtmlEscaped(),
+                             mark.reply.isEmpty() ? QString()
+                                                  : QStringLiteral("，回复 ") + mark.reply.toHtmlEscaped());
+    }
+    // Keys of a newer program or another tool travel with the entry.
+    LibraryContent alone;
+    alone.entries.push_back(entry);
+    const std::vector<UnknownKey> unknown = unknownKeys(alone);
+    if (!unknown.empty()) {
+        QStringList paths;
+        for (const UnknownKey &key : unknown)
+            paths << key.path;
+        row(QStringLiteral("本程序不认识的项（保留不动）"), paths.join(QStringLiteral("、")));
+    }
+    return parts.join(QStringLiteral("<br>"));
+}
+
+// The import's changes, entry by entry; the entries that differ are ticked
+// by the user to be replaced. The ids ticked, or none when cancelled.
+std::optional<QStringList> confirmImport(const std::vector<ImportStep> &plan, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("导入设备库"));
+    dialog.setWindowTitle(QStringLiteral("导入设备库"));
+    auto *tree = new QTreeWidget(&dialog);
+    tree->setObjectName(QStringLiteral("导入变更"));
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    std::vector<std::pair<QTreeWidgetItem *, QString>> choices;
+    for (const ImportStep &step : plan) {
+        const QStringList lines = importStepLines(step);
+        auto *item = new QTreeWidgetItem(tree, { lines.value(0) });
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            new QTreeWidgetItem(item, { lines[i].trimmed() });
+        if (step.kind == ImportStep::Kind::Differs) {
+            item->setCheckState(0, Qt::Unchecked);
+            choices.emplace_back(item, step.incoming.id);
+        }
+        item->setExpanded(step.kind == ImportStep::Kind::Differs || step.kind == ImportStep::Kind::Older);
+    }
+    auto *note = new QLabel(choices.empty()
+            ? QStringLiteral("新条目将加入“我的设备库”。")
+            : QStringLiteral(
+                "新条目将加入“我的设备库”；已有的条目只有打勾的才会被替换（原有验证记录保留）。"),
+        &dialog);
+    note->setWordWrap(true);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("导入"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(tree);
+    layout->addWidget(note);
+    layout->addWidget(buttons);
+    dialog.resize(640, 420);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QStringList confirmed;
+    for (const auto &[item, id] : choices) {
+        if (item->checkState(0) == Qt::Checked)
+            confirmed << id;
+    }
+    return confirmed;
+}
+
+} // namespace
+
+std::optional<MarkAnswer> askMark(const QString &command, const QString &model, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("记录试发结果"));
+    dialog.setWindowTitle(QStringLiteral("记录试发结果"));
+    auto *question
+        = new QLabel(QStringLiteral("设备是否执行了“%1”？结果会记入设备库的验证记录。").arg(command));
+    question->setWordWrap(true);
+    auto *modelBox = new QLineEdit(model);
+    modelBox->setObjectName(QStringLiteral("设备型号"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("设备型号："), modelBox);
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *works = buttons->addButton(QStringLiteral("有效"), QDialogButtonBox::AcceptRole);
+    QPushButton *fails = buttons->addButton(QStringLiteral("无效"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("不记录"), QDialogButtonBox::RejectRole);
+    works->setObjectName(QStringLiteral("有效"));
+    fails->setObjectName(QStringLiteral("无效"));
+    std::optional<MarkAnswer> answer;
+    QObject::connect(works, &QPushButton::clicked, &dialog, [&] {
+        answer = MarkAnswer { MarkResult::Works, modelBox->text().trimmed() };
+        dialog.accept();
+    });
+    QObject::connect(fails, &QPushButton::clicked, &dialog, [&] {
+        answer = MarkAnswer { MarkResult::Fails, modelBox->text().trimmed() };
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(question);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    dialog.exec();
+    return answer;
+}
+
+LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
+    : QDialog(parent)
+    , m_setup(std::move(setup))
+    , m_searchBox(new QLineEdit(this))
+    , m_groupFilter(new QComboBox(this))
+    , m_list(new QTreeWidget(this))
+    , m_commands(new QTreeWidget(this))
+    , m_details(new QTextBrowser(this))
+    , m_status(new QLabel(this))
+    , m_apply(new QPushButton(QStringLiteral("载入"), this))
+    , m_testSend(new QPushButton(QStringLiteral("试发…"), this))
+    , m_export(new QPushButton(QStringLiteral("导出…"), this))
+{
+    setObjectName(QStringLiteral("设备库"));
+    setWindowTitle(m_setup.group ? QStringLiteral("设备库 — 载入到%1").arg(groupCaption(*m_setup.group))
+                                 : QStringLiteral("设备库"));
+
+    m_searchBox->setObjectName(QStringLiteral("设备库搜索"));
+    m_searchBox->setPlaceholderText(QStringLiteral("厂商、型号或协议"));
+    m_searchBox->setClearButtonEnabled(true);
+    m_groupFilter->setObjectName(QStringLiteral("设备库分组"));
+    m_groupFilter->addItem(QStringLiteral("全部分组"), -1);
+    for (const DeviceGroup group : kDeviceGroups)
+        m_groupFilter->addItem(groupCaption(group), int(group));
+    if (m_setup.group)
+        m_groupFilter->setCurrentIndex(m_groupFilter->findData(int(*m_setup.group)));
+
+    m_list->setObjectName(QStringLiteral("设备库条目"));
+    m_list->setHeaderLabels({ QStringLiteral("厂商"), QStringLiteral("型号"), QStringLiteral("协议"),
+        QStringLiteral("分组"), QStringLiteral("可信度") });
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformRowHeights(true);
+    m_userSection = new QTreeWidgetItem(m_list);
+    m_starterSection = new QTreeWidgetItem(m_list);
+    for (QTreeWidgetItem *section : { m_userSection, m_starterSection }) {
+        section->setFlags(Qt::ItemIsEnabled);
+        section->setFirstColumnSpanned(true);
+    }
+
+    m_commands->setObjectName(QStringLiteral("条目指令"));
+    m_commands->setHeaderLabels({ QStringLiteral("按钮"), QStringLiteral("十六进制"), QStringLiteral("ASCII"),
+        QStringLiteral("可信度") });
+    m_commands->setRootIsDecorated(false);
+    m_commands->setUniformRowHeights(true);
+    m_commands->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_details->setObjectName(QStringLiteral("条目详情"));
+    m_details->setOpenExternalLinks(true);
+    m_status->setObjectName(QStringLiteral("设备库状态"));
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("搜索：")));
+    searchRow->addWidget(m_searchBox, 1);
+    searchRow->addWidget(new QLabel(QStringLiteral("分组：")));
+    searchRow->addWidget(m_groupFilter);
+
+    auto *right = new QSplitter(Qt::Vertical);
+    right->addWidget(m_commands);
+    right->addWidget(m_details);
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->addWidget(m_list);
+    split->addWidget(right);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+
+    auto *import = new QPushButton(QStringLiteral("导入…"), this);
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    m_apply->setObjectName(QStringLiteral("载入"));
+    m_testSend->setObjectName(QStringLiteral("试发"));
+    import->setObjectName(QStringLiteral("导入"));
+    m_export->setObjectName(QStringLiteral("导出"));
+    m_apply->setVisible(m_setup.group.has_value());
+    for (QPushButton *button : { m_apply, m_testSend, import, m_export, close })
+        button->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_apply);
+    buttons->addWidget(m_testSend);
+    buttons->addStretch(1);
+    buttons->addWidget(import);
+    buttons->addWidget(m_export);
+    buttons->addWidget(close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(searchRow);
+    layout->addWidget(split, 1);
+    layout->addWidget(m_status);
+    layout->addLayout(buttons);
+    resize(980, 620);
+
+    connect(m_searchBox, &QLineEdit::textChanged, this, &LibraryDialog::applySearch);
+    connect(m_groupFilter, &QComboBox::currentIndexChanged, this, &LibraryDialog::applySearch);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &LibraryDialog::showEntry);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_apply->isVisible() && m_apply->isEnabled())
+            applyChosen();
+    });
+    connect(m_commands, &QTreeWidget::itemSelectionChanged, this,
+        [this] { m_testSend->setEnabled(chosenSlot() != nullptr); });
+    connect(m_apply, &QPushButton::clicked, this, &LibraryDialog::applyChosen);
+    connect(m_testSend, &QPushButton::clicked, this, &LibraryDialog::testSendChosen);
+    connect(import, &QPushButton::clicked, this, &LibraryDialog::chooseImportFile);
+    connect(m_export, &QPushButton::clicked, this, &LibraryDialog::chooseExportFile);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    reload();
+    m_searchBox->setFocus();
+}
+
+LibraryDialog::~LibraryDialog() = default;
+
+// The user's file as it is now, and the starter set (read once).
+void LibraryDialog::reload()
+{
+    const QString chosen = chosenEntry() ? chosenEntry()->id : QString();
+    const auto &loaded = m_setup.library->current();
+    m_userReadable = loaded.ok();
+    m_user = loaded ? loaded.value() : LibraryContent {};
+    m_all.clear();
+    for (const DeviceEntry &entry : m_user.entries)
+        m_all.push_back(&entry);
+    m_userCount = m_all.size();
+    for (const DeviceEntry &entry : starterLibrary().entries)
+        m_all.push_back(&entry);
+    m_search = std::make_unique<LibrarySearch>(m_all);
+    rebuildList();
+    if (!m_userReadable)
+        say(QStringLiteral("我的设备库 %1 无法读取，未作改动：%2")
+                .arg(displayPath(m_setup.library->file()), libraryErrorText(loaded.reason())),
+            true);
+    if (!chosen.isEmpty())
+        choose(chosen);
+}
+
+void LibraryDialog::rebuildList()
+{
+    for (QTreeWidgetItem *section : { m_userSection, m_starterSection })
+        qDeleteAll(section->takeChildren());
+    m_items.clear();
+    m_items.reserve(m_all.size());
+    for (std::size_t i = 0; i < m_all.size(); ++i) {
+        const DeviceEntry &entry = *m_all[i];
+        auto *item = new QTreeWidgetItem(i < m_userCount ? m_userSection : m_starterSection,
+            { entry.maker, entry.models.join(QStringLiteral("、")), entry.protocol, groupCaption(entry.group),
+                trustText(entryTrust(entry)) });
+        item->setData(0, kIndexRole, qulonglong(i));
+        for (int column = 0; column < m_list->columnCount(); ++column)
+            item->setToolTip(column, item->text(column));
+        m_items.push_back(item);
+    }
+    m_userSection->setExpanded(true);
+    m_starterSection->setExpanded(true);
+    applySearch();
+    // A long list of models must not push the trust out of sight: each
+    // column fits its texts up to a limit, the rest is in the cell's tooltip.
+    for (int column = 0; column < m_list->columnCount() - 1; ++column) {
+        m_list->resizeColumnToContents(column);
+        m_list->setColumnWidth(column, std::min(m_list->columnWidth(column), 170));
+    }
+}
+
+void LibraryDialog::search(const QString &text)
+{
+    m_searchBox->setText(text);
+}
+
+void LibraryDialog::applySearch()
+{
+    const int groupData = m_groupFilter->currentData().toInt();
+    const std::optional<DeviceGroup> group
+        = groupData < 0 ? std::nullopt : std::optional(DeviceGroup(groupData));
+    const std::vector<std::size_t> &hits = m_search->find(m_searchBox->text(), group);
+    std::vector<bool> shown(m_items.size(), false);
+    for (const std::size_t hit : hits)
+        shown[hit] = true;
+    std::size_t userShown = 0;
+    // Only the rows whose state changes are touched: a key typed into a
+    // large library hides a few rows, it does not lay out all of them.
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->isHidden() == shown[i])
+            m_items[i]->setHidden(!shown[i]);
+        if (shown[i] && i < m_userCount)
+            ++userShown;
+    }
+    m_userSection->setText(0,
+        QStringLiteral("我的设备库（%1 / %2）%3")
+            .arg(userShown)
+            .arg(m_userCount)
+            .arg(m_userReadable ? QString() : QStringLiteral("：无法读取")));
+    m_starterSection->setText(0,
+        QStringLiteral("内置参考库，只读（%1 / %2）")
+            .arg(hits.size() - userShown)
+            .arg(m_all.size() - m_userCount));
+    // What the search hides is no longer chosen.
+    for (QTreeWidgetItem *item : m_list->selectedItems()) {
+        if (item->isHidden())
+            item->setSelected(false);
+    }
+    showEntry();
+}
+
+int LibraryDialog::shownCount() const
+{
+    return int(std::count_if(
+        m_items.begin(), m_items.end(), [](const QTreeWidgetItem *item) { return !item->isHidden(); }));
+}
+
+const DeviceEntry *LibraryDialog::chosenEntry() const
+{
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    if (selected.size() != 1 || !selected.first()->data(0, kIndexRole).isValid())
+        return nullptr;
+    return m_all[std::size_t(selected.first()->data(0, kIndexRole).toULongLong())];
+}
+
+std::vector<const DeviceEntry *> LibraryDialog::selectedEntries() const
+{
+    std::vector<const DeviceEntry *> entries;
+    for (const QTreeWidgetItem *item : m_list->selectedItems()) {
+        if (item->data(0, kIndexRole).isValid())
+            entries.push_back(m_all[std::size_t(item->data(0, kIndexRole).toULongLong())]);
+    }
+    return entries;
+}
+
+bool LibraryDialog::choose(const QString &id)
+{
+    for (QTreeWidgetItem *item : m_items) {
+        if (m_all[std::size_t(item->data(0, kIndexRole).toULongLong())]->id == id && !item->isHidden()) {
+            m_list->setCurrentItem(item);
+            m_list->clearSelection();
+            item->setSelected(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+const CommandSlot *LibraryDialog::chosenSlot() const
+{
+    const QList<QTreeWidgetItem *> selected = m_commands->selectedItems();
+    return selected.size() == 1 ? slotByNumber(selected.first()->data(0, kSlotRole).toInt()) : nullptr;
+}
+
+void LibraryDialog::showEntry()
+{
+    const DeviceEntry *entry = chosenEntry();
+    m_commands->clear();
+    m_details->clear();
+    m_apply->setEnabled(entry && m_setup.group && entry->group == *m_setup.group);
+    m_testSend->setEnabled(false);
+    m_export->setEnabled(!selectedEntries().empty());
+    if (!entry)
+        return;
+    for (const EntryCommand &command : entry->commands) {
+        auto *row = new QTreeWidgetItem(m_commands,
+            { slotKey(*command.slot), hexOf(command.hex), asciiOf(command.hex),
+                trustText(commandTrust(*entry, *command.slot)) });
+        row->setData(0, kSlotRole, command.slot->number);
+        QStringList tip;
+        if (!command.notation.isEmpty())
+            tip << QStringLiteral("手册写法：") + command.notation;
+        if (!command.source.isEmpty())
+            tip << QStringLiteral("来源：") + command.source;
+        if (!command.note.isEmpty())
+            tip << QStringLiteral("说明：") + command.note;
+        for (int column = 0; column < m_commands->columnCount(); ++column)
+            row->setToolTip(column, tip.join(QLatin1Char('\n')));
+    }
+    for (int column = 0; column < m_commands->columnCount(); ++column)
+        m_commands->resizeColumnToContents(column);
+    m_details->setHtml(detailsHtml(*entry));
+}
+
+void LibraryDialog::applyChosen()
+{
+    const DeviceEntry *entry = chosenEntry();
+    if (!entry || !m_setup.apply)
+        return;
+    // The window may ask and apply; the entry is copied first, since a
+    // reload could replace what it points into.
+    const DeviceEntry chosen = *entry;
+    if (m_setup.apply(chosen))
+        accept();
+}
+
+void LibraryDialog::testSendChosen()
+{
+    const DeviceEntry *entry = chosenEntry();
+    const CommandSlot *slot = chosenSlot();
+    if (!entry || !slot)
+        return;
+    const EntryCommand *command = entry->command(*slot);
+    if (!command)
+        return;
+    const QString entryModel = entry->models.value(0);
+    const QString label = slotKey(*slot);
+    const QPointer<LibraryDialog> self(this);
+    const QPointer<CommandHelperDialog> helper
+        = new CommandHelperDialog(hexOf(command->hex), label, m_setup.ports, this);
+    helper->exec();
+    if (!self || !helper)
+        return;
+    const std::optional<TestSendOutcome> sent = helper->lastTestSend();
+    delete helper.data();
+    if (!sent)
+        return;
+    const std::optional<MarkAnswer> answer = askMark(label, entryModel, this);
+    if (!self || !answer)
+        return;
+    markTestSend(*slot, *sent, answer->result, answer->model);
+}
+
+bool LibraryDialog::markTestSend(
+    const CommandSlot &slot, const TestSendOutcome &outcome, MarkResult result, const QString &model)
+{
+    const DeviceEntry *entry = chosenEntry();
+    if (!entry)
+        return false;
+    VerificationMark mark;
+    mark.date = QDate::currentDate().toString(Qt::ISODate);
+    mark.command = slotKey(slot);
+    mark.result = result;
+    mark.model = model;
+    mark.port = outcome.device;
+    mark.reply = bytesText(outcome.reply);
+    mark.hex = bytesText(outcome.bytes);
+    // A starter entry is read-only: the mark goes with a copy of it into the
+    // user's library, where its id then finds it first.
+    const DeviceEntry starterCopy = *entry;
+    const QString id = entry->id;
+    const auto saved = updateUserLibrary(m_setup.library->file(), [&](LibraryContent &content) {
+        for (DeviceEntry &present : content.entries) {
+            if (present.id == id) {
+                addMark(present, mark);
+                return true;
+            }
+        }
+        DeviceEntry copy = starterCopy;
+        addMark(copy, mark);
+        content.entries.push_back(std::move(copy));
+        return true;
+    });
+    if (!saved) {
+        say(QStringLiteral("试发结果未能记入设备库：%1").arg(librarySaveErrorText(saved.reason())), true);
+        return false;
+    }
+    m_setup.library->written(saved.value());
+    reload();
+    choose(id);
+    say(QStringLiteral("已记入设备库：%1 %2（%3）").arg(mark.command, markResultText(result), mark.date));
+    return true;
+}
+
+void LibraryDialog::chooseImportFile()
+{
+    QFileDialog dialog(this, QStringLiteral("导入设备库"));
+    chooseFileDialogKind(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({ QStringLiteral("设备库文件 (*.json)"), QStringLiteral("所有文件 (*)") });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    importFile(dialog.selectedFiles().first());
+}
+
+void LibraryDialog::importFile(const QString &file)
+{
+    const auto incoming = readLibraryFile(fsPath(file));
+    if (!incoming) {
+        say(QStringLiteral("%1 不是可导入的设备库，未作改动：%2")
+                .arg(file, libraryErrorText(incoming.reason())),
+            true);
+        return;
+    }
+    if (!m_userReadable) {
+        say(QStringLiteral("我的设备库无法读取，不能导入：请先修复或移走 %1")
+                .arg(displayPath(m_setup.library->file())),
+            true);
+        return;
+    }
+    const std::vector<ImportStep> plan = planImport(m_user, incoming.value());
+    const bool anything = std::any_of(plan.begin(), plan.end(), [](const ImportStep &step) {
+        return step.kind == ImportStep::Kind::New || step.kind == ImportStep::Kind::Differs;
+    });
+    const QPointer<LibraryDialog> self(this);
+    const std::optional<QStringList> confirmed = confirmImport(plan, this);
+    if (!self || !confirmed)
+        return;
+    if (!anything) {
+        say(QStringLiteral("%1 中没有新的或不同的条目，设备库未改动。").arg(file));
+        return;
+    }
+    const auto saved = updateUserLibrary(m_setup.library->file(), importChange(plan, *confirmed));
+    if (!saved) {
+        say(QStringLiteral("导入未能保存：%1").arg(librarySaveErrorText(saved.reason())), true);
+        return;
+    }
+    m_setup.library->written(saved.value());
+    const auto added = std::count_if(
+        plan.begin(), plan.end(), [](const ImportStep &step) { return step.kind == ImportStep::Kind::New; });
+    reload();
+    say(QStringLiteral("已导入：新增 %1 个条目，替换 %2 个。").arg(added).arg(confirmed->size()));
+}
+
+void LibraryDialog::chooseExportFile()
+{
+    if (selectedEntries().empty())
+        return;
+    QFileDialog dialog(this, QStringLiteral("导出设备库"));
+    chooseFileDialogKind(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.setNameFilters({ QStringLiteral("设备库文件 (*.json)") });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    exportTo(dialog.selectedFiles().first());
+}
+
+bool LibraryDialog::exportTo(const QString &file)
+{
+    LibraryContent chosen;
+    for (const DeviceEntry *entry : selectedEntries())
+        chosen.entries.push_back(*entry);
+    if (chosen.entries.empty())
+        return false;
+    if (const auto written = writeLibraryFile(fsPath(file), chosen); !written) {
+        say(QStringLiteral("无法写入 %1：%2").arg(file, fileErrorText(written.reason())), true);
+        return false;
+    }
+    say(QStringLiteral("已导出 %1 个条目到 %2").arg(chosen.entries.size()).arg(file));
+    return true;
+}
+
+void LibraryDialog::say(const QString &text, bool failed)
+{
+    m_status->setStyleSheet(failed ? QStringLiteral("color:#b00000") : QString());
+    m_status->setText(text);
+}
+
+} // namespace velmora

@@ -1,0 +1,117 @@
+#pragma once
+
+// The device library (设备库): the user's entries and the starter set that
+// ships inside the program, shown apart; a search over maker, model and
+// protocol as each key is typed, narrowed by group; a chosen entry's
+// commands with their bytes, ASCII reading and trust, its line settings,
+// sources and notes. From here an entry is applied to a group (载入), a
+// command is test-sent through the command helper and its result marked
+// (有效 / 无效) in the user's library, and entries are imported from and
+// exported to library files. The library's rules are the engine's
+// (library/); this is their window front end.
+
+#include "app/test_send_panel.h"
+#include "library/device_entry.h"
+#include "library/library_search.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextBrowser;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace velmora {
+
+class LibraryCache;
+
+class LibraryDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Setup {
+        std::shared_ptr<LibraryCache> library; // the user's library (设备库.json)
+        // The group the dialog was opened for: its entries are shown first
+        // and 载入 applies one to it. None: the whole library, no 载入.
+        std::optional<DeviceGroup> group;
+        TestSendPorts ports; // for the command helper's test send
+        // Called with the entry chosen for 载入; true when it was applied
+        // (the dialog then closes).
+        std::function<bool(const DeviceEntry &entry)> apply;
+    };
+
+    explicit LibraryDialog(Setup setup, QWidget *parent = nullptr);
+    ~LibraryDialog() override;
+
+    // The search text and group filter, as typed and chosen.
+    void search(const QString &text);
+    // The entry shown, if one is chosen.
+    const DeviceEntry *chosenEntry() const;
+    // Chooses the entry with this id (the user's before the starter set's).
+    bool choose(const QString &id);
+    // How many entries the search shows.
+    int shownCount() const;
+
+    // Marks the test send of the chosen command as the user judged it; the
+    // mark goes into the user's library (a starter entry is copied there
+    // with it). False, with the reason shown, when it could not be saved.
+    bool markTestSend(
+        const CommandSlot &slot, const TestSendOutcome &outcome, MarkResult result, const QString &model);
+
+    // Imports a library file's entries: shows what would change and, once
+    // confirmed, adds the new ones and replaces those confirmed.
+    void importFile(const QString &file);
+    // Writes the selected entries to a file.
+    bool exportTo(const QString &file);
+
+private:
+    void reload();
+    void rebuildList();
+    void applySearch();
+    void showEntry();
+    void applyChosen();
+    void testSendChosen();
+    void chooseImportFile();
+    void chooseExportFile();
+    void say(const QString &text, bool failed = false);
+    std::vector<const DeviceEntry *> selectedEntries() const;
+    const CommandSlot *chosenSlot() const;
+
+    Setup m_setup;
+    LibraryContent m_user;
+    bool m_userReadable = true;
+    // The user's entries, then the starter set's: the search's order.
+    std::vector<const DeviceEntry *> m_all;
+    std::size_t m_userCount = 0;
+    std::unique_ptr<LibrarySearch> m_search;
+    std::vector<QTreeWidgetItem *> m_items; // one per entry of m_all
+
+    QLineEdit *m_searchBox = nullptr;
+    QComboBox *m_groupFilter = nullptr;
+    QTreeWidget *m_list = nullptr;
+    QTreeWidgetItem *m_userSection = nullptr;
+    QTreeWidgetItem *m_starterSection = nullptr;
+    QTreeWidget *m_commands = nullptr;
+    QTextBrowser *m_details = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_apply = nullptr;
+    QPushButton *m_testSend = nullptr;
+    QPushButton *m_export = nullptr;
+};
+
+// The question after a test send from the library: did the device do it?
+// The model as typed at the site goes with the mark.
+struct MarkAnswer {
+    MarkResult result = MarkResult::Works;
+    QString model;
+};
+std::optional<MarkAnswer> askMark(const QString &command, const QString &model, QWidget *parent);
+
+} // namespace velmora

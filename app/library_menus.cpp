@@ -1,0 +1,411 @@
+#include "app/library_menus.h"
+
+#include "app/library_cache.h"
+#include "app/library_dialog.h"
+#include "library/library_apply.h"
+#include "library/library_store.h"
+#include "model/command_notation_text.h"
+#include "model/device_ports.h"
+#include "model/gbk_text.h"
+#include "texts/library_texts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <array>
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+// An entry as a sentence names it: "Epson EB-X9 等".
+QString shortName(const DeviceEntry &entry)
+{
+    QString name = entry.maker;
+    if (!entry.models.isEmpty())
+        name += QLatin1Char(' ') + entry.models.first();
+    if (entry.models.size() > 1)
+        name += QStringLiteral(" 等");
+    return name.trimmed().isEmpty() ? entry.id : name.trimmed();
+}
+
+QStringList splitList(const QString &text)
+{
+    QStringList items;
+    for (const QString &item : text.split(QRegularExpression(QStringLiteral("[,，、;；\\n]"))))
+        if (const QString trimmed = item.trimmed(); !trimmed.isEmpty())
+            items << trimmed;
+    return items;
+}
+
+// What a save asks for: maker, models, protocol, author, notes, and
+// whether it makes a new entry or a new revision of one the library has.
+class SaveEntryDialog : public QDialog {
+public:
+    SaveEntryDialog(DeviceGroup group, const std::vector<const DeviceEntry *> &revisable, QWidget *parent)
+        : QDialog(parent)
+        , m_revisable(revisable)
+        , m_target(new QComboBox(this))
+        , m_maker(new QLineEdit(this))
+        , m_models(new QLineEdit(this))
+        , m_protocol(new QLineEdit(this))
+        , m_author(new QLineEdit(this))
+        , m_notes(new QPlainTextEdit(this))
+    {
+        setObjectName(QStringLiteral("存入设备库"));
+        setWindowTitle(QStringLiteral("存入设备库 — %1").arg(groupCaption(group)));
+        m_target->setObjectName(QStringLiteral("保存为"));
+        m_target->addItem(QStringLiteral("新条目"));
+        for (const DeviceEntry *entry : m_revisable)
+            m_target->addItem(
+                QStringLiteral("新版本：%1（现为第 %2 版）").arg(entrySummary(*entry)).arg(entry->revision));
+        m_maker->setObjectName(QStringLiteral("厂商"));
+        m_models->setObjectName(QStringLiteral("型号"));
+        m_models->setPlaceholderText(QStringLiteral("多个型号以逗号分隔"));
+        m_protocol->setObjectName(QStringLiteral("协议"));
+        m_author->setObjectName(QStringLiteral("作者"));
+        m_notes->setObjectName(QStringLiteral("说明"));
+        m_notes->setPlaceholderText(QStringLiteral("每行一条：时序、唤醒等注意事项"));
+        auto *form = new QFormLayout;
+        form->addRow(QStringLiteral("保存为："), m_target);
+        form->addRow(QStringLiteral("厂商："), m_maker);
+        form->addRow(QStringLiteral("型号："), m_models);
+        form->addRow(QStringLiteral("协议："), m_protocol);
+        form->addRow(QStringLiteral("作者："), m_author);
+        form->addRow(QStringLiteral("说明："), m_notes);
+        m_problem = new QLabel(this);
+        m_problem->setStyleSheet(QStringLiteral("color:#b00000"));
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("保存"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (m_maker->text().trimmed().isEmpty() || splitList(m_models->text()).isEmpty()) {
+                m_problem->setText(QStringLiteral("请填写厂商和至少一个型号。"));
+                return;
+            }
+            accept();
+        });
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        connect(m_target, &QComboBox::currentIndexChanged, this, &SaveEntryDialog::fillFromTarget);
+        auto *layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addWidget(m_problem);
+        layout->addWidget(buttons);
+        resize(520, height());
+    }
+
+    const DeviceEntry *revised() const
+    {
+        const int index = m_target->currentIndex();
+        return index > 0 ? m_revisable[std::size_t(index - 1)] : nullptr;
+    }
+    EntryIdentity identity(const LineSettings &line) const
+    {
+        EntryIdentity identity;
+        identity.maker = m_maker->text().trimmed();
+        identity.models = splitList(m_models->text());
+        identity.protocol = m_protocol->text().trimmed();
+        identity.author = m_author->text().trimmed();
+        identity.date = QDate::currentDate().toString(Qt::ISODate);
+        for (const QString &note : m_notes->toPlainText().split(QLatin1Char('\n'))) {
+            if (!note.trimmed().isEmpty())
+                identity.notes << note.trimmed();
+        }
+        identity.line = line;
+        return identity;
+    }
+
+private:
+    // A revision starts from what its entry says.
+    void fillFromTarget()
+    {
+        const DeviceEntry *entry = revised();
+        if (!entry)
+            return;
+        m_maker->setText(entry->maker);
+        m_models->setText(entry->models.join(QStringLiteral(", ")));
+        m_protocol->setText(entry->protocol);
+        m_author->setText(entry->author);
+        m_notes->setPlainText(entry->notes.join(QLatin1Char('\n')));
+    }
+
+    std::vector<const DeviceEntry *> m_revisable;
+    QComboBox *m_target;
+    QLineEdit *m_maker;
+    QLineEdit *m_models;
+    QLineEdit *m_protocol;
+    QLineEdit *m_author;
+    QPlainTextEdit *m_notes;
+    QLabel *m_problem = nullptr;
+};
+
+} // namespace
+
+// The group as it was before its last load.
+struct LibraryMenus::Snapshot {
+    QString entry; // the entry's summary, for the menu
+    std::vector<std::pair<const CommandSlot *, QString>> boxes; // before
+    QComboBox *rates = nullptr;
+    int rateIndex = -1;
+};
+
+LibraryMenus::LibraryMenus(Setup setup, QObject *parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_library(std::make_shared<LibraryCache>(userLibraryFile(m_setup.settingsFolder)))
+{
+    // Every frame that holds a group's boxes offers the group's items.
+    for (const DeviceGroup group : kDeviceGroups) {
+        QSet<QString> frames;
+        for (const CommandSlot &slot : SlotTable::all()) {
+            if (slot.group == group)
+                frames.insert(fromGbk(slot.groupBox));
+        }
+        for (const QString &name : frames) {
+            auto *frame = m_setup.window->findChild<QGroupBox *>(name);
+            if (!frame)
+                continue;
+            frame->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(
+                frame, &QWidget::customContextMenuRequested, this, [this, frame, group](const QPoint &at) {
+                    QMenu menu(frame);
+                    addGroupItems(menu, group);
+                    menu.exec(frame->mapToGlobal(at));
+                });
+        }
+    }
+}
+
+LibraryMenus::~LibraryMenus() = default;
+
+std::filesystem::path LibraryMenus::libraryFile() const
+{
+    return m_library->file();
+}
+
+void LibraryMenus::addGroupItems(QMenu &menu, DeviceGroup group)
+{
+    // The menu is read before an item is chosen: time enough to read a
+    // large library meanwhile.
+    m_library->prefetch();
+    // Queued: the menu is gone before a dialog opens.
+    const auto later = [this](auto call) {
+        return [this, call] { QMetaObject::invokeMethod(this, call, Qt::QueuedConnection); };
+    };
+    QAction *load = menu.addAction(QStringLiteral("从设备库载入…"));
+    load->setObjectName(QStringLiteral("从设备库载入"));
+    connect(load, &QAction::triggered, this, later([this, group] { openLibrary(group); }));
+    QAction *save = menu.addAction(QStringLiteral("存入设备库…"));
+    save->setObjectName(QStringLiteral("存入设备库"));
+    connect(save, &QAction::triggered, this, later([this, group] { saveGroup(group); }));
+    if (canUndo(group)) {
+        QAction *undo
+            = menu.addAction(QStringLiteral("撤销载入（%1）").arg(m_undo[std::size_t(group)]->entry));
+        undo->setObjectName(QStringLiteral("撤销载入"));
+        connect(undo, &QAction::triggered, this, later([this, group] { undoLoad(group); }));
+    }
+}
+
+void LibraryMenus::openLibrary(DeviceGroup group)
+{
+    LibraryDialog::Setup setup;
+    setup.library = m_library;
+    setup.group = group;
+    setup.ports = m_setup.ports;
+    setup.apply = [this](const DeviceEntry &entry) { return applyEntry(entry); };
+    const QPointer<LibraryDialog> dialog = new LibraryDialog(std::move(setup), m_setup.window);
+    dialog->exec();
+    delete dialog.data();
+}
+
+SlotTexts LibraryMenus::currentTexts() const
+{
+    SlotTexts texts;
+    for (const CommandSlot &slot : SlotTable::all())
+        texts[slot] = toGbkString(m_setup.controls->commandBoxes[slot]->text());
+    return texts;
+}
+
+// The rate list of the port the group's device hangs on; the extension
+// commands go out on the port 组合框6 binds them to.
+QComboBox *LibraryMenus::ratesOf(DeviceGroup group) const
+{
+    const DevicePorts<QComboBox *> &rates = m_setup.controls->portRates;
+    switch (group) {
+    case DeviceGroup::Sequencer: return rates.sequencer;
+    case DeviceGroup::Projector: return rates.projector;
+    case DeviceGroup::Player: return rates.player;
+    case DeviceGroup::Amplifier: return rates.amplifier;
+    case DeviceGroup::Extension: {
+        const int bound = m_setup.controls->binding->currentIndex();
+        return bound >= 0 && bound < int(kDevicePorts.size()) ? rates[kDevicePorts[std::size_t(bound)]]
+                                                              : nullptr;
+    }
+    }
+    return nullptr;
+}
+
+// As typed: one undoable edit of the box, through its own cleaning.
+void LibraryMenus::setBoxText(const CommandSlot &slot, const QString &text)
+{
+    QLineEdit *box = m_setup.controls->commandBoxes[slot];
+    box->selectAll();
+    box->insert(text);
+}
+
+bool LibraryMenus::applyEntry(const DeviceEntry &entry)
+{
+    const ApplyPlan plan = planApply(entry, currentTexts());
+    QWidget *parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_setup.window;
+    if (!plan.overwrites.empty()) {
+        QStringList lines;
+        for (const SlotChange &change : plan.overwrites)
+            lines << QStringLiteral("%1：%2 → %3")
+                         .arg(slotKey(*change.slot), fromGbk(change.before), fromGbk(change.after));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("从设备库载入"),
+            QStringLiteral("以下 %1 个指令框已有不同的指令，载入“%2”将替换它们：")
+                .arg(plan.overwrites.size())
+                .arg(shortName(entry)),
+            QMessageBox::NoButton, parent);
+        box.setObjectName(QStringLiteral("确认替换"));
+        if (lines.size() > 12)
+            box.setDetailedText(lines.join(QLatin1Char('\n')));
+        box.setInformativeText(lines.mid(0, 12).join(QLatin1Char('\n'))
+            + (lines.size() > 12 ? QStringLiteral("\n……") : QString()));
+        QPushButton *replace = box.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() != replace)
+            return false;
+    }
+    if (!plan.warnings.empty()) {
+        QStringList lines;
+        for (const LineWarning warning : plan.warnings)
+            lines << lineWarningText(warning, entry.line);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("从设备库载入"),
+            QStringLiteral("“%1”要求的串口参数是 %2，控制器的设备端口无法这样设置：")
+                .arg(shortName(entry), lineSettingsText(entry.line)),
+            QMessageBox::NoButton, parent);
+        box.setObjectName(QStringLiteral("串口参数警告"));
+        box.setInformativeText(lines.join(QLatin1Char('\n')));
+        QPushButton *anyway = box.addButton(QStringLiteral("仍然载入"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() != anyway)
+            return false;
+    }
+
+    auto snapshot = std::make_unique<Snapshot>();
+    snapshot->entry = shortName(entry);
+    for (const SlotChange &change : plan.changes) {
+        snapshot->boxes.emplace_back(change.slot, m_setup.controls->commandBoxes[*change.slot]->text());
+        setBoxText(*change.slot, fromGbk(change.after));
+    }
+    QString rateNote;
+    if (QComboBox *rates = ratesOf(entry.group); rates && plan.rateIndex) {
+        snapshot->rates = rates;
+        snapshot->rateIndex = rates->currentIndex();
+        rates->setCurrentIndex(*plan.rateIndex);
+        rateNote = QStringLiteral("，设备端口波特率设为 %1（需点“波特率设置”写入控制器）")
+                       .arg(rates->currentText());
+    }
+    m_undo[std::size_t(entry.group)] = std::move(snapshot);
+    if (m_setup.say)
+        m_setup.say(QStringLiteral("已从设备库载入“%1”：%2 个指令框%3；右键该分组可撤销载入")
+                        .arg(shortName(entry))
+                        .arg(plan.changes.size())
+                        .arg(rateNote));
+    return true;
+}
+
+bool LibraryMenus::canUndo(DeviceGroup group) const
+{
+    return m_undo[std::size_t(group)] != nullptr;
+}
+
+void LibraryMenus::undoLoad(DeviceGroup group)
+{
+    const std::unique_ptr<Snapshot> snapshot = std::move(m_undo[std::size_t(group)]);
+    if (!snapshot)
+        return;
+    for (const auto &[slot, text] : snapshot->boxes)
+        setBoxText(*slot, text);
+    if (snapshot->rates && snapshot->rateIndex >= 0)
+        snapshot->rates->setCurrentIndex(snapshot->rateIndex);
+    if (m_setup.say)
+        m_setup.say(QStringLiteral("已撤销载入“%1”：%2 恢复原样").arg(snapshot->entry, groupCaption(group)));
+}
+
+void LibraryMenus::saveGroup(DeviceGroup group)
+{
+    const auto &loaded = m_library->current();
+    if (!loaded) {
+        QMessageBox::warning(m_setup.window, QStringLiteral("存入设备库"),
+            QStringLiteral("我的设备库无法读取，未作改动：%1").arg(libraryErrorText(loaded.reason())));
+        return;
+    }
+    std::vector<const DeviceEntry *> revisable;
+    for (const LibraryContent *library : { &loaded.value(), &starterLibrary() }) {
+        for (const DeviceEntry &entry : library->entries) {
+            const bool shadowed = library != &loaded.value() && loaded.value().find(entry.id);
+            if (entry.group == group && !shadowed)
+                revisable.push_back(&entry);
+        }
+    }
+    const SlotTexts texts = currentTexts();
+    SaveEntryDialog dialog(group, revisable, m_setup.window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    LineSettings line;
+    if (const QComboBox *rates = ratesOf(group))
+        line.baud = rates->currentText().toInt();
+    const DeviceEntry *revised = dialog.revised();
+    if (revised)
+        line = revised->line;
+    const GroupCapture capture = revised ? revisionFromGroup(texts, *revised, dialog.identity(line))
+                                         : entryFromGroup(texts, group, dialog.identity(line));
+    if (capture.entry.commands.empty()) {
+        QMessageBox::information(m_setup.window, QStringLiteral("存入设备库"),
+            QStringLiteral("%1没有可存入的指令。").arg(groupCaption(group)));
+        return;
+    }
+    const auto saved = updateUserLibrary(libraryFile(), putEntry(capture.entry));
+    if (!saved) {
+        QMessageBox::warning(m_setup.window, QStringLiteral("存入设备库"),
+            QStringLiteral("未能保存到设备库：%1").arg(librarySaveErrorText(saved.reason())));
+        return;
+    }
+    m_library->written(saved.value());
+    QString skipped;
+    if (!capture.skipped.empty()) {
+        QStringList names;
+        for (const CommandSlot *slot : capture.skipped)
+            names << slotKey(*slot);
+        skipped = QStringLiteral("；未存入（不是有效的十六进制或超过 20 个字节）：%1")
+                      .arg(names.join(QStringLiteral("、")));
+    }
+    if (m_setup.say)
+        m_setup.say(QStringLiteral("已存入设备库：%1，第 %2 版，%3 条指令%4")
+                        .arg(shortName(capture.entry))
+                        .arg(capture.entry.revision)
+                        .arg(capture.entry.commands.size())
+                        .arg(skipped));
+}
+
+} // namespace velmora

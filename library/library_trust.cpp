@@ -1,0 +1,65 @@
+#include "library/library_trust.h"
+
+#include "model/command_text.h"
+
+#include <string>
+
+namespace velmora {
+
+namespace {
+
+// Dates compare as texts: ISO 8601 dates and times with the same offset
+// sort as they read; the log's own order decides between equal ones.
+QString later(const QString &a, const QString &b)
+{
+    return b > a ? b : a;
+}
+
+} // namespace
+
+Trust commandTrust(const DeviceEntry &entry, const CommandSlot &slot)
+{
+    const QString key = slotKey(slot);
+    const EntryCommand *command = entry.command(slot);
+    const std::string bytes = command == nullptr ? std::string() : stripSpaces(command->hex.toStdString());
+    Trust trust;
+    for (const VerificationMark &mark : entry.log) {
+        if (mark.command != key || (!mark.hex.isEmpty() && stripSpaces(mark.hex.toStdString()) != bytes))
+            continue;
+        if (mark.result == MarkResult::Works)
+            ++trust.works;
+        trust.level = mark.result == MarkResult::Works ? Trust::Level::Verified : Trust::Level::Failed;
+        trust.lastDate = mark.date;
+    }
+    return trust;
+}
+
+Trust entryTrust(const DeviceEntry &entry)
+{
+    Trust trust;
+    bool failed = false;
+    QString failedDate;
+    for (const EntryCommand &command : entry.commands) {
+        const Trust one = commandTrust(entry, *command.slot);
+        trust.works += one.works;
+        if (one.level == Trust::Level::Failed) {
+            failed = true;
+            failedDate = later(failedDate, one.lastDate);
+        } else if (one.level == Trust::Level::Verified) {
+            trust.level = Trust::Level::Verified;
+            trust.lastDate = later(trust.lastDate, one.lastDate);
+        }
+    }
+    if (failed) {
+        trust.level = Trust::Level::Failed;
+        trust.lastDate = failedDate;
+    }
+    return trust;
+}
+
+void addMark(DeviceEntry &entry, VerificationMark mark)
+{
+    entry.log.push_back(std::move(mark));
+}
+
+} // namespace velmora

@@ -1,0 +1,331 @@
+// The device library in the window: an entry loaded into a group (boxes
+// that held another command confirmed first, the port's rate set) and the
+// whole group given back by one undo; a group saved as an entry and as its
+// next revision; the library dialog's search, imports that show what they
+// change, exports, and a test send's mark kept in the user's library.
+
+#include "app/library_cache.h"
+#include "app/library_dialog.h"
+#include "app/library_menus.h"
+#include "app/main_window.h"
+#include "config/file_locations.h"
+#include "library/library_file.h"
+#include "library/library_import.h"
+#include "library/library_store.h"
+#include "library/library_trust.h"
+#include "model/slot_table.h"
+#include "support/modal.h"
+#include "texts/library_texts.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+const CommandSlot &projectorSlot(const char *label)
+{
+    const CommandSlot *slot = slotByLabel(DeviceGroup::Projector, QString::fromUtf8(label));
+    EXPECT_NE(slot, nullptr) << label;
+    return *slot;
+}
+
+const DeviceEntry &starterEntry(const char *id)
+{
+    const DeviceEntry *entry = starterLibrary().find(QString::fromUtf8(id));
+    EXPECT_NE(entry, nullptr) << id;
+    return *entry;
+}
+
+void clickButton(QWidget *dialog, const QString &text)
+{
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+class LibraryWindowTest : public ::testing::Test {
+protected:
+    LibraryWindowTest()
+        : window(MainWindowOptions { QDir::toNativeSeparators(dir.path()), [](int) { return QString(); } })
+    {
+    }
+
+    QLineEdit *box(const char *label) { return window.commandBox(projectorSlot(label)); }
+    std::filesystem::path libraryFile() const { return window.libraryMenus().libraryFile(); }
+
+    QTemporaryDir dir;
+    MainWindow window;
+};
+
+struct ApplyCase {
+    const char *name;
+    const char *answer; // to the question about boxes that held another command; null: none is asked
+    const char *powerOnBefore;
+    const char *powerOnAfter; // the same bytes spaced otherwise are left as typed
+    bool applied;
+};
+
+class ApplyTest : public LibraryWindowTest, public ::testing::WithParamInterface<ApplyCase> { };
+
+TEST_P(ApplyTest, FillsTheGroupAndOneUndoGivesItBack)
+{
+    const ApplyCase &c = GetParam();
+    box("电源开")->setText(QString::fromUtf8(c.powerOnBefore));
+    box("HDMI2")->setText(QStringLiteral("53 4F 55 52 43 45 20 41 30 0D")); // the same bytes: not asked about
+    box("电源关")->setText(QString());
+    QComboBox *rates = window.controls().portRates.projector;
+    rates->setCurrentIndex(3);
+
+    QString asked;
+    if (c.answer) {
+        test::onNextModal([&](QWidget *modal) {
+            auto *question = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(question, nullptr);
+            asked = question->informativeText();
+            clickButton(question, QString::fromUtf8(c.answer));
+        });
+    }
+    const DeviceEntry &epson = starterEntry("epson-escvp21");
+    EXPECT_EQ(window.libraryMenus().applyEntry(epson), c.applied);
+    if (c.answer) {
+        // Only the box that held another command is listed.
+        EXPECT_TRUE(asked.contains(
+            QStringLiteral("电源开：%1 → 50 57 52 20 4F 4E 0D").arg(QString::fromUtf8(c.powerOnBefore))))
+            << asked.toStdString();
+        EXPECT_FALSE(asked.contains(QStringLiteral("HDMI2"))) << asked.toStdString();
+    }
+    if (!c.applied) {
+        EXPECT_EQ(box("电源开")->text(), QString::fromUtf8(c.powerOnBefore));
+        EXPECT_TRUE(box("电源关")->text().isEmpty());
+        EXPECT_EQ(rates->currentIndex(), 3);
+        EXPECT_FALSE(window.libraryMenus().canUndo(DeviceGroup::Projector));
+        return;
+    }
+    EXPECT_EQ(box("电源开")->text(), QString::fromUtf8(c.powerOnAfter));
+    EXPECT_EQ(box("电源关")->text(), QStringLiteral("50 57 52 20 4F 46 46 0D"));
+    EXPECT_EQ(box("HDMI1")->text(), QStringLiteral("53 4F 55 52 43 45 20 33 30 0D"));
+    EXPECT_EQ(rates->currentText(), QStringLiteral("9600"));
+    EXPECT_TRUE(window.portFieldText().contains(QStringLiteral("已从设备库载入")))
+        << window.portFieldText().toStdString();
+
+    window.libraryMenus().undoLoad(DeviceGroup::Projector);
+    EXPECT_EQ(box("电源开")->text(), QString::fromUtf8(c.powerOnBefore));
+    EXPECT_TRUE(box("电源关")->text().isEmpty());
+    EXPECT_TRUE(box("HDMI1")->text().isEmpty());
+    EXPECT_EQ(rates->currentIndex(), 3);
+    EXPECT_FALSE(window.libraryMenus().canUndo(DeviceGroup::Projector));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ApplyTest,
+    ::testing::Values(ApplyCase { "empty_group", nullptr, "", "50 57 52 20 4F 4E 0D", true },
+        ApplyCase {
+            "same_command_spaced_otherwise", nullptr, "50 57 52 204F4E 0D", "50 57 52 204F4E 0D", true },
+        ApplyCase { "other_command_replaced", "替换", "11 22", "50 57 52 20 4F 4E 0D", true },
+        ApplyCase { "other_command_kept", "取消", "11 22", nullptr, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// An entry whose line a device port cannot run is applied only after a
+// plain warning that names the setting.
+TEST_F(LibraryWindowTest, LineTheControllerCannotRunIsSaidFirst)
+{
+    QString warned;
+    test::onNextModal([&](QWidget *modal) {
+        auto *warning = qobject_cast<QMessageBox *>(modal);
+        ASSERT_NE(warning, nullptr);
+        warned = warning->text() + warning->informativeText();
+        clickButton(warning, QStringLiteral("取消"));
+    });
+    EXPECT_FALSE(window.libraryMenus().applyEntry(starterEntry("sony-vpl-serial")));
+    EXPECT_TRUE(warned.contains(QStringLiteral("无法"))) << warned.toStdString();
+    EXPECT_TRUE(box("电源开")->text().isEmpty());
+}
+
+// The save dialog's fields filled as a user would, then 保存.
+void answerSave(const QString &maker, const QString &models, int target = 0)
+{
+    test::onNextModal([=](QWidget *modal) {
+        ASSERT_EQ(modal->objectName(), QStringLiteral("存入设备库"));
+        test::part<QComboBox>(modal, "保存为")->setCurrentIndex(target);
+        test::part<QLineEdit>(modal, "厂商")->setText(maker);
+        test::part<QLineEdit>(modal, "型号")->setText(models);
+        test::part<QPlainTextEdit>(modal, "说明")->setPlainText(QStringLiteral("开机后 30 秒内不响应\n\n"));
+        clickButton(modal, QStringLiteral("保存"));
+    });
+}
+
+TEST_F(LibraryWindowTest, GroupSavedAsAnEntryAndAsItsNextRevision)
+{
+    box("电源开")->setText(QStringLiteral("21 89 01 50 57 31 0A"));
+    box("电源关")->setText(QStringLiteral("21 89 01 50 57 30 0A"));
+    box("HDMI1")->setText(QStringLiteral("12 G4")); // not hex: left out, and said
+    answerSave(QStringLiteral("JVC"), QStringLiteral("DLA-X30，DLA-X35"));
+    window.libraryMenus().saveGroup(DeviceGroup::Projector);
+
+    auto saved = loadUserLibrary(libraryFile());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved.value().entries.size(), 1u);
+    const DeviceEntry first = saved.value().entries.front();
+    EXPECT_EQ(first.maker, QStringLiteral("JVC"));
+    EXPECT_EQ(first.models, (QStringList { QStringLiteral("DLA-X30"), QStringLiteral("DLA-X35") }));
+    EXPECT_EQ(first.notes, QStringList { QStringLiteral("开机后 30 秒内不响应") });
+    EXPECT_EQ(first.group, DeviceGroup::Projector);
+    EXPECT_EQ(first.revision, 1);
+    ASSERT_EQ(first.commands.size(), 2u);
+    EXPECT_EQ(first.command(projectorSlot("电源开"))->hex, QStringLiteral("21 89 01 50 57 31 0A"));
+    EXPECT_TRUE(window.portFieldText().contains(QStringLiteral("HDMI1")))
+        << window.portFieldText().toStdString();
+
+    // The next revision of the same entry: same id, one higher, the box as it is now.
+    box("电源关")->setText(QStringLiteral("21 89 01 50 57 30 0A 00"));
+    answerSave(QStringLiteral("JVC"), QStringLiteral("DLA-X30"), 1);
+    window.libraryMenus().saveGroup(DeviceGroup::Projector);
+    saved = loadUserLibrary(libraryFile());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved.value().entries.size(), 1u);
+    EXPECT_EQ(saved.value().entries.front().id, first.id);
+    EXPECT_EQ(saved.value().entries.front().revision, 2);
+    EXPECT_EQ(saved.value().entries.front().command(projectorSlot("电源关"))->hex,
+        QStringLiteral("21 89 01 50 57 30 0A 00"));
+}
+
+class LibraryDialogTest : public ::testing::Test {
+protected:
+    std::unique_ptr<LibraryDialog> open()
+    {
+        LibraryDialog::Setup setup;
+        setup.library = std::make_shared<LibraryCache>(userFile);
+        return std::make_unique<LibraryDialog>(std::move(setup));
+    }
+
+    QTemporaryDir dir;
+    std::filesystem::path userFile = fsPath(dir.filePath(QStringLiteral("设备库.json")));
+};
+
+TEST_F(LibraryDialogTest, SearchNarrowsAsTypedAndAnEntryShowsItsBytes)
+{
+    const auto dialog = open();
+    const int all = dialog->shownCount();
+    EXPECT_EQ(all, int(starterLibrary().entries.size()));
+    dialog->search(QStringLiteral("ep"));
+    const int ep = dialog->shownCount();
+    dialog->search(QStringLiteral("epson"));
+    EXPECT_EQ(dialog->shownCount(), 1);
+    EXPECT_LE(1, ep);
+    // A chosen entry's commands: the label, the bytes and their reading.
+    ASSERT_TRUE(dialog->choose(QStringLiteral("epson-escvp21")));
+    const auto *commands = dialog->findChild<QTreeWidget *>(QStringLiteral("条目指令"));
+    ASSERT_NE(commands, nullptr);
+    ASSERT_GE(commands->topLevelItemCount(), 1);
+    const QTreeWidgetItem *powerOn = commands->topLevelItem(0);
+    EXPECT_EQ(powerOn->text(0), QStringLiteral("电源开"));
+    EXPECT_EQ(powerOn->text(1), QStringLiteral("50 57 52 20 4F 4E 0D"));
+    EXPECT_EQ(powerOn->text(2), QStringLiteral("PWR ON<CR>"));
+    EXPECT_EQ(powerOn->text(3), QStringLiteral("参考"));
+    dialog->search(QStringLiteral("UDP-20"));
+    ASSERT_TRUE(dialog->choose(QStringLiteral("oppo-bdp")));
+    EXPECT_EQ(dialog->chosenEntry()->maker, QStringLiteral("Oppo"));
+    dialog->search(QStringLiteral("no such maker"));
+    EXPECT_EQ(dialog->shownCount(), 0);
+    EXPECT_EQ(dialog->chosenEntry(), nullptr);
+}
+
+// A test send judged by the user: the mark goes into the user's library
+// with the date, the model as typed, the device and the reply. A starter
+// entry is copied there, and its id then finds the user's copy.
+TEST_F(LibraryDialogTest, TestSendMarkGoesIntoTheLog)
+{
+    const auto dialog = open();
+    ASSERT_TRUE(dialog->choose(QStringLiteral("oppo-bdp")));
+    const CommandSlot *powerOn = slotByLabel(DeviceGroup::Player, QStringLiteral("电源开"));
+    ASSERT_NE(powerOn, nullptr);
+    const TestSendOutcome sent { QStringLiteral("/dev/ttyUSB1"), { 0x23, 0x50, 0x4F, 0x4E, 0x0D },
+        { 0x40, 0x50, 0x4F, 0x4E, 0x20, 0x4F, 0x4B, 0x0D } };
+    ASSERT_TRUE(dialog->markTestSend(*powerOn, sent, MarkResult::Works, QStringLiteral("UDP-203")));
+
+    const auto saved = loadUserLibrary(userFile);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved.value().entries.size(), 1u);
+    const DeviceEntry &copy = saved.value().entries.front();
+    EXPECT_EQ(copy.id, QStringLiteral("oppo-bdp"));
+    ASSERT_EQ(copy.log.size(), 1u);
+    EXPECT_EQ(copy.log.front().model, QStringLiteral("UDP-203"));
+    EXPECT_EQ(copy.log.front().port, QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(copy.log.front().reply, QStringLiteral("40 50 4F 4E 20 4F 4B 0D"));
+    EXPECT_EQ(commandTrust(copy, *powerOn).level, Trust::Level::Verified);
+    EXPECT_EQ(commandTrust(copy, *slotByLabel(DeviceGroup::Player, QStringLiteral("电源关"))).level,
+        Trust::Level::Reference);
+    // The dialog now shows the user's copy.
+    EXPECT_EQ(dialog->chosenEntry()->log.size(), 1u);
+}
+
+// An import adds what is new and shows what would change in what is there;
+// an entry that differs is replaced only when ticked. An export writes the
+// chosen entries as a file that reads back the same.
+TEST_F(LibraryDialogTest, ImportShowsChangesAndExportWritesTheChosen)
+{
+    const QString file = dir.filePath(QStringLiteral("同事.json"));
+    LibraryContent colleague;
+    colleague.entries.push_back(starterEntry("epson-escvp21"));
+    ASSERT_TRUE(writeLibraryFile(fsPath(file), colleague));
+
+    const auto dialog = open();
+    test::onNextModal([](QWidget *modal) { clickButton(modal, QStringLiteral("导入")); });
+    dialog->importFile(file);
+    auto mine = loadUserLibrary(userFile);
+    ASSERT_TRUE(mine);
+    ASSERT_EQ(mine.value().entries.size(), 1u);
+
+    // The colleague's next revision changes one command.
+    DeviceEntry changed = colleague.entries.front();
+    changed.revision = 2;
+    changed.commands.front().hex = QStringLiteral("50 57 52 20 4F 4E 0D 0A");
+    colleague.entries.front() = changed;
+    ASSERT_TRUE(writeLibraryFile(fsPath(file), colleague));
+    for (const bool tick : { false, true }) {
+        QStringList shown;
+        test::onNextModal([&](QWidget *modal) {
+            auto *tree = test::part<QTreeWidget>(modal, "导入变更");
+            ASSERT_EQ(tree->topLevelItemCount(), 1);
+            QTreeWidgetItem *entry = tree->topLevelItem(0);
+            for (int i = 0; i < entry->childCount(); ++i)
+                shown << entry->child(i)->text(0);
+            if (tick)
+                entry->setCheckState(0, Qt::Checked);
+            clickButton(modal, QStringLiteral("导入"));
+        });
+        dialog->importFile(file);
+        EXPECT_TRUE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("0D 0A")))
+            << shown.join(QLatin1Char('\n')).toStdString();
+        mine = loadUserLibrary(userFile);
+        ASSERT_TRUE(mine);
+        EXPECT_EQ(mine.value().entries.front().revision, tick ? 2 : 1) << (tick ? "ticked" : "not ticked");
+    }
+
+    ASSERT_TRUE(dialog->choose(QStringLiteral("oppo-bdp")));
+    const QString exported = dir.filePath(QStringLiteral("导出.json"));
+    ASSERT_TRUE(dialog->exportTo(exported));
+    const auto back = readLibraryFile(fsPath(exported));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back.value().entries.size(), 1u);
+    EXPECT_EQ(back.value().entries.front(), starterEntry("oppo-bdp"));
+}
+
+} // namespace

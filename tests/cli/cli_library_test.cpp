@@ -1,0 +1,232 @@
+// velmora-cli's library commands on real files: a settings folder of the
+// test's own holds the user's library, configuration files are written and
+// read back byte for byte.
+
+#include "cli/cli_run.h"
+#include "config/file_locations.h"
+#include "library/library_store.h"
+#include "model/gbk_text.h"
+#include "support/recording_console.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+using test::RecordingConsole;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class CliLibrary : public testing::Test {
+protected:
+    int run(const QStringList &arguments)
+    {
+        console.outText.clear();
+        console.errText.clear();
+        cli::CliContext context;
+        context.console = &console;
+        context.settingsFolder = settings.path();
+        return cli::runCli(arguments, context);
+    }
+    QString path(const char *name) const { return files.filePath(QString::fromUtf8(name)); }
+    QString libraryFile() const { return settings.filePath(QStringLiteral("设备库.json")); }
+    // A configuration file in the GBK INI layout, with lines the program
+    // never writes, which a library apply must leave as they are.
+    QString configurationFile(const char *projectorOn)
+    {
+        const QString file = path("site.mbqdx");
+        QByteArray text
+            = toGbk(QStringLiteral("; 现场 A\r\n[串口配置]\r\n端口号 = 3 \r\n波特率=9600\r\n\r\n[投影机]\r\n"
+                                   "投影机开=%1\r\nHDMI1=53 4F 55 52 43 45 20 33 30 0D\r\n"
+                                   "[播放器]\r\n播放器开=23 50 4F 4E 0D\r\n播放器关=23504F460D\r\n上=zz\r\n")
+                        .arg(QString::fromUtf8(projectorOn)));
+        writeAll(file, text);
+        return file;
+    }
+
+    QTemporaryDir settings;
+    QTemporaryDir files;
+    RecordingConsole console;
+};
+
+TEST_F(CliLibrary, ApplyListsDifferentCommandsAndChangesNothingWithoutYes)
+{
+    const QString file = configurationFile("AA BB");
+    const QByteArray before = readAll(file);
+    EXPECT_EQ(
+        run({ QStringLiteral("library"), QStringLiteral("apply"), QStringLiteral("epson-escvp21"), file }),
+        1);
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("投影机 电源开：AA BB → 50 57 52 20 4F 4E 0D")))
+        << console.errText.toStdString();
+    EXPECT_EQ(readAll(file), before);
+}
+
+TEST_F(CliLibrary, ApplyWithYesChangesOnlyTheGroupsSlotsAndKeepsEveryOtherByte)
+{
+    const QString file = configurationFile("AA BB");
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("apply"), QStringLiteral("epson-escvp21"), file,
+                  QStringLiteral("--yes") }),
+        0)
+        << console.errText.toStdString();
+    const QByteArray after = readAll(file);
+    // HDMI1 held the same bytes: its line stays; the others change in place
+    // or are added at the end of the section.
+    const QByteArray expected
+        = toGbk(QStringLiteral("; 现场 A\r\n[串口配置]\r\n端口号 = 3 \r\n波特率=9600\r\n\r\n[投影机]\r\n"
+                               "投影机开=50 57 52 20 4F 4E 0D\r\nHDMI1=53 4F 55 52 43 45 20 33 30 0D\r\n"
+                               "投影机关=50 57 52 20 4F 46 46 0D\r\nHDMI2=53 4F 55 52 43 45 20 41 30 0D\r\n"
+                               "[播放器]\r\n播放器开=23 50 4F 4E 0D\r\n播放器关=23504F460D\r\n上=zz\r\n"));
+    EXPECT_EQ(after, expected) << fromGbk(after).toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("投影机端口的波特率应为 9600")))
+        << console.outText.toStdString();
+}
+
+TEST_F(CliLibrary, ApplyOfAnEntryWhoseLineAPortCannotRunSaysSo)
+{
+    const QString file = configurationFile("");
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("apply"), QStringLiteral("sony-vpl-serial"),
+                  file, QStringLiteral("--yes") }),
+        0);
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("偶校验"))) << console.errText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("38400")));
+}
+
+TEST_F(CliLibrary, SaveMakesAnEntryThatListShowAndANewRevisionFind)
+{
+    const QString file = configurationFile("");
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("save"), file, QStringLiteral("--group"),
+                  QStringLiteral("播放器"), QStringLiteral("--maker"), QStringLiteral("Oppo"),
+                  QStringLiteral("--model"), QStringLiteral("UDP-203"), QStringLiteral("--model"),
+                  QStringLiteral("UDP-205") }),
+        0)
+        << console.errText.toStdString();
+    // The box that holds no command is named, not stored.
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("播放器 上"))) << console.errText.toStdString();
+    const auto library = loadUserLibrary(fsPath(libraryFile()));
+    ASSERT_TRUE(library.ok());
+    ASSERT_EQ(library.value().entries.size(), 1U);
+    const DeviceEntry saved = library.value().entries[0];
+    EXPECT_EQ(saved.models, QStringList({ QStringLiteral("UDP-203"), QStringLiteral("UDP-205") }));
+    EXPECT_EQ(saved.commands.size(), 2U);
+    EXPECT_EQ(saved.commands[1].hex, QStringLiteral("23 50 4F 46 0D"));
+
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("list"), QStringLiteral("--group"),
+                  QStringLiteral("播放器"), QStringLiteral("oppo") }),
+        0);
+    const QStringList lines = console.outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << console.outText.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(saved.id));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("起始  oppo-bdp")));
+
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("show"), saved.id }), 0);
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("电源关  23 50 4F 46 0D  #POF<CR>  参考")))
+        << console.outText.toStdString();
+
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("save"), file, QStringLiteral("--group"),
+                  QStringLiteral("播放器"), QStringLiteral("--id"), saved.id }),
+        0)
+        << console.errText.toStdString();
+    const auto revised = loadUserLibrary(fsPath(libraryFile()));
+    ASSERT_TRUE(revised.ok());
+    ASSERT_EQ(revised.value().entries.size(), 1U);
+    EXPECT_EQ(revised.value().entries[0].revision, 2);
+    EXPECT_EQ(revised.value().entries[0].models, saved.models);
+}
+
+TEST_F(CliLibrary, ExportThenImportShowsEachChangeAndAppliesOnlyWithYes)
+{
+    const QString exported = path("mine.json");
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("export"), QStringLiteral("oppo-bdp"),
+                  QStringLiteral("epson-escvp21"), QStringLiteral("--output"), exported }),
+        0)
+        << console.errText.toStdString();
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("import"), exported }), 0);
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("新条目 oppo-bdp"))) << console.outText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("--yes")));
+    EXPECT_FALSE(QFile::exists(libraryFile()));
+
+    ASSERT_EQ(
+        run({ QStringLiteral("library"), QStringLiteral("import"), exported, QStringLiteral("--yes") }), 0);
+    const QByteArray imported = readAll(libraryFile());
+    EXPECT_TRUE(imported.contains("\"id\": \"oppo-bdp\""));
+
+    // A colleague's revision with one command changed.
+    QByteArray changed = readAll(exported);
+    changed.replace(
+        "\"revision\": 1,\n      \"date\": \"2026-12-13\",\n      \"author\": \"\",\n      \"group\": "
+        "\"播放器\"",
+        "\"revision\": 2,\n      \"date\": \"2026-12-13\",\n      \"author\": \"\",\n      \"group\": "
+        "\"播放器\"");
+    changed.replace("\"暂停\": {\"hex\": \"23 50 41 55 0D\"", "\"暂停\": {\"hex\": \"23 53 54 50 0D\"");
+    writeAll(exported, changed);
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("import"), exported }), 0);
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("有变化 oppo-bdp（修订 1 → 2）")))
+        << console.outText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("  * 暂停：23 50 41 55 0D → 23 53 54 50 0D")));
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("相同 epson-escvp21")));
+    EXPECT_EQ(readAll(libraryFile()), imported);
+    ASSERT_EQ(
+        run({ QStringLiteral("library"), QStringLiteral("import"), exported, QStringLiteral("--yes") }), 0);
+    EXPECT_TRUE(readAll(libraryFile()).contains("\"暂停\": {\"hex\": \"23 53 54 50 0D\""));
+}
+
+struct Refusal {
+    const char *name;
+    QStringList arguments;
+    const char *said;
+};
+
+class CliLibraryRefusal : public CliLibrary, public testing::WithParamInterface<Refusal> { };
+
+TEST_P(CliLibraryRefusal, SaysWhyAndChangesNothing)
+{
+    writeAll(path("broken.json"), "{\"format\": \"velmora-device-library\", \"version\": 1, \"entries\": [}");
+    QStringList arguments;
+    for (const QString &argument : GetParam().arguments)
+        arguments << (argument.endsWith(QLatin1String(".json")) ? path(argument.toUtf8().constData())
+                                                                : argument);
+    EXPECT_EQ(run(arguments), 1);
+    EXPECT_TRUE(console.errText.contains(QString::fromUtf8(GetParam().said)))
+        << console.errText.toStdString();
+    EXPECT_FALSE(QFile::exists(libraryFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliLibraryRefusal,
+    testing::Values(Refusal { "noSubcommand", { QStringLiteral("library") }, "缺少子命令" },
+        Refusal { "unknownSubcommand", { QStringLiteral("library"), QStringLiteral("remove") },
+            "未知的子命令“remove”" },
+        Refusal { "brokenImport",
+            { QStringLiteral("library"), QStringLiteral("import"), QStringLiteral("broken.json") },
+            "第 1 行第 " },
+        Refusal { "unknownId",
+            { QStringLiteral("library"), QStringLiteral("show"), QStringLiteral("nothing") },
+            "没有编号为“nothing”的条目" },
+        Refusal { "exportWithoutOutput",
+            { QStringLiteral("library"), QStringLiteral("export"), QStringLiteral("oppo-bdp") }, "--output" },
+        Refusal { "unknownGroup",
+            { QStringLiteral("library"), QStringLiteral("list"), QStringLiteral("--group"),
+                QStringLiteral("电视") },
+            "电视" },
+        Refusal { "extraOperand",
+            { QStringLiteral("library"), QStringLiteral("show"), QStringLiteral("a"), QStringLiteral("b") },
+            "多余的参数“b”" }),
+    [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace velmora

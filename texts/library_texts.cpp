@@ -1,0 +1,237 @@
+#include "texts/library_texts.h"
+
+#include "model/command_notation_text.h"
+#include "model/command_text.h"
+#include "model/gbk_text.h"
+#include "texts/failure_texts.h"
+
+namespace velmora {
+
+namespace {
+
+QString kindWord(JsonKind kind)
+{
+    switch (kind) {
+    case JsonKind::Object: return QStringLiteral("对象 {…}");
+    case JsonKind::Array: return QStringLiteral("数组 […]");
+    case JsonKind::String: return QStringLiteral("文本");
+    case JsonKind::Integer: return QStringLiteral("整数");
+    case JsonKind::Number: return QStringLiteral("数字");
+    }
+    return {};
+}
+
+QString syntaxWord(QJsonParseError::ParseError error)
+{
+    switch (error) {
+    case QJsonParseError::UnterminatedObject: return QStringLiteral("对象没有结束（缺少 }）");
+    case QJsonParseError::MissingNameSeparator: return QStringLiteral("键的后面缺少冒号");
+    case QJsonParseError::UnterminatedArray: return QStringLiteral("数组没有结束（缺少 ]）");
+    case QJsonParseError::MissingValueSeparator: return QStringLiteral("缺少逗号");
+    case QJsonParseError::IllegalValue: return QStringLiteral("不是合法的值");
+    case QJsonParseError::TerminationByNumber: return QStringLiteral("数字之后文件就结束了");
+    case QJsonParseError::IllegalNumber: return QStringLiteral("数字写法不对");
+    case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("不认识的转义");
+    case QJsonParseError::IllegalUTF8String: return QStringLiteral("文本不是 UTF-8");
+    case QJsonParseError::UnterminatedString: return QStringLiteral("文本没有结束（缺少 \"）");
+    case QJsonParseError::MissingObject: return QStringLiteral("应当是一个对象");
+    case QJsonParseError::DeepNesting: return QStringLiteral("嵌套太深");
+    case QJsonParseError::DocumentTooLarge: return QStringLiteral("文件太大");
+    case QJsonParseError::GarbageAtEnd: return QStringLiteral("结尾多出了内容");
+    case QJsonParseError::NoError: break;
+    }
+    return QStringLiteral("JSON 格式错误");
+}
+
+QString placeText(const LibraryError &error)
+{
+    QString place;
+    if (error.entryIndex >= 0) {
+        place = error.entryId.isEmpty() ? QStringLiteral("第 %1 个条目").arg(error.entryIndex + 1)
+                                        : QStringLiteral("条目 %1").arg(error.entryId);
+        if (!error.path.isEmpty())
+            place += QStringLiteral(" 的 ");
+    }
+    place += error.path;
+    return place.isEmpty() ? QString() : place + QStringLiteral("：");
+}
+
+QString reasonText(const LibraryError &error)
+{
+    using Kind = LibraryError::Kind;
+    switch (error.kind) {
+    case Kind::Unreadable: return fileErrorText(error.file);
+    case Kind::TooLarge:
+        return QStringLiteral("文件有 %1 字节，超过设备库文件 %2 MB 的上限")
+            .arg(error.number)
+            .arg(kMaxLibraryFileBytes / (1024LL * 1024));
+    case Kind::NotUtf8:
+        return QStringLiteral("第 %1 行第 %2 列：不是 UTF-8 文本").arg(error.line).arg(error.column);
+    case Kind::BrokenJson:
+        return QStringLiteral("第 %1 行第 %2 列：").arg(error.line).arg(error.column)
+            + syntaxWord(error.parseError);
+    case Kind::NotALibrary:
+        return QStringLiteral("不是设备库文件（开头没有 \"format\": \"%1\"）")
+            .arg(QLatin1String(kLibraryFormatName));
+    case Kind::NewerVersion:
+        return QStringLiteral("格式版本 %1 不是本程序认识的版本 %2")
+            .arg(error.number)
+            .arg(kLibraryFormatVersion);
+    case Kind::WrongType: return QStringLiteral("应当是%1").arg(kindWord(error.expected));
+    case Kind::Missing: return QStringLiteral("缺少这一项");
+    case Kind::BadValue: return QStringLiteral("“%1”不是允许的值").arg(error.value);
+    case Kind::UnknownGroup:
+        return QStringLiteral("“%1”不是设备组（可用 时序器、投影机、播放器、功放、扩展）").arg(error.value);
+    case Kind::UnknownSlot: return QStringLiteral("“%1”不是这个设备组的按键").arg(error.value);
+    case Kind::NotHex:
+        return QStringLiteral("“%1”含有不是十六进制数字（0-9、大写 A-F）和空格的字符").arg(error.value);
+    case Kind::HexTooLong:
+        return QStringLiteral("共 %1 字节，超过 %2 字节的上限").arg(error.number).arg(kMaxCommandDigits / 2);
+    case Kind::EmptyHex: return QStringLiteral("指令没有字节");
+    case Kind::DuplicateId: return QStringLiteral("编号“%1”在文件中出现了不止一次").arg(error.value);
+    }
+    return {};
+}
+
+QString changeLine(const CommandChange &change)
+{
+    const QString key = slotKey(*change.slot);
+    switch (change.kind) {
+    case CommandChange::Kind::Added:
+        return QStringLiteral("  + %1：%2").arg(key, commandHexText(change.after.hex));
+    case CommandChange::Kind::Removed:
+        return QStringLiteral("  - %1：%2").arg(key, commandHexText(change.before.hex));
+    case CommandChange::Kind::Changed: {
+        if (stripSpaces(change.before.hex.toStdString()) == stripSpaces(change.after.hex.toStdString()))
+            return QStringLiteral("  * %1：%2（字节相同，说明、来源或备注有变化）")
+                .arg(key, change.after.hex);
+        return QStringLiteral("  * %1：%2 → %3").arg(key, change.before.hex, change.after.hex);
+    }
+    }
+    return {};
+}
+
+QString fieldLine(const FieldChange &change)
+{
+    const auto shown = [](const QString &text) { return text.isEmpty() ? QStringLiteral("（空）") : text; };
+    return QStringLiteral("  * %1：%2 → %3").arg(change.field, shown(change.before), shown(change.after));
+}
+
+} // namespace
+
+QString commandHexText(const QString &hex)
+{
+    return hex.isEmpty() ? QStringLiteral("（空）") : hex;
+}
+
+QString lineWarningText(LineWarning warning, const LineSettings &line)
+{
+    switch (warning) {
+    case LineWarning::Parity:
+        return QStringLiteral(
+            "设备要求%1校验，控制器的设备端口不能设置校验位（只用无校验）：设备可能收不到指令")
+            .arg(line.parity == Parity::Even      ? QStringLiteral("偶")
+                    : line.parity == Parity::Odd  ? QStringLiteral("奇")
+                    : line.parity == Parity::Mark ? QStringLiteral("标记")
+                                                  : QStringLiteral("空格"));
+    case LineWarning::DataBits:
+        return QStringLiteral("设备要求 %1 个数据位，控制器的设备端口只用 8 个数据位").arg(line.dataBits);
+    case LineWarning::StopBits:
+        return QStringLiteral("设备要求 %1 个停止位，控制器的设备端口只用 1 个停止位")
+            .arg(line.stopBitHalves == 3 ? QStringLiteral("1.5") : QString::number(line.stopBitHalves / 2));
+    case LineWarning::Baud:
+        return QStringLiteral("设备要求波特率 %1，控制器的设备端口只能设为 9600、19200、38400 或 115200")
+            .arg(line.baud);
+    }
+    return {};
+}
+
+QString entrySummary(const DeviceEntry &entry)
+{
+    QStringList parts { entry.id, groupCaption(entry.group), entry.maker,
+        entry.models.join(QStringLiteral(", ")), entry.protocol };
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral("  "));
+}
+
+QStringList importStepLines(const ImportStep &step)
+{
+    QStringList lines;
+    const QString id = step.incoming.id;
+    const QString marks
+        = step.newMarks > 0 ? QStringLiteral("，验证记录新增 %1 条").arg(step.newMarks) : QString();
+    switch (step.kind) {
+    case ImportStep::Kind::New:
+        lines << QStringLiteral("新条目 %1：%2 条指令%3")
+                     .arg(entrySummary(step.incoming))
+                     .arg(step.incoming.commands.size())
+                     .arg(marks);
+        return lines;
+    case ImportStep::Kind::Identical: lines << QStringLiteral("相同 %1：没有变化").arg(id); return lines;
+    case ImportStep::Kind::Differs:
+        lines << QStringLiteral("有变化 %1（修订 %2 → %3）：确认后替换%4")
+                     .arg(id)
+                     .arg(step.present.revision)
+                     .arg(step.incoming.revision)
+                     .arg(marks);
+        break;
+    case ImportStep::Kind::Older:
+        lines << QStringLiteral("修订较低 %1（文件中为 %2，库中为 %3）：不替换库中的条目")
+                     .arg(id)
+                     .arg(step.incoming.revision)
+                     .arg(step.present.revision);
+        break;
+    }
+    for (const CommandChange &change : step.commands)
+        lines << changeLine(change);
+    for (const FieldChange &change : step.fields)
+        lines << fieldLine(change);
+    return lines;
+}
+
+QString librarySaveErrorText(const LibrarySaveError &error)
+{
+    switch (error.kind) {
+    case LibrarySaveError::Kind::Locked: return QStringLiteral("设备库正被另一个程序保存，请稍后再试");
+    case LibrarySaveError::Kind::Unreadable:
+        return QStringLiteral("现有的设备库文件无法读取，没有改动它：") + libraryErrorText(error.library);
+    case LibrarySaveError::Kind::Refused: return QStringLiteral("设备库中没有这个条目");
+    case LibrarySaveError::Kind::WriteFailed:
+        return QStringLiteral("保存失败，原文件保持不变：") + fileErrorText(error.file);
+    }
+    return {};
+}
+
+QString libraryErrorText(const LibraryError &error)
+{
+    return placeText(error) + reasonText(error);
+}
+
+QString trustText(const Trust &trust)
+{
+    switch (trust.level) {
+    case Trust::Level::Reference: return QStringLiteral("参考");
+    case Trust::Level::Verified:
+        return QStringLiteral("已验证 %1 次（最近 %2）").arg(trust.works).arg(trust.lastDate.left(10));
+    case Trust::Level::Failed: return QStringLiteral("无效（%1）").arg(trust.lastDate.left(10));
+    }
+    return {};
+}
+
+QString markResultText(MarkResult result)
+{
+    return result == MarkResult::Works ? QStringLiteral("有效") : QStringLiteral("无效");
+}
+
+QString lineSettingsText(const LineSettings &line)
+{
+    const QString stop
+        = line.stopBitHalves == 3 ? QStringLiteral("1.5") : QString::number(line.stopBitHalves / 2);
+    return QStringLiteral("%1 %2-%3-%4")
+        .arg(line.baud)
+        .arg(line.dataBits)
+        .arg(parityWord(line.parity).left(1).toUpper())
+        .arg(stop);
+}
+
+} // namespace velmora
