@@ -38,12 +38,18 @@ void LibraryCache::prefetch()
         return;
     // The stamp is taken before the read: a file changed while it is read
     // then differs from it, and is read again when next asked for.
-    m_reading = std::async(std::launch::async, [file = m_file, now] {
-        return Read { now, loadUserLibrary(file) };
-    });
+    m_reading = std::async(std::launch::async, [file = m_file, now] { return read(file, now); });
 }
 
-const Result<LibraryContent, LibraryError> &LibraryCache::current()
+LibraryCache::Read LibraryCache::read(const std::filesystem::path &file, Stamp stamp)
+{
+    auto loaded = loadUserLibrary(file);
+    if (!loaded)
+        return { stamp, { std::make_shared<const LibraryContent>(), loaded.reason() } };
+    return { stamp, { std::make_shared<const LibraryContent>(std::move(loaded.value())), std::nullopt } };
+}
+
+LibraryCache::Snapshot LibraryCache::current()
 {
     if (m_reading) {
         m_held = m_reading->get();
@@ -51,8 +57,8 @@ const Result<LibraryContent, LibraryError> &LibraryCache::current()
     }
     const Stamp now = stampNow();
     if (!m_held || m_held->stamp != now)
-        m_held = Read { now, loadUserLibrary(m_file) };
-    return m_held->content;
+        m_held = read(m_file, now);
+    return m_held->snapshot;
 }
 
 void LibraryCache::written(LibraryContent content)
@@ -61,7 +67,8 @@ void LibraryCache::written(LibraryContent content)
         m_reading->wait();
         m_reading.reset();
     }
-    m_held = Read { stampNow(), std::move(content) };
+    m_held
+        = Read { stampNow(), { std::make_shared<const LibraryContent>(std::move(content)), std::nullopt } };
 }
 
 } // namespace velmora

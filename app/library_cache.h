@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -28,8 +29,14 @@ public:
     // being read) is the file as it is now.
     void prefetch();
     // The library as the file holds it now (empty when there is no file),
-    // or why it cannot be read; waits for a read under way.
-    const Result<LibraryContent, LibraryError> &current();
+    // and why it cannot be read where it cannot (the content is then
+    // empty); waits for a read under way. The content is shared, not
+    // copied: holders keep it while the cache moves on.
+    struct Snapshot {
+        std::shared_ptr<const LibraryContent> content;
+        std::optional<LibraryError> problem;
+    };
+    Snapshot current();
     // What a save wrote: held as the file's content from now on.
     void written(LibraryContent content);
 
@@ -43,8 +50,9 @@ private:
     };
     struct Read {
         Stamp stamp;
-        Result<LibraryContent, LibraryError> content;
+        Snapshot snapshot;
     };
+    static Read read(const std::filesystem::path &file, Stamp stamp);
     Stamp stampNow() const;
 
     std::filesystem::path m_file;

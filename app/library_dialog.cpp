@@ -243,6 +243,13 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
         QStringLiteral("分组"), QStringLiteral("可信度") });
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformRowHeights(true);
+    // Widths set once: fitting them to 10 000 rows would cost more than the
+    // rows. A long list of models must not push the trust out of sight; the
+    // whole of each cell is in its tooltip.
+    const QFontMetrics metrics(m_list->font());
+    const std::array widths { 10, 16, 12, 5 };
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        m_list->setColumnWidth(int(column), metrics.averageCharWidth() * widths[column] + 16);
     m_userSection = new QTreeWidgetItem(m_list);
     m_starterSection = new QTreeWidgetItem(m_list);
     for (QTreeWidgetItem *section : { m_userSection, m_starterSection }) {
@@ -326,11 +333,11 @@ LibraryDialog::~LibraryDialog() = default;
 void LibraryDialog::reload()
 {
     const QString chosen = chosenEntry() ? chosenEntry()->id : QString();
-    const auto &loaded = m_setup.library->current();
-    m_userReadable = loaded.ok();
-    m_user = loaded ? loaded.value() : LibraryContent {};
+    const LibraryCache::Snapshot loaded = m_setup.library->current();
+    m_userReadable = !loaded.problem;
+    m_user = loaded.content;
     m_all.clear();
-    for (const DeviceEntry &entry : m_user.entries)
+    for (const DeviceEntry &entry : m_user->entries)
         m_all.push_back(&entry);
     m_userCount = m_all.size();
     for (const DeviceEntry &entry : starterLibrary().entries)
@@ -339,7 +346,7 @@ void LibraryDialog::reload()
     rebuildList();
     if (!m_userReadable)
         say(QStringLiteral("我的设备库 %1 无法读取，未作改动：%2")
-                .arg(displayPath(m_setup.library->file()), libraryErrorText(loaded.reason())),
+                .arg(displayPath(m_setup.library->file()), libraryErrorText(*loaded.problem)),
             true);
     if (!chosen.isEmpty())
         choose(chosen);
@@ -351,25 +358,23 @@ void LibraryDialog::rebuildList()
         qDeleteAll(section->takeChildren());
     m_items.clear();
     m_items.reserve(m_all.size());
+    // Rows are made apart and put in by section at once: a row put in one
+    // by one tells the view each time, which costs more than the row.
+    QList<QTreeWidgetItem *> user;
+    QList<QTreeWidgetItem *> starter;
     for (std::size_t i = 0; i < m_all.size(); ++i) {
         const DeviceEntry &entry = *m_all[i];
-        auto *item = new QTreeWidgetItem(i < m_userCount ? m_userSection : m_starterSection,
-            { entry.maker, entry.models.join(QStringLiteral("、")), entry.protocol, groupCaption(entry.group),
-                trustText(entryTrust(entry)) });
+        auto *item = new QTreeWidgetItem({ entry.maker, entry.models.join(QStringLiteral("、")),
+            entry.protocol, groupCaption(entry.group), trustText(entryTrust(entry)) });
         item->setData(0, kIndexRole, qulonglong(i));
-        for (int column = 0; column < m_list->columnCount(); ++column)
-            item->setToolTip(column, item->text(column));
+        (i < m_userCount ? user : starter).append(item);
         m_items.push_back(item);
     }
+    m_userSection->addChildren(user);
+    m_starterSection->addChildren(starter);
     m_userSection->setExpanded(true);
     m_starterSection->setExpanded(true);
     applySearch();
-    // A long list of models must not push the trust out of sight: each
-    // column fits its texts up to a limit, the rest is in the cell's tooltip.
-    for (int column = 0; column < m_list->columnCount() - 1; ++column) {
-        m_list->resizeColumnToContents(column);
-        m_list->setColumnWidth(column, std::min(m_list->columnWidth(column), 170));
-    }
 }
 
 void LibraryDialog::search(const QString &text)
@@ -592,7 +597,7 @@ void LibraryDialog::importFile(const QString &file)
             true);
         return;
     }
-    const std::vector<ImportStep> plan = planImport(m_user, incoming.value());
+    const std::vector<ImportStep> plan = planImport(*m_user, incoming.value());
     const bool anything = std::any_of(plan.begin(), plan.end(), [](const ImportStep &step) {
         return step.kind == ImportStep::Kind::New || step.kind == ImportStep::Kind::Differs;
     });

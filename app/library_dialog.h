@@ -85,7 +85,7 @@ private:
     const CommandSlot *chosenSlot() const;
 
     Setup m_setup;
-    LibraryContent m_user;
+    std::shared_ptr<const LibraryContent> m_user; // never null
     bool m_userReadable = true;
     // The user's entries, then the starter set's: the search's order.
     std::vector<const DeviceEntry *> m_all;

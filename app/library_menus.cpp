@@ -67,6 +67,7 @@ public:
         , m_protocol(new QLineEdit(this))
         , m_author(new QLineEdit(this))
         , m_notes(new QPlainTextEdit(this))
+        , m_problem(new QLabel(this))
     {
         setObjectName(QStringLiteral("存入设备库"));
         setWindowTitle(QStringLiteral("存入设备库 — %1").arg(groupCaption(group)));
@@ -89,7 +90,6 @@ public:
         form->addRow(QStringLiteral("协议："), m_protocol);
         form->addRow(QStringLiteral("作者："), m_author);
         form->addRow(QStringLiteral("说明："), m_notes);
-        m_problem = new QLabel(this);
         m_problem->setStyleSheet(QStringLiteral("color:#b00000"));
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("保存"));
@@ -152,7 +152,7 @@ private:
     QLineEdit *m_protocol;
     QLineEdit *m_author;
     QPlainTextEdit *m_notes;
-    QLabel *m_problem = nullptr;
+    QLabel *m_problem;
 };
 
 } // namespace
@@ -354,16 +354,16 @@ void LibraryMenus::undoLoad(DeviceGroup group)
 
 void LibraryMenus::saveGroup(DeviceGroup group)
 {
-    const auto &loaded = m_library->current();
-    if (!loaded) {
+    const LibraryCache::Snapshot loaded = m_library->current();
+    if (loaded.problem) {
         QMessageBox::warning(m_setup.window, QStringLiteral("存入设备库"),
-            QStringLiteral("我的设备库无法读取，未作改动：%1").arg(libraryErrorText(loaded.reason())));
+            QStringLiteral("我的设备库无法读取，未作改动：%1").arg(libraryErrorText(*loaded.problem)));
         return;
     }
     std::vector<const DeviceEntry *> revisable;
-    for (const LibraryContent *library : { &loaded.value(), &starterLibrary() }) {
+    for (const LibraryContent *library : { loaded.content.get(), &starterLibrary() }) {
         for (const DeviceEntry &entry : library->entries) {
-            const bool shadowed = library != &loaded.value() && loaded.value().find(entry.id);
+            const bool shadowed = library != loaded.content.get() && loaded.content->find(entry.id);
             if (entry.group == group && !shadowed)
                 revisable.push_back(&entry);
         }

@@ -3,6 +3,8 @@
 // key typed into the search box, forwards and taken back, with and without
 // a group. The dialog needs well under 100 ms per key.
 
+#include "library_fixture.h"
+
 #include "library/library_file.h"
 #include "library/library_search.h"
 
@@ -19,40 +21,7 @@
 namespace {
 
 using namespace velmora;
-
-constexpr int kEntries = 10'000;
-
-LibraryContent makeLibrary()
-{
-    const QStringList makers { QStringLiteral("Epson"), QStringLiteral("BenQ"), QStringLiteral("Optoma"),
-        QStringLiteral("NEC"), QStringLiteral("Sony"), QStringLiteral("JVC"), QStringLiteral("Denon"),
-        QStringLiteral("Yamaha"), QStringLiteral("Oppo"), QStringLiteral("本地厂") };
-    const std::array groups { DeviceGroup::Projector, DeviceGroup::Amplifier, DeviceGroup::Player,
-        DeviceGroup::Sequencer };
-    std::mt19937 random(27);
-    LibraryContent content;
-    for (int i = 0; i < kEntries; ++i) {
-        DeviceEntry entry;
-        const QString &maker = makers[int(random() % makers.size())];
-        entry.id = maker.toLower() + QStringLiteral("-%1").arg(i);
-        entry.maker = maker;
-        entry.group = groups[random() % groups.size()];
-        for (int m = 0; m < 3; ++m)
-            entry.models
-                << QStringLiteral("%1-%2%3").arg(maker.left(2).toUpper()).arg(random() % 10000).arg(m);
-        entry.protocol = QStringLiteral("Protocol %1").arg(random() % 50);
-        for (const CommandSlot &slot : SlotTable::all()) {
-            if (slot.group == entry.group)
-                entry.commands.push_back({ &slot, QStringLiteral("50 57 52 20 4F 4E 0D"),
-                    QStringLiteral("PWR ON<CR>"), {}, {}, {} });
-        }
-        entry.sources.push_back(
-            { QStringLiteral("Manual"), QStringLiteral("https://example.com/%1").arg(i), {} });
-        entry.notes << QStringLiteral("等待 100 ms");
-        content.entries.push_back(std::move(entry));
-    }
-    return content;
-}
+using namespace velmora::bench;
 
 double milliseconds(const QElapsedTimer &timer)
 {

@@ -173,8 +173,8 @@ int LibraryRun::list()
         = m_options.group ? std::optional(kDeviceGroups[std::size_t(*m_options.group)]) : std::nullopt;
     for (std::size_t i : search.find(m_operands.value(0), group)) {
         const DeviceEntry &entry = *entries[i];
-        out((i < own ? QString() : QStringLiteral("起始  ")) + entrySummary(entry) + QStringLiteral("  ")
-            + trustText(entryTrust(entry)));
+        out((i < own ? QStringLiteral("我的  ") : QStringLiteral("内置  ")) + entrySummary(entry)
+            + QStringLiteral("  ") + trustText(entryTrust(entry)));
     }
     return kSuccess;
 }

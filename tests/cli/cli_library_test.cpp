@@ -131,8 +131,8 @@ TEST_F(CliLibrary, SaveMakesAnEntryThatListShowAndANewRevisionFind)
         0);
     const QStringList lines = console.outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << console.outText.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(saved.id));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("起始  oppo-bdp")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("我的  ") + saved.id));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("内置  oppo-bdp")));
 
     ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("show"), saved.id }), 0);
     EXPECT_TRUE(console.outText.contains(QStringLiteral("电源关  23 50 4F 46 0D  #POF<CR>  参考")))
