@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     cache->prefetch(); // the group's menu opens
     std::printf("menu opened: read started in %.1f ms\n", milliseconds(timer));
     timer.start();
-    auto dialog = std::make_unique<LibraryDialog>(LibraryDialog::Setup { cache, DeviceGroup::Projector, {}, {} });
+    auto dialog
+        = std::make_unique<LibraryDialog>(LibraryDialog::Setup { cache, DeviceGroup::Projector, {}, {} });
     dialog->show();
     QApplication::processEvents();
     std::printf("first open (waits for the read still under way): %.1f ms\n", milliseconds(timer));
@@ -85,7 +86,8 @@ int main(int argc, char **argv)
     dialog = std::make_unique<LibraryDialog>(LibraryDialog::Setup { cache, std::nullopt, {}, {} });
     dialog->show();
     QApplication::processEvents();
-    std::printf("open again on every group: %.1f ms, %d entries shown\n", milliseconds(timer), dialog->shownCount());
+    std::printf(
+        "open again on every group: %.1f ms, %d entries shown\n", milliseconds(timer), dialog->shownCount());
 
     typeAndTakeBack(*dialog, QStringLiteral("epson ep-12"));
     typeAndTakeBack(*dialog, QStringLiteral("本地"));

@@ -5,6 +5,9 @@
 #include "model/gbk_text.h"
 #include "texts/failure_texts.h"
 
+#include <array>
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -111,10 +114,34 @@ QString changeLine(const CommandChange &change)
     return {};
 }
 
+// A member of an entry as the window names it; a key this program does
+// not know keeps its own name.
+QString fieldName(const QString &key)
+{
+    static const std::array<std::pair<const char *, const char *>, 10> names { {
+        { "revision", "修订" },
+        { "date", "日期" },
+        { "author", "作者" },
+        { "group", "分组" },
+        { "maker", "厂商" },
+        { "models", "型号" },
+        { "protocol", "协议" },
+        { "line", "串口参数" },
+        { "sources", "来源" },
+        { "notes", "说明" },
+    } };
+    for (const auto &[file, shown] : names) {
+        if (key == QLatin1String(file))
+            return QString::fromUtf8(shown);
+    }
+    return key;
+}
+
 QString fieldLine(const FieldChange &change)
 {
     const auto shown = [](const QString &text) { return text.isEmpty() ? QStringLiteral("（空）") : text; };
-    return QStringLiteral("  * %1：%2 → %3").arg(change.field, shown(change.before), shown(change.after));
+    return QStringLiteral("  * %1：%2 → %3")
+        .arg(fieldName(change.field), shown(change.before), shown(change.after));
 }
 
 } // namespace

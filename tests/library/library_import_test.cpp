@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportPlan,
             },
             ImportStep::Kind::Differs,
             { "有变化 p（修订 2 → 3）：确认后替换，验证记录新增 1 条", "  * 电源开：01 → 11", "  - HDMI1：03",
-                "  + HDMI2：04", "  * revision：2 → 3", "  * maker：Maker → Other" },
+                "  + HDMI2：04", "  * 修订：2 → 3", "  * 厂商：Maker → Other" },
             true, "11", 2 },
         ImportCase { "higherRevisionNotConfirmed",
             [](DeviceEntry &e) {
@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportPlan,
                 e.commands[0].hex = QStringLiteral("11");
             },
             ImportStep::Kind::Differs,
-            { "有变化 p（修订 2 → 3）：确认后替换", "  * 电源开：01 → 11", "  * revision：2 → 3" }, false,
-            "01", 1 },
+            { "有变化 p（修订 2 → 3）：确认后替换", "  * 电源开：01 → 11", "  * 修订：2 → 3" }, false, "01",
+            1 },
         ImportCase { "sameRevisionOtherWords",
             [](DeviceEntry &e) {
                 e.commands[0].notation = QStringLiteral("\\x01");
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportPlan,
             },
             ImportStep::Kind::Older,
             { "修订较低 p（文件中为 1，库中为 2）：不替换库中的条目", "  * 电源开：01 → 11",
-                "  * revision：2 → 1" },
+                "  * 修订：2 → 1" },
             true, "01", 1 }),
     [](const testing::TestParamInfo<ImportCase> &info) { return std::string(info.param.name); });
 
