@@ -247,7 +247,7 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     // rows. A long list of models must not push the trust out of sight; the
     // whole of each cell is in its tooltip.
     const QFontMetrics metrics(m_list->font());
-    const std::array widths { 10, 16, 12, 5 };
+    const std::array widths { 14, 16, 12, 5 };
     for (std::size_t column = 0; column < widths.size(); ++column)
         m_list->setColumnWidth(int(column), metrics.averageCharWidth() * widths[column] + 16);
     m_userSection = new QTreeWidgetItem(m_list);
