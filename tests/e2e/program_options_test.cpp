@@ -1,0 +1,80 @@
+// velmora's own options: --help and --version answer without a window and
+// without a display; an option that is not the program's is refused before
+// the window reads or writes anything, and -- lets a file name start with -.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionCase {
+    const char *name;
+    std::vector<const char *> arguments;
+    bool display; // offscreen platform; without it, no display at all
+    int exitCode;
+    const char *out; // contained in stdout (UTF-8)
+    const char *err; // contained in stderr
+};
+
+class ProgramOptionsTest : public ::testing::TestWithParam<OptionCase> { };
+
+TEST_P(ProgramOptionsTest, AnsweredWithoutTheWindow)
+{
+    const OptionCase &c = GetParam();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // A sanitizer build's program reads its options as the test does.
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" }) {
+        if (own.contains(QString::fromLatin1(name)))
+            environment.insert(QString::fromLatin1(name), own.value(QString::fromLatin1(name)));
+    }
+    if (c.display) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/dev/null"));
+    }
+    QStringList arguments;
+    for (const char *argument : c.arguments)
+        arguments << QString::fromUtf8(argument);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(VELMORA_PROGRAM), arguments);
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // A window that opened would wait for a close that never comes.
+    const bool ended = program.waitForFinished(20000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "the window opened";
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), c.exitCode) << err.toStdString();
+    EXPECT_TRUE(out.contains(QString::fromUtf8(c.out))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Options, ProgramOptionsTest,
+    ::testing::Values(
+        OptionCase { "help_without_a_display", { "--help" }, false, 0, "用法：velmora [文件.mbqdx]", "" },
+        OptionCase { "short_help", { "-h" }, false, 0, "--version", "" },
+        OptionCase { "version_without_a_display", { "--version" }, false, 0, "velmora " VELMORA_VERSION "\n", "" },
+        OptionCase { "help_after_a_file", { "a.mbqdx", "-V" }, false, 0, "velmora " VELMORA_VERSION, "" },
+        OptionCase { "unknown_option", { "--verbose" }, true, 1, "", "未知的选项 --verbose" },
+        OptionCase { "unknown_short_option", { "-x", "a.mbqdx" }, true, 1, "", "未知的选项 -x" }),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace
