@@ -65,7 +65,8 @@ QString startFailureText(const StartError &error, PortNaming naming)
                 + QStringLiteral("被其他程序占用（锁文件 %1 不是普通文件）").arg(error.strangeLockFile);
         return port + QStringLiteral("被其他程序占用");
     case StartError::Kind::AccessDenied: {
-        const QString text = port + QStringLiteral("无权打开：%1").arg(error.systemText);
+        // The system's words say no more than these (and in English).
+        const QString text = port + QStringLiteral("无权打开");
         const QString remedy = accessRemedyText(error);
         return remedy.isEmpty() ? text : text + QStringLiteral("。") + remedy;
     }
@@ -145,9 +146,41 @@ QString lineBackText(const QString &device)
     return QStringLiteral("%1 已重新接入，点击“启动”重新打开").arg(shownDevice(device));
 }
 
+QString systemErrorText(const std::error_code &error)
+{
+    struct Words {
+        std::errc condition;
+        const char *text;
+    };
+    static constexpr Words kWords[] = {
+        { std::errc::permission_denied, "没有权限" },
+        { std::errc::operation_not_permitted, "不允许此操作" },
+        { std::errc::no_such_file_or_directory, "文件或文件夹不存在" },
+        { std::errc::device_or_resource_busy, "设备或资源正忙" },
+        { std::errc::no_space_on_device, "磁盘空间不足" },
+        { std::errc::read_only_file_system, "文件系统为只读" },
+        { std::errc::io_error, "读写设备出错" },
+        { std::errc::is_a_directory, "这是一个文件夹" },
+        { std::errc::not_a_directory, "路径中有一段不是文件夹" },
+        { std::errc::file_exists, "文件已存在" },
+        { std::errc::filename_too_long, "文件名过长" },
+        { std::errc::too_many_symbolic_link_levels, "符号链接层数过多" },
+        { std::errc::too_many_files_open, "打开的文件过多" },
+        { std::errc::not_enough_memory, "内存不足" },
+        { std::errc::file_too_large, "文件过大" },
+        { std::errc::resource_unavailable_try_again, "资源暂时不可用" },
+    };
+    for (const Words &words : kWords) {
+        if (error == words.condition)
+            return QString::fromUtf8(words.text);
+    }
+    // One the table lacks: its number, and the system's own words beside.
+    return QStringLiteral("系统错误 %1：%2").arg(error.value()).arg(QString::fromLocal8Bit(error.message()));
+}
+
 QString programFolderText(const std::error_code &error)
 {
-    return QStringLiteral("找不到程序所在的文件夹（%1）").arg(QString::fromLocal8Bit(error.message()));
+    return QStringLiteral("找不到程序所在的文件夹（%1）").arg(systemErrorText(error));
 }
 
 QString lineFaultText(LineFault fault)
@@ -164,7 +197,7 @@ QString lineFaultText(LineFault fault)
 
 QString fileErrorText(const FileError &error)
 {
-    const QString system = error.system ? QString::fromLocal8Bit(error.system.message()) : QString();
+    const QString system = error.system ? systemErrorText(error.system) : QString();
     const auto withSystem = [&system](const QString &text) {
         return system.isEmpty() ? text : text + QStringLiteral("（%1）").arg(system);
     };

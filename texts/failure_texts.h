@@ -53,6 +53,11 @@ QString builtInPortWarning(const PortEntry &entry);
 QString lineLostText(const QString &device);
 QString lineBackText(const QString &device);
 
+// A system error in the user's words: a table for those a user meets (no
+// rights, no such file, busy, disk full, read-only, I/O), the number and the
+// system's own words for the rest.
+QString systemErrorText(const std::error_code &error);
+
 // The program's own folder could not be found (the system's reason).
 QString programFolderText(const std::error_code &error);
 

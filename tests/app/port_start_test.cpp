@@ -354,7 +354,7 @@ TEST(PermissionReason, FieldNamesTheGroupToJoin)
             window.controls().baudRate->setText(QStringLiteral("9600"));
             QTest::mouseClick(window.controls().start, Qt::LeftButton);
             const QString expected
-                = QStringLiteral("端口 1（%1）无权打开：Permission denied。"
+                = QStringLiteral("端口 1（%1）无权打开。"
                                  "请执行 sudo usermod -aG dialout nobody，然后注销并重新登录")
                       .arg(path);
             std::printf("%s\n", window.portFieldText().toUtf8().constData());

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
+#include <string>
 
 using namespace velmora;
 
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, StartFailureTextTest,
             PortNaming::ByNumber, "端口 1 不支持波特率 0" },
         StartCase { "no_rights",
             { StartError::Kind::AccessDenied, 1, kUsb, 0, 9600, QStringLiteral("Permission denied") },
-            PortNaming::ByNumber, "端口 1（/dev/ttyUSB0）无权打开：Permission denied" },
+            PortNaming::ByNumber, "端口 1（/dev/ttyUSB0）无权打开" },
         StartCase { "held_by_a_named_process",
             { StartError::Kind::PortBusy, 2, kUsb, 4711, 9600, {}, QStringLiteral("minicom") },
             PortNaming::ByNumber, "端口 2（/dev/ttyUSB0）被其他程序占用（minicom，进程 4711）" },
@@ -56,13 +58,13 @@ INSTANTIATE_TEST_SUITE_P(Reasons, StartFailureTextTest,
             { StartError::Kind::AccessDenied, 1, kUsb, 0, 9600, QStringLiteral("Permission denied"), {},
                 QStringLiteral("dialout"), QStringLiteral("alice"), false },
             PortNaming::ByNumber,
-            "端口 1（/dev/ttyUSB0）无权打开：Permission denied。请执行 sudo usermod -aG dialout alice，"
+            "端口 1（/dev/ttyUSB0）无权打开。请执行 sudo usermod -aG dialout alice，"
             "然后注销并重新登录" },
         StartCase { "no_rights_joined_since_login",
             { StartError::Kind::AccessDenied, 1, kUsb, 0, 9600, QStringLiteral("Permission denied"), {},
                 QStringLiteral("dialout"), QStringLiteral("alice"), true },
             PortNaming::ByDevice,
-            "设备 /dev/ttyUSB0 无权打开：Permission denied。用户 alice 已加入 dialout "
+            "设备 /dev/ttyUSB0 无权打开。用户 alice 已加入 dialout "
             "组，注销并重新登录后生效" },
         StartCase { "system_reason",
             { StartError::Kind::OpenFailed, 4, kUsb, 0, 9600, QStringLiteral("Input/output error") },
@@ -156,5 +158,47 @@ INSTANTIATE_TEST_SUITE_P(Reasons, TestSendFailureTextTest,
         TestSendCase { "nothing", { TestSendFailure::Kind::NothingToSend, {} }, PortNaming::ByNumber,
             "没有要发送的字节" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The system's reasons inside Chinese messages are Chinese too; one the
+// table lacks keeps its number and the system's words.
+struct SystemCase {
+    const char *name;
+    FileError error;
+    const char *text;
+    bool begins = false; // the system's own words follow, and differ between systems
+};
+
+class SystemErrorTextTest : public ::testing::TestWithParam<SystemCase> { };
+
+TEST_P(SystemErrorTextTest, InTheUsersWords)
+{
+    const std::string text = fileErrorText(GetParam().error).toStdString();
+    if (GetParam().begins)
+        EXPECT_EQ(text.substr(0, std::string(GetParam().text).size()), GetParam().text) << text;
+    else
+        EXPECT_EQ(text, GetParam().text);
+}
+
+FileError withErrno(FileError::Kind kind, int code)
+{
+    return { kind, std::error_code(code, std::generic_category()) };
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Codes, SystemErrorTextTest,
+    ::testing::Values(
+        SystemCase { "no_rights", withErrno(FileError::Kind::WriteFailed, EACCES), "无法写入（没有权限）" },
+        SystemCase { "disk_full", withErrno(FileError::Kind::WriteFailed, ENOSPC), "无法写入（磁盘空间不足）" },
+        SystemCase { "read_only_file_system", withErrno(FileError::Kind::WriteFailed, EROFS), "无法写入（文件系统为只读）" },
+        SystemCase { "io", withErrno(FileError::Kind::Unreadable, EIO), "无法读取（读写设备出错）" },
+        SystemCase { "busy", withErrno(FileError::Kind::Unreadable, EBUSY), "无法读取（设备或资源正忙）" },
+        SystemCase { "no_reason_given", FileError { FileError::Kind::WriteFailed, {} }, "无法写入" },
+        SystemCase { "not_in_the_table", withErrno(FileError::Kind::WriteFailed, EDOM), "无法写入（系统错误 33：", true }),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
