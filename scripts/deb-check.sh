@@ -94,6 +94,9 @@ if [ -e "$completion" ]; then
         && pass "bash completion for velmora-cli" || fail "the completion defines nothing for velmora-cli"
 fi
 
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ "$recommends" == *bash-completion* ]] || fail "Recommends lacks bash-completion: $recommends"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6serialport6 libpng16-16; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
