@@ -106,8 +106,27 @@ std::optional<std::vector<std::uint8_t>> commandBytes(const QString &text, Input
     return std::nullopt;
 }
 
+// Text of two-digit hex groups apart ("AA 55 01"): most likely pasted hex
+// that mixed notation reads as ASCII characters.
+bool looksLikeSpacedHex(const QString &text)
+{
+    const auto hexDigit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
+    };
+    const QStringList groups = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return groups.size() >= 2 && std::all_of(groups.begin(), groups.end(), [&hexDigit](const QString &group) {
+        return group.size() == 2 && hexDigit(group[0]) && hexDigit(group[1]);
+    });
+}
+
 int hex(const CliOptions &options, Console &console)
 {
+    if (options.input == InputNotation::Mixed && looksLikeSpacedHex(options.text))
+        sayError(console,
+            QStringLiteral(
+                "注意：“%1”看起来是十六进制字节，这里按 ASCII 字符读取；要按十六进制读取请加 --input hex")
+                .arg(options.text));
     std::optional<ChecksumRequest> checksum;
     if (options.checksum)
         checksum = ChecksumRequest { *options.checksum, std::size_t(options.from.value_or(1)),

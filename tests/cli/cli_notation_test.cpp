@@ -169,3 +169,44 @@ TEST_F(ShowTest, WhatIsNoConfigurationIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Pasted hex read in mixed notation is most likely a mistake: said on
+// stderr, with the way to read it as hex; the bytes and the exit status stay
+// what the notation gives.
+struct HexLookingCase {
+    const char *name;
+    const char *text;
+    bool hexInput;
+    bool warned;
+};
+
+class HexLookingTest : public ::testing::TestWithParam<HexLookingCase> { };
+
+TEST_P(HexLookingTest, WarnedOnlyWhereItLooksLikeHex)
+{
+    const HexLookingCase &c = GetParam();
+    QStringList arguments { QStringLiteral("hex"), QString::fromUtf8(c.text) };
+    if (c.hexInput)
+        arguments << QStringLiteral("--input") << QStringLiteral("hex");
+    RecordingConsole console;
+    EXPECT_EQ(run(arguments, console), cli::kSuccess);
+    EXPECT_EQ(console.errText.contains(QStringLiteral("--input hex")), c.warned)
+        << console.errText.toStdString();
+    EXPECT_FALSE(console.outText.isEmpty());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, HexLookingTest,
+    ::testing::Values(
+        HexLookingCase { "pasted_hex", "AA 55 01 01 BB", false, true },
+        HexLookingCase { "lower_case_pairs", "aa 0d", false, true },
+        HexLookingCase { "read_as_hex", "AA 55 01 01 BB", true, false },
+        HexLookingCase { "words", "PWR ON<CR>", false, false },
+        HexLookingCase { "one_pair_alone", "AB", false, false },
+        HexLookingCase { "a_word_among_pairs", "AA 55 ON", false, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace
