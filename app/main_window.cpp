@@ -264,6 +264,9 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
         setup.portList = defaultPortLister([pins] { return pins; });
     }
     setup.pause = options.pause;
+    // The names the window's components have always had.
+    setup.linkName = QStringLiteral("端口1");
+    setup.timerName = QStringLiteral("时钟1");
     setup.lockFolders = options.lockFolders;
     // The command helpers' test sends number ports as 端口号 does, and keep
     // off the port the window has open.

@@ -61,9 +61,8 @@ ControllerSession::ControllerSession(OperationFrontEnd &frontEnd, SessionSetup s
     , m_watcher(new LineWatcher(*m_link, this))
     , m_observer(std::make_unique<Observer>(*m_journal, frontEnd))
 {
-    // The names the window's components have always had.
-    m_link->setObjectName(QStringLiteral("端口1"));
-    m_timer->setObjectName(QStringLiteral("时钟1"));
+    m_link->setObjectName(setup.linkName);
+    m_timer->setObjectName(setup.timerName);
     if (setup.lockFolders)
         m_link->setLockFolders(*setup.lockFolders);
 

@@ -79,6 +79,10 @@ struct SessionSetup {
     bool numberedPort = true;
     // Folders searched for other programs' lock files; unset: the system's.
     std::optional<QStringList> lockFolders {};
+    // The object names of the link and the quiet timer, as the front end
+    // knows its components; empty: none.
+    QString linkName {};
+    QString timerName {};
 };
 
 class ControllerSession : public QObject {
