@@ -155,6 +155,13 @@ void FileCommands::saveAtClose()
     static_cast<void>(saveConfiguration());
 }
 
+QString dialogStartFolder(const QString &lastChosen)
+{
+    if (!lastChosen.isEmpty())
+        return QFileInfo(lastChosen).absolutePath();
+    return firstDialogFolder();
+}
+
 QFileDialog *FileCommands::dialog()
 {
     if (!m_dialog) {
@@ -175,6 +182,10 @@ bool FileCommands::runDialog(bool save, QString &chosen)
     d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)
         d->setDefaultSuffix(QStringLiteral("mbqdx"));
+    // Set at every use: a dialog cancelled after wandering starts over where
+    // the rule says, not where it was left.
+    if (const QString folder = dialogStartFolder(m_lastChosen); !folder.isEmpty())
+        d->setDirectory(folder);
     if (!m_lastChosen.isEmpty())
         d->selectFile(m_lastChosen);
     if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())

@@ -20,6 +20,11 @@ class QWidget;
 
 namespace velmora {
 
+// The folder 打开文件 and 另存文件 open in: that of the file last chosen in
+// either of them or opened at start (`lastChosen`, a full path), before any
+// firstDialogFolder(). Empty: Qt's own choice.
+QString dialogStartFolder(const QString &lastChosen);
+
 class FileCommands {
 public:
     using ReadControls = std::function<Configuration()>;

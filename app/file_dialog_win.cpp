@@ -1,6 +1,8 @@
 #include "app/file_dialog.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
+#include <QString>
 
 namespace velmora {
 
@@ -9,6 +11,11 @@ void chooseFileDialogKind(QFileDialog &dialog)
     // The dialog Windows users know: their folders in the sidebar, dates
     // and labels in the system's language.
     dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+}
+
+QString firstDialogFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 } // namespace velmora

@@ -1,7 +1,9 @@
 // The file the program is started with (`velmora FILE.mbqdx`, a double-
 // clicked file): opened as 打开文件 opens a chosen file, after the automatic
 // file; a path that cannot be read, or holds no configuration, leaves the
-// plain start and says why.
+// plain start and says why. And where 打开文件 and 另存文件 open: before any
+// file the user's Documents on Windows (never the program's own folder, the
+// Start menu's working folder), after one that file's folder.
 #include "app/file_commands.h"
 #include "app/main_window.h"
 #include "config/configuration.h"
@@ -12,8 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QOperatingSystemVersion>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,13 +173,16 @@ TEST_P(StartFileTest, OpensOrKeepsThePlainStart)
         EXPECT_TRUE(m_window->commandText(*slotByNumber(1)).isEmpty());
         // As after 打开文件, the next open starts from that file.
         QString prefilled;
+        QString folder;
         test::onNextModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             prefilled = dialog->selectedFiles().value(0);
+            folder = dialog->directory().absolutePath();
             dialog->reject();
         });
         QTest::mouseClick(ui.openFile, Qt::LeftButton);
         EXPECT_EQ(QDir::toNativeSeparators(prefilled).toStdString(), named.toStdString());
+        EXPECT_EQ(folder.toStdString(), QFileInfo(named).absolutePath().toStdString());
         return;
     }
 
@@ -207,5 +215,65 @@ INSTANTIATE_TEST_SUITE_P(Given, StartFileTest,
         Case { "NameNotUtf8", Given::StrayByte, nullptr },
         Case { "NameNotUtf8Missing", Given::StrayByteMissing, "文件不存在。" }),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+bool onWindows()
+{
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
+}
+
+QString cleanFolder(const QString &folder)
+{
+    return folder.isEmpty() ? folder : QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+TEST(DialogStartFolderTest, DocumentsBeforeAnyFileThenTheFilesFolder)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString temp = QDir::tempPath();
+    const struct {
+        const char *name;
+        QString lastChosen;
+        QString folder;
+    } cases[] = {
+        { "nothing chosen yet", QString(), onWindows() ? documents : QString() },
+        { "a file chosen", QDir::toNativeSeparators(temp + QStringLiteral("/客户 资料/一号厅.mbqdx")),
+            temp + QStringLiteral("/客户 资料") },
+        { "a file at the top of a drive",
+            QDir::toNativeSeparators(QDir::rootPath() + QStringLiteral("一号厅.mbqdx")), QDir::rootPath() },
+    };
+    ASSERT_FALSE(documents.isEmpty());
+    for (const auto &c : cases) {
+        EXPECT_EQ(
+            cleanFolder(dialogStartFolder(c.lastChosen)).toStdString(), cleanFolder(c.folder).toStdString())
+            << c.name;
+    }
+}
+
+// The window's first 打开文件, started in the program's own folder as the
+// Start menu's entry starts it.
+TEST(DialogStartFolderTest, TheFirstOpenStartsOutsideTheProgramsFolder)
+{
+    QTemporaryDir installed;
+    ASSERT_TRUE(installed.isValid());
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(installed.path());
+    QString folder;
+    {
+        MainWindow window(
+            MainWindowOptions { QDir::toNativeSeparators(installed.path()), [](int) { return QString(); } });
+        window.show();
+        test::onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QTest::mouseClick(window.controls().openFile, Qt::LeftButton);
+    }
+    QDir::setCurrent(before);
+    // Elsewhere Qt's own choice, the current folder, is kept.
+    const QString expected = onWindows() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                         : installed.path();
+    EXPECT_EQ(cleanFolder(folder).toStdString(), cleanFolder(expected).toStdString());
+}
 
 } // namespace
