@@ -1,9 +1,12 @@
 // Draws the window icon, the installed program's icons (resources/icons/)
-// and the two DIP-switch pictures of the instructions page into resources/.
-// A developer tool: the files it writes are committed, so the build never
-// runs it.
+// and the two DIP-switch pictures of the instructions page into resources/;
+// those files are committed, so the build never draws them. With
+// --setup-picture it draws only the Windows setup's side picture (its
+// welcome and finish pages), which the Windows build makes each time from
+// the same artwork.
 //
 //   velmora-make-artwork [output-folder]     (default: the source tree's resources/)
+//   velmora-make-artwork --setup-picture FILE.bmp
 
 #include <QBuffer>
 #include <QColor>
@@ -570,6 +573,67 @@ bool saveWindowsIcon(const std::vector<QImage> &images, const QString &path)
     return s.status() == QDataStream::Ok;
 }
 
+// ---------------------------------------------------------------------------
+// The setup's side picture: the icon's screen and beam on the tile's night
+// blue, the name under it. 164 x 314, the size the setup's welcome and
+// finish pages show; a 24-bit bitmap, the only kind the setup reads.
+
+QImage setupPicture()
+{
+    constexpr int kWidth = 164;
+    constexpr int kHeight = 314;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    QLinearGradient night(0, 0, 0, kHeight);
+    night.setColorAt(0, QColor(0x2b, 0x3f, 0x8f));
+    night.setColorAt(1, QColor(0x10, 0x15, 0x38));
+    p.fillRect(image.rect(), night);
+
+    // The icon's beam again, widened into a soft glow from the bottom up
+    // towards the icon.
+    QPainterPath glow;
+    glow.moveTo(kWidth / 2.0 - 10, kHeight);
+    glow.lineTo(0, 118);
+    glow.lineTo(kWidth, 118);
+    glow.lineTo(kWidth / 2.0 + 10, kHeight);
+    glow.closeSubpath();
+    QLinearGradient glowFill(0, kHeight, 0, 118);
+    glowFill.setColorAt(0, QColor(0xff, 0xd5, 0x6b, 90));
+    glowFill.setColorAt(1, QColor(0xff, 0xd5, 0x6b, 0));
+    p.fillPath(glow, glowFill);
+
+    // The icon itself, with its own shadow.
+    constexpr int kIconSide = 112;
+    p.drawImage((kWidth - kIconSide) / 2, 38, icon(kIconSide));
+
+    p.setPen(QColor(0xff, 0xff, 0xff));
+    p.setFont(pixelFont(24));
+    p.drawText(QRectF(0, 170, kWidth, 32), Qt::AlignCenter, QStringLiteral("Velmora"));
+    QFont subtitle = pixelFont(12, QFont::Normal);
+    subtitle.setFamilies({ QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans") });
+    p.setFont(subtitle);
+    p.setPen(QColor(0xd6, 0xde, 0xee));
+    p.drawText(QRectF(0, 204, kWidth, 20), Qt::AlignCenter, QStringLiteral("家庭影院中控配置工具"));
+    p.setPen(QPen(QColor(0xff, 0xd5, 0x6b, 160), 1.5));
+    p.drawLine(QPointF(kWidth / 2.0 - 24, 232), QPointF(kWidth / 2.0 + 24, 232));
+    p.end();
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+bool saveSetupPicture(const QString &path)
+{
+    const QImage picture = setupPicture();
+    if (!picture.save(path, "BMP")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s  %dx%d\n", qPrintable(path), picture.width(), picture.height());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -583,6 +647,13 @@ int main(int argc, char **argv)
     QGuiApplication app(qtArgc, args.data());
 
     const QStringList rest = QGuiApplication::arguments().mid(1);
+    if (rest.value(0) == QStringLiteral("--setup-picture")) {
+        if (rest.size() != 2) {
+            std::fprintf(stderr, "usage: velmora-make-artwork --setup-picture FILE.bmp\n");
+            return 2;
+        }
+        return saveSetupPicture(rest.at(1)) ? 0 : 1;
+    }
     const QDir out(rest.isEmpty() ? QStringLiteral(VELMORA_RESOURCES_DIR) : rest.first());
     if (!out.exists()) {
         std::fprintf(stderr, "no such folder: %s\n", qPrintable(out.path()));
