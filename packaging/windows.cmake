@@ -20,6 +20,11 @@ while(_count LESS 4)
     math(EXPR _count "${_count} + 1")
 endwhile()
 string(REPLACE ";" "," VELMORA_RC_VERSION_COMMAS "${VELMORA_RC_VERSION_COMMAS}")
+# The product's version, "1.02" as the window's caption and --version show
+# it, is the text of every version field; the numeric version that Windows
+# keeps beside it (Explorer's "文件版本", the setup's too) can only be four
+# numbers, 1.2.0.0.
+set(VELMORA_COPYRIGHT "Copyright © 2026 ${VELMORA_VENDOR}")
 set(VELMORA_RC_ICON "${PROJECT_SOURCE_DIR}/resources/icons/velmora.ico")
 foreach(_program velmora velmora-cli)
     set(VELMORA_RC_NAME ${_program})
@@ -62,13 +67,14 @@ endif()
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README-windows.txt DESTINATION . RENAME README.txt)
 
-# The DLLs come with their debugging information (libstdc++ alone is 23 MB):
-# the zip carries only what runs.
+# The DLLs come with their debugging information and symbol tables
+# (libstdc++ alone is 23 MB): the zip and the setup carry only what runs,
+# the exports that the programs link against.
 if(CMAKE_STRIP)
     install(CODE "
         file(GLOB_RECURSE _dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
         foreach(_dll IN LISTS _dlls)
-            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${_dll}\" RESULT_VARIABLE _failed)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_dll}\" RESULT_VARIABLE _failed)
             if(_failed)
                 message(FATAL_ERROR \"could not strip \${_dll}\")
             endif()
@@ -105,6 +111,49 @@ set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 # at three to six times the packing time, which the test command cannot spare.
 set(CPACK_NSIS_COMPRESSOR "zlib")
 set(CPACK_VELMORA_ICON "${VELMORA_RC_ICON}")
+set(CPACK_VELMORA_COPYRIGHT "${VELMORA_COPYRIGHT}")
+
+# The setup's side picture, on its welcome and finish pages and the
+# uninstaller's: drawn at build time by the artwork tool, from the icon's
+# artwork. A cross build runs the build machine's tool, named by
+# VELMORA_HOST_ARTWORK (the Windows kit's Qt has no Svg, so the tool is not
+# built for Windows there). Without either the setup shows NSIS's own picture.
+set(VELMORA_HOST_ARTWORK "" CACHE FILEPATH "velmora-make-artwork built for the build machine (Windows cross builds)")
+set(CPACK_VELMORA_SIDE_PICTURE "")
+if(TARGET velmora-make-artwork OR VELMORA_HOST_ARTWORK)
+    set(CPACK_VELMORA_SIDE_PICTURE ${CMAKE_CURRENT_BINARY_DIR}/setup-side.bmp)
+    if(TARGET velmora-make-artwork)
+        set(_artwork $<TARGET_FILE:velmora-make-artwork>)
+        set(_artwork_depends velmora-make-artwork)
+    else()
+        set(_artwork ${VELMORA_HOST_ARTWORK})
+        set(_artwork_depends ${VELMORA_HOST_ARTWORK})
+    endif()
+    add_custom_command(OUTPUT ${CPACK_VELMORA_SIDE_PICTURE}
+        COMMAND ${_artwork} --setup-picture ${CPACK_VELMORA_SIDE_PICTURE}
+        DEPENDS ${_artwork_depends}
+        COMMENT "Drawing the setup's side picture" VERBATIM)
+    add_custom_target(velmora-setup-picture ALL DEPENDS ${CPACK_VELMORA_SIDE_PICTURE})
+else()
+    message(WARNING "No velmora-make-artwork: the setup shows NSIS's own side picture")
+endif()
+
+# The uninstaller is written by the setup and carries the setup's version
+# details: its description is put right as makensis writes it, before it is
+# signed (the two descriptions are of the same length, as the patch needs).
+set(CPACK_VELMORA_SETUP_DESCRIPTION "Velmora 家庭影院中控配置工具 安装程序")
+set(CPACK_VELMORA_UNINSTALLER_DESCRIPTION "Velmora 家庭影院中控配置工具 卸载程序")
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+    # The two texts reach the script in a file: makensis hands a command's
+    # text to the shell in the build machine's encoding.
+    set(_descriptions ${CMAKE_CURRENT_BINARY_DIR}/uninstaller-description.txt)
+    file(WRITE ${_descriptions} "${CPACK_VELMORA_SETUP_DESCRIPTION}\n${CPACK_VELMORA_UNINSTALLER_DESCRIPTION}\n")
+    set(CPACK_VELMORA_UNINSTALLER_CODE "!uninstfinalize '\"${Python3_EXECUTABLE}\" \"${CMAKE_CURRENT_SOURCE_DIR}/windows/describe-uninstaller.py\" \"%1\" \"${_descriptions}\"' = 0")
+else()
+    set(CPACK_VELMORA_UNINSTALLER_CODE "; no Python: the uninstaller keeps the setup's description")
+    message(WARNING "No Python: the uninstaller will describe itself as the setup")
+endif()
 set(CPACK_VELMORA_VERSION_DOTS "${VELMORA_RC_VERSION_COMMAS}")
 string(REPLACE "," "." CPACK_VELMORA_VERSION_DOTS "${CPACK_VELMORA_VERSION_DOTS}")
 # makensis puts the path of the file it wrote for %1.

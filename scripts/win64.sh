@@ -71,9 +71,11 @@ if [ ! -e "$kit/.unpacked" ] || [ "$archive" -nt "$kit/.unpacked" ]; then
     touch "$kit/.unpacked"
 fi
 
-# The serial check drives the Windows program against the Linux simulator.
+# The serial check drives the Windows program against the Linux simulator;
+# the artwork tool draws the setup's side picture (the kit's Qt cannot: it
+# has no Svg).
 cmake --preset default >/dev/null
-cmake --build --preset default --target velmora-sim
+cmake --build --preset default --target velmora-sim velmora-make-artwork
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -81,6 +83,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON 
     -DCMAKE_TOOLCHAIN_FILE="$root/$kit/mingw-toolchain.cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" \
     -DVELMORA_HOST_SIM="$root/build/default/tools/sim/velmora-sim" \
+    -DVELMORA_HOST_ARTWORK="$root/build/default/tools/velmora-make-artwork" \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}" >/dev/null
 cmake --build "$dir"
 
@@ -103,3 +106,5 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Velmora test signin
 (cd "$dir" && VELMORA_SIGN_CERT="$cert/cert.pem" VELMORA_SIGN_KEY="$cert/key.pem" cpack -G NSIS >/dev/null)
 VELMORA_SIGN_CERT="$cert/cert.pem" bash scripts/win64-package-check.sh \
     "$dir/velmora-$version-win64.zip" "$dir/velmora-$version-win64-setup.exe"
+# The download sizes, for the record.
+ls -l "$dir/velmora-$version-win64.zip" "$dir/velmora-$version-win64-setup.exe"
