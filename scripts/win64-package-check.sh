@@ -6,8 +6,8 @@
 # The zip, unpacked into a folder: the window shows, closing it leaves
 # "配置.qdx" beside velmora.exe, velmora-cli.exe starts.
 # The setup: a silent install for the current user; the installed files are
-# the zip's; both programs and the setup carry their icon and version
-# details; the Start-menu entry starts the program, which keeps nothing
+# the zip's; both programs, the setup and the uninstaller carry their icon,
+# version details, description and copyright; the Start-menu entry starts the program, which keeps nothing
 # beside itself: its automatic file is in %LOCALAPPDATA%\velmora, where the
 # one an earlier version saved beside it has moved; a .mbqdx opened through
 # the shell (as a double-click does) opens in it; a silent uninstall leaves
@@ -153,9 +153,27 @@ diff -u "$work/zip.list" "$work/installed.list" >"$work/files.diff" \
     && pass "the same $(wc -l <"$work/zip.list") files as the zip" || fail "files differ from the zip: $(cat "$work/files.diff")"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
 
-# Icon and version details, as Explorer reads them.
+# The DLLs were stripped as they were packed: no symbol table, no debugging
+# sections (the kit's come with both).
+unstripped=$(/usr/bin/python3 - "$installed" <<'PY'
+import pathlib, sys
+import pefile
+for dll in sorted(pathlib.Path(sys.argv[1]).rglob("*.dll")):
+    pe = pefile.PE(str(dll), fast_load=True)
+    debug = [s.Name.rstrip(b"\0").decode() for s in pe.sections if s.Name.startswith(b"/") or s.Name.startswith(b".debug")]
+    if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols or debug:
+        print(dll.relative_to(sys.argv[1]))
+PY
+)
+[ -z "$unstripped" ] && pass "the DLLs are stripped" || fail "DLLs not stripped: $unstripped"
+
+# Icon, version details and copyright, as Explorer reads them; each program
+# says what it is, the uninstaller too.
 /usr/bin/python3 "$root/scripts/win64-resources-check.py" "$version" \
-    "$installed/velmora.exe" "$installed/velmora-cli.exe" "$setup" || fail "icon or version details"
+    "$installed/velmora.exe=Velmora 家庭影院中控配置工具" \
+    "$installed/velmora-cli.exe=Velmora 家庭影院中控命令行工具" \
+    "$setup=Velmora 家庭影院中控配置工具 安装程序" \
+    "$installed/uninstall.exe=Velmora 家庭影院中控配置工具 卸载程序" || fail "icon or version details"
 
 for exe in "$setup" "$installed/uninstall.exe" "$installed/velmora.exe" "$installed/velmora-cli.exe"; do
     state=$(signature "$exe")

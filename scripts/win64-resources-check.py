@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 """Reads back what Explorer shows of a Windows program: its icon (every size
 in the icon group, the large one a 256-pixel PNG) and its version details
-(product, version, description, company). Exits 1 naming what is missing.
+(product, version, description, company, copyright). The version texts are
+the product's version as given; the numeric versions its four numbers (1.02
+is 1.2.0.0). A program given as FILE=DESCRIPTION must describe itself so
+(the uninstaller must not call itself the setup). Exits 1 naming what is
+wrong.
 
-    /usr/bin/python3 scripts/win64-resources-check.py 1.02 velmora.exe velmora-cli.exe
+    /usr/bin/python3 scripts/win64-resources-check.py 1.02 velmora.exe velmora-cli.exe \
+        setup.exe="Velmora … 安装程序" uninstall.exe="Velmora … 卸载程序"
 """
 import struct
 import sys
@@ -51,7 +56,7 @@ def icon_problems(pe):
     return problems, sorted(sides)
 
 
-def version_problems(pe, version):
+def version_problems(pe, version, description):
     strings = {}
     for info in getattr(pe, "FileInfo", [[]])[0]:
         for table in getattr(info, "StringTable", []):
@@ -65,23 +70,30 @@ def version_problems(pe, version):
     for key in ("FileDescription", "CompanyName"):
         if not strings.get(key):
             problems.append(f"no {key}")
+    if description is not None and strings.get("FileDescription") != description:
+        problems.append(f"FileDescription is {strings.get('FileDescription')!r}, not {description!r}")
+    company = strings.get("CompanyName", "")
+    copyright_text = strings.get("LegalCopyright", "")
+    if not copyright_text.startswith("Copyright © ") or not company or company not in copyright_text:
+        problems.append(f"LegalCopyright is {copyright_text!r}, not a copyright of {company!r}")
     fixed = getattr(pe, "VS_FIXEDFILEINFO", None)
     parts = [int(p) for p in version.split(".")] + [0, 0, 0]
-    if not fixed or (fixed[0].FileVersionMS, fixed[0].FileVersionLS) != (
-        parts[0] << 16 | parts[1],
-        parts[2] << 16 | parts[3],
-    ):
-        problems.append("the fixed file version differs")
+    expected = (parts[0] << 16 | parts[1], parts[2] << 16 | parts[3])
+    if not fixed or (fixed[0].FileVersionMS, fixed[0].FileVersionLS) != expected:
+        problems.append("the numeric file version differs")
+    if not fixed or (fixed[0].ProductVersionMS, fixed[0].ProductVersionLS) != expected:
+        problems.append("the numeric product version differs")
     return problems, strings
 
 
 def main():
     version, programs = sys.argv[1], sys.argv[2:]
     failed = False
-    for program in programs:
+    for argument in programs:
+        program, given, description = argument.partition("=")
         pe = pefile.PE(program)
         icon, sides = icon_problems(pe)
-        version_info, strings = version_problems(pe, version)
+        version_info, strings = version_problems(pe, version, description if given else None)
         name = program.rsplit("/", 1)[-1]
         for problem in icon + version_info:
             print(f"{name}: {problem}")
@@ -89,7 +101,7 @@ def main():
         if not icon and not version_info:
             print(
                 f"{name}: icon {sides}, {strings['ProductName']} {strings['ProductVersion']},"
-                f" \"{strings['FileDescription']}\""
+                f" \"{strings['FileDescription']}\", {strings['LegalCopyright']}"
             )
     return 1 if failed else 0
 
