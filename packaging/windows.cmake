@@ -24,6 +24,7 @@ string(REPLACE ";" "," VELMORA_RC_VERSION_COMMAS "${VELMORA_RC_VERSION_COMMAS}")
 # it, is the text of every version field; the numeric version that Windows
 # keeps beside it (Explorer's "文件版本", the setup's too) can only be four
 # numbers, 1.2.0.0.
+# The copyright both programs, the setup and the uninstaller carry.
 set(VELMORA_COPYRIGHT "Copyright © 2026 ${VELMORA_VENDOR}")
 set(VELMORA_RC_ICON "${PROJECT_SOURCE_DIR}/resources/icons/velmora.ico")
 foreach(_program velmora velmora-cli)
