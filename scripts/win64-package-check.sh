@@ -153,15 +153,33 @@ diff -u "$work/zip.list" "$work/installed.list" >"$work/files.diff" \
     && pass "the same $(wc -l <"$work/zip.list") files as the zip" || fail "files differ from the zip: $(cat "$work/files.diff")"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
 
-# The DLLs were stripped as they were packed: no symbol table, no debugging
-# sections (the kit's come with both).
+# The DLLs were stripped as they were packed: no debugging sections, and of
+# the symbol table only the external symbols that strip --strip-unneeded
+# keeps (the kit's DLLs also hold every local symbol, and the names of
+# sections longer than eight letters stay in the table's strings).
 unstripped=$(/usr/bin/python3 - "$installed" <<'PY'
 import pathlib, sys
 import pefile
+EXTERNAL = 2  # storage class of an external symbol
 for dll in sorted(pathlib.Path(sys.argv[1]).rglob("*.dll")):
     pe = pefile.PE(str(dll), fast_load=True)
-    debug = [s.Name.rstrip(b"\0").decode() for s in pe.sections if s.Name.startswith(b"/") or s.Name.startswith(b".debug")]
-    if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols or debug:
+    data = pe.__data__
+    table, count = pe.FILE_HEADER.PointerToSymbolTable, pe.FILE_HEADER.NumberOfSymbols
+    strings = table + 18 * count
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0")
+        if name.startswith(b"/") and table:
+            at = strings + int(name[1:])
+            name = data[at : data.find(b"\0", at)]
+        names.append(name)
+    local = 0
+    i = 0
+    while i < count:
+        entry = table + 18 * i
+        local += data[entry + 16] != EXTERNAL
+        i += 1 + data[entry + 17]  # the auxiliary entries that follow
+    if local or any(name.startswith(b".debug") for name in names):
         print(dll.relative_to(sys.argv[1]))
 PY
 )
