@@ -23,7 +23,7 @@ for group in "$@"; do
     clang) packages+=(clang libclang-rt-14-dev) ;;
     tidy) packages+=(clang clang-tidy) ;;
     # dpkg-shlibdeps and file find the libraries; the rest checks the package.
-    deb) packages+=(dpkg-dev file desktop-file-utils shared-mime-info x11-utils) ;;
+    deb) packages+=(dpkg-dev file desktop-file-utils shared-mime-info x11-utils lintian man-db) ;;
     windows)
         packages+=(g++-mingw-w64-x86-64-posix wine64 unzip x11-utils imagemagick nsis osslsigncode openssl
             python3-pefile openbox procps)

@@ -122,13 +122,17 @@ std::string usage()
     return R"(usage: velmora-sim [options]
 
 Plays the home-cinema controller on a pseudo-terminal, linked as
-ports/COM<n> in the tool's program directory, so the tool finds it as port n.
+ports/COM<n> where the tool looks for its pinned ports, so the tool finds it
+as port n.
 
   --port N              the n of ports/COM<n> (default 1)
-  --program-dir DIR     the tool's program directory, an existing folder
-                        (default: the folder of a velmora program beside
-                        velmora-sim or in the same build tree, else
-                        build/default under the current folder)
+  --program-dir DIR     the folder whose ports/ the tool reads, an existing
+                        folder or the user's settings folder (default: where
+                        the velmora program beside velmora-sim or in its
+                        build tree reads them: ~/.config/velmora for an
+                        installed program, made when missing; the program's
+                        own folder in a build tree; else build/default
+                        under the current folder)
   --baud RATE           nominal line rate, 1200..230400 (default 9600)
   --quiet-ms MS         quiet time that ends a slot frame (default 10)
   --panel AA:CC         send the panel report AA 77 88 CC once, when the
