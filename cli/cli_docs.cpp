@@ -316,7 +316,9 @@ QString bashCompletion()
         if (!row.valueName)
             continue;
         valueOptions += (valueOptions.isEmpty() ? QString() : QStringLiteral("|")) + patterns(row);
-        const QString action = completionAction(row.completion, row.words);
+        // A port's number: the ones that reach a port now, from the program.
+        const QString action = row.id == OptionId::Port ? QStringLiteral("_velmora_cli_ports \"$cur\"")
+                                                        : completionAction(row.completion, row.words);
         valueCases += QStringLiteral("            %1) %2return ;;\n")
                           .arg(patterns(row), action.isEmpty() ? QString() : action + QStringLiteral("; "));
     }
@@ -351,6 +353,17 @@ _velmora_cli_devices()
     else
         mapfile -t COMPREPLY < <(compgen -f -- "$1")
     fi
+}
+
+# The port numbers that reach a port now: the first column of the program's
+# own list, without the ports that no number reaches (0).
+_velmora_cli_ports()
+{
+    local numbers
+    numbers=$("${COMP_WORDS[0]}" ports --format tsv 2>/dev/null | while IFS=$'\t' read -r number _; do
+        [[ $number == [1-9]* ]] && printf '%s\n' "$number"
+    done)
+    mapfile -t COMPREPLY < <(compgen -W "$numbers" -- "$1")
 }
 
 _velmora_cli()

@@ -349,11 +349,18 @@ std::vector<bool> lineBreaks(const QString &text)
     }
     // Text without spaces that is not Chinese is one word: the language
     // rules would break "--no-record" after its dashes and a path after
-    // its slashes.
+    // its slashes. A space ends a word before anything but a closing mark
+    // (the rules keep "如 /dev/ttyUSB0" together), and so does a Chinese
+    // closing mark ("3、-p 3").
+    static const QString closing = QStringLiteral(",.;:!?)]}，。、；：？！）》」』】”’");
     for (std::size_t i = 1; i < size; ++i) {
         const QChar before = text[qsizetype(i - 1)];
         const QChar after = text[qsizetype(i)];
-        if (!before.isSpace() && !after.isSpace() && !isChineseText(before) && !isChineseText(after))
+        if (after.isSpace() || closing.contains(after))
+            continue;
+        if (before.isSpace() || (isWide(before) && closing.contains(before)))
+            breaks[i] = true;
+        else if (!isChineseText(before) && !isChineseText(after))
             breaks[i] = false;
     }
     // Chinese words, the longest that the list knows first.
