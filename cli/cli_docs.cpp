@@ -191,7 +191,10 @@ QString markBreaks(const QString &line)
         };
         bool prints = true;
         switch (kind.unicode()) {
-        case u'f': prints = false; skipName(); break;
+        case u'f':
+            prints = false;
+            skipName();
+            break;
         case u'*': skipName(); break;
         case u'(': i += 2; break;
         case u'[': i = line.indexOf(QLatin1Char(']'), i) + 1; break;
@@ -213,7 +216,8 @@ QString markBreaks(const QString &line)
     qsizetype copied = 0;
     for (std::size_t i = 1; i < starts.size(); ++i) {
         // troff breaks at spaces by itself.
-        if (!breaks[i] || text[qsizetype(i - 1)] == QLatin1Char(' ') || text[qsizetype(i)] == QLatin1Char(' '))
+        if (!breaks[i] || text[qsizetype(i - 1)] == QLatin1Char(' ')
+            || text[qsizetype(i)] == QLatin1Char(' '))
             continue;
         out += line.mid(copied, starts[i] - copied) + QStringLiteral("\\:");
         copied = starts[i];

@@ -46,7 +46,8 @@ int main(int argc, char *argv[])
         && writeFile(argv[2], velmora::cli::bashCompletion());
     for (int i = 3; written && i + 1 < argc; i += 2) {
         QString source;
-        written = readFile(argv[i], source) && writeFile(argv[i + 1], velmora::cli::manualText(source, version));
+        written
+            = readFile(argv[i], source) && writeFile(argv[i + 1], velmora::cli::manualText(source, version));
     }
     return written ? 0 : 1;
 }

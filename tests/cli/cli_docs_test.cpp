@@ -221,13 +221,15 @@ TEST_P(LineBreakTest, BetweenWordsOnly)
 // a closing or after an opening mark; an option, a path or a number stays
 // whole, dashes and slashes included.
 INSTANTIATE_TEST_SUITE_P(Lines, LineBreakTest,
-    ::testing::Values(BreakCase { "terms_stay_whole", "串口的波特率，默认 9600", "串口|的|波特率，|默认 |9600" },
+    ::testing::Values(
+        BreakCase { "terms_stay_whole", "串口的波特率，默认 9600", "串口|的|波特率，|默认 |9600" },
         BreakCase { "binding_names", "设备端口：时序器、投影机、播放器 或 功放；默认 时序器",
             "设备端口：|时序器、|投影机、|播放器 |或 |功放；|默认 |时序器" },
         BreakCase { "options_whole", "[--record 文件 | --no-record] [--log 文件]",
             "[--record |文件 || |--no-record] |[--log |文件]" },
         BreakCase { "option_spellings", "写成 --port=3、-p 3 或 -p3。", "写成 |--port=3、|-p |3 |或 |-p3。" },
-        BreakCase { "paths_whole", "如 /dev/ttyUSB0 或 COM3；write、erase", "如 |/dev/ttyUSB0 |或 |COM3；|write、|erase" },
+        BreakCase { "paths_whole", "如 /dev/ttyUSB0 或 COM3；write、erase",
+            "如 |/dev/ttyUSB0 |或 |COM3；|write、|erase" },
         BreakCase { "quoted_button", "与窗口程序的“写入数据”相同", "与|窗口程序|的“写入数据”相同" },
         BreakCase { "brackets", "crc16-modbus（低字节在前）", "crc16-modbus|（低|字节|在|前）" }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -249,8 +251,9 @@ TEST_P(HelpTest, BreaksNoWordOrOption)
         for (qsizetype left = 1; left <= 3 && left <= before.size(); ++left) {
             for (qsizetype right = 1; right <= 3 && right <= after.size(); ++right) {
                 const QString across = before.right(left) + after.left(right);
-                EXPECT_FALSE(isChineseWord(across))
-                    << across.toStdString() << " split between\n" << before.toStdString() << "\n" << after.toStdString();
+                EXPECT_FALSE(isChineseWord(across)) << across.toStdString() << " split between\n"
+                                                    << before.toStdString() << "\n"
+                                                    << after.toStdString();
             }
         }
     }

@@ -447,7 +447,8 @@ TEST_P(SimFolder, LinksWhereTheProgramLooks)
 INSTANTIATE_TEST_SUITE_P(Layouts, SimFolder,
     ::testing::Values(FolderCase { "installed", "root/usr/bin/velmora-sim", "root/usr/bin/velmora", {},
                           "config/velmora/ports/COM1" },
-        FolderCase { "build_tree", "tree/tools/sim/velmora-sim", "tree/app/velmora", {}, "tree/app/ports/COM1" },
+        FolderCase {
+            "build_tree", "tree/tools/sim/velmora-sim", "tree/app/velmora", {}, "tree/app/ports/COM1" },
         FolderCase { "user_folder_named", "tree/tools/sim/velmora-sim", "tree/app/velmora",
             { "--program-dir", "@" }, "config/velmora/ports/COM1" }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -455,7 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SimFolder,
 TEST(SimFolderRefusal, AMissingFolderThatIsNotTheUsersIsRefused)
 {
     SimProcess sim;
-    ASSERT_TRUE(sim.start({ "--program-dir", (fs::temp_directory_path() / "velmora-no-such-folder").string() }));
+    ASSERT_TRUE(
+        sim.start({ "--program-dir", (fs::temp_directory_path() / "velmora-no-such-folder").string() }));
     EXPECT_EQ(sim.finish(), 2);
     EXPECT_NE(sim.output().find("does not exist"), std::string::npos) << sim.output();
 }
