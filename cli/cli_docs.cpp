@@ -161,6 +161,51 @@ QString completionAction(Completion kind, std::span<const char *const> list)
     return {};
 }
 
+// A command line as lines a shell reads as one (continued with " \\"),
+// each short enough for a page shown at 60 columns: the words, a quoted one
+// whole, as many to a line as fit.
+QStringList exampleLines(const QString &commandLine)
+{
+    constexpr int kExampleWidth = 46; // 60 columns less the indentation and " \\"
+    QStringList words;
+    bool quoted = false;
+    for (const QChar c : commandLine) {
+        if (c == QLatin1Char(' ') && !quoted) {
+            words << QString();
+            continue;
+        }
+        if (words.isEmpty())
+            words << QString();
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        words.last() += c;
+    }
+    // An option stays on the line of its value.
+    const auto takesValue = [](const QString &word) {
+        for (const OptionRow &row : optionRows()) {
+            if (row.valueName
+                && (word == QStringLiteral("--") + tableText(row.longName)
+                    || (row.shortName && word == QStringLiteral("-%1").arg(QLatin1Char(row.shortName)))))
+                return true;
+        }
+        return false;
+    };
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (takesValue(words[i]))
+            words[i] += QLatin1Char(' ') + words.takeAt(i + 1);
+    }
+    QStringList lines;
+    for (const QString &word : words) {
+        if (!lines.isEmpty() && displayWidth(lines.last()) + 1 + displayWidth(word) <= kExampleWidth)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << (lines.isEmpty() ? QString() : QStringLiteral("    ")) + word;
+    }
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        lines[i] += QStringLiteral(" \\");
+    return lines;
+}
+
 } // namespace
 
 QString markBreaks(const QString &line)
@@ -304,8 +349,10 @@ QString manualPage(const QString &version)
     out += QStringLiteral(".SH 示例\n");
     for (const ExampleRow &row : exampleRows()) {
         out += QStringLiteral(".PP\n") + roff(tableText(row.what)) + QLatin1Char('\n');
-        out += QStringLiteral(".RS\n.nf\n") + roff(tableText(row.commandLine))
-            + QStringLiteral("\n.fi\n.RE\n");
+        out += QStringLiteral(".RS 2\n.nf\n");
+        for (const QString &line : exampleLines(tableText(row.commandLine)))
+            out += roff(line) + QLatin1Char('\n');
+        out += QStringLiteral(".fi\n.RE\n");
     }
 
     out += QStringLiteral(".SH 参见\n.BR velmora (1),\n.BR velmora\\-sim (1)\n");

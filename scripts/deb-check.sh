@@ -101,13 +101,16 @@ for page in "$share"/man/man1/*.gz; do
     warnings=$(zcat "$page" | preconv -e UTF-8 | groff -man -Tutf8 -ww -z 2>&1 || true)
     [ -z "$warnings" ] && pass "$(basename "$page") renders" || fail "$(basename "$page"): $warnings"
     # As man shows it on a terminal of either width: no warning, no word
-    # hyphenated at a line's end (a hyphen there reads as part of an option).
+    # hyphenated at a line's end (a hyphen there reads as part of an option),
+    # no line wider than the terminal (C.UTF-8: wc counts Chinese as two).
     for width in 80 60; do
         if ! MANWIDTH=$width man --warnings -E UTF-8 -l "$page" >"$work/page.txt" 2>"$work/page.log" \
             || grep -q . "$work/page.log"; then
             fail "man -l $(basename "$page") at $width columns: $(cat "$work/page.log")"
         elif grep -n -- '‐$' "$work/page.txt"; then
             fail "man -l $(basename "$page") at $width columns hyphenates the lines above"
+        elif [ "$(wc -L <"$work/page.txt")" -gt "$width" ]; then
+            fail "man -l $(basename "$page") at $width columns has lines $(wc -L <"$work/page.txt") columns wide"
         fi
     done
 done
