@@ -61,9 +61,10 @@ int displayWidth(const QString &text);
 // line may end before text[i]. Where the language allows a break
 // (QTextBoundaryFinder's line boundaries: at a space, between Chinese
 // characters, never before a closing or after an opening punctuation mark),
-// but never inside a word: not inside a run without a space of letters,
-// digits and signs (an option, a path, a number, "-p3"), nor inside a word
-// of chineseWords(). Elements 0 and size are false.
+// after every space and Chinese closing mark before anything but a closing
+// mark), but never inside a word: not inside a run without a space of
+// letters, digits and signs (an option, a path, a number, "-p3"), nor inside
+// a Chinese word (isChineseWord). Elements 0 and size are false.
 std::vector<bool> lineBreaks(const QString &text);
 
 // The Chinese words of the help and the manual pages that are longer than
