@@ -13,6 +13,14 @@ namespace {
 // terms. A new text brings its new words here.
 const char16_t *const kWords[] = {
     u"一个",
+    u"内置",
+    u"制表符",
+    u"个数",
+    u"右键",
+    u"异或",
+    u"补码",
+    u"插拔",
+    u"累加和",
     u"构建",
     u"构建目录",
     u"一帧",
