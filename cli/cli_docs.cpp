@@ -16,18 +16,11 @@ QStringList paragraphs(const char *utf8)
 }
 
 // Text on a roff line: backslashes and dashes escaped, no request at the
-// start, a break point between two Chinese characters (troff breaks lines
-// only at spaces by itself), and no hyphen in an option, path or number.
+// start, and the line's break points marked (manualText()).
 QString roff(const QString &plain)
 {
     QString out;
-    for (qsizetype i = 0; i < plain.size(); ++i) {
-        const QChar c = plain[i];
-        if (i > 0 && mayBreakBetween(plain[i - 1], c))
-            out += QStringLiteral("\\:");
-        const bool word = c != QLatin1Char(' ') && !isWide(c);
-        if (word && (i == 0 || plain[i - 1] == QLatin1Char(' ') || isWide(plain[i - 1])))
-            out += QStringLiteral("\\%");
+    for (const QChar c : plain) {
         if (c == QLatin1Char('\\'))
             out += QStringLiteral("\\e");
         else if (c == QLatin1Char('-'))
@@ -37,7 +30,7 @@ QString roff(const QString &plain)
     }
     if (out.startsWith(QLatin1Char('.')) || out.startsWith(QLatin1Char('\'')))
         out.prepend(QStringLiteral("\\&"));
-    return out;
+    return markBreaks(out);
 }
 
 QString bold(const QString &plain)
@@ -168,18 +161,153 @@ QString completionAction(Completion kind, std::span<const char *const> list)
     return {};
 }
 
+// A command line as lines a shell reads as one (continued with " \\"),
+// each short enough for a page shown at 60 columns: the words, a quoted one
+// whole, as many to a line as fit.
+QStringList exampleLines(const QString &commandLine)
+{
+    constexpr int kExampleWidth = 46; // 60 columns less the indentation and " \\"
+    QStringList words;
+    bool quoted = false;
+    for (const QChar c : commandLine) {
+        if (c == QLatin1Char(' ') && !quoted) {
+            words << QString();
+            continue;
+        }
+        if (words.isEmpty())
+            words << QString();
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        words.last() += c;
+    }
+    // An option stays on the line of its value.
+    const auto takesValue = [](const QString &word) {
+        for (const OptionRow &row : optionRows()) {
+            if (row.valueName
+                && (word == QStringLiteral("--") + tableText(row.longName)
+                    || (row.shortName && word == QStringLiteral("-%1").arg(QLatin1Char(row.shortName)))))
+                return true;
+        }
+        return false;
+    };
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (takesValue(words[i]))
+            words[i] += QLatin1Char(' ') + words.takeAt(i + 1);
+    }
+    QStringList lines;
+    for (const QString &word : words) {
+        if (!lines.isEmpty() && displayWidth(lines.last()) + 1 + displayWidth(word) <= kExampleWidth)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << (lines.isEmpty() ? QString() : QStringLiteral("    ")) + word;
+    }
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        lines[i] += QStringLiteral(" \\");
+    return lines;
+}
+
 } // namespace
+
+QString markBreaks(const QString &line)
+{
+    // The text as it prints, and where each of its characters starts in
+    // the line. An escape that prints a character stands for a letter,
+    // which keeps the word around it whole; one that prints nothing (a font,
+    // \& or a break point given already) stands for nothing.
+    QString text;
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < line.size();) {
+        const qsizetype start = i;
+        if (line[i] != QLatin1Char('\\') || i + 1 >= line.size()) {
+            text += line[i++];
+            starts.push_back(start);
+            continue;
+        }
+        const QChar kind = line[i + 1];
+        i += 2;
+        // After \f and \*: a name of one character, (xx or [name].
+        const auto skipName = [&] {
+            if (i < line.size() && line[i] == QLatin1Char('('))
+                i += 3;
+            else if (i < line.size() && line[i] == QLatin1Char('['))
+                i = line.indexOf(QLatin1Char(']'), i) + 1;
+            else
+                ++i;
+        };
+        bool prints = true;
+        switch (kind.unicode()) {
+        case u'f':
+            prints = false;
+            skipName();
+            break;
+        case u'*': skipName(); break;
+        case u'(': i += 2; break;
+        case u'[': i = line.indexOf(QLatin1Char(']'), i) + 1; break;
+        case u'&':
+        case u':':
+        case u'%':
+        case u'c': prints = false; break;
+        default: break; // \-, \e, "\ ": one character
+        }
+        if (i <= start || i > line.size())
+            i = line.size(); // an escape cut off at the end of the line
+        if (prints) {
+            text += QLatin1Char('x');
+            starts.push_back(start);
+        }
+    }
+    const std::vector<bool> breaks = lineBreaks(text);
+    QString out;
+    qsizetype copied = 0;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        // troff breaks at spaces by itself.
+        if (!breaks[i] || text[qsizetype(i - 1)] == QLatin1Char(' ')
+            || text[qsizetype(i)] == QLatin1Char(' '))
+            continue;
+        out += line.mid(copied, starts[i] - copied) + QStringLiteral("\\:");
+        copied = starts[i];
+    }
+    return out + line.mid(copied);
+}
+
+QString manualText(const QString &page, const QString &version)
+{
+    const auto isText = [](const QString &line) {
+        return !line.isEmpty() && !line.startsWith(QLatin1Char('.')) && !line.startsWith(QLatin1Char('\''));
+    };
+    // A source line per sentence, as roff has it; but troff puts a space
+    // where one line ends, which Chinese does not have between sentences.
+    // Lines that meet between two Chinese characters are joined.
+    QStringList lines;
+    for (QString line : page.split(QLatin1Char('\n'))) {
+        line.replace(QStringLiteral("@VERSION@"), version);
+        if (isText(line) && !lines.isEmpty() && isText(lines.last()) && isChineseText(lines.last().back())
+            && isChineseText(line.front()))
+            lines.last() += line;
+        else
+            lines << line;
+    }
+    for (QString &line : lines) {
+        if (isText(line))
+            line = markBreaks(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString manualPage(const QString &version)
 {
     // Filled on the left: Chinese lines have few spaces to stretch.
+    // No hyphenation: a hyphen inside an option or a path would read as
+    // part of it (.YS restores the mode from the register HY).
     QString out = QStringLiteral(".\\\" -*- coding: UTF-8 -*-\n"
                                  ".\\\" Made by the build from velmora-cli's option table; do not edit.\n"
-                                 ".TH VELMORA\\-CLI 1 \"\" \"velmora %1\" \"User Commands\"\n"
+                                 ".TH VELMORA\\-CLI 1 \"\" \"velmora %1\" \"用户命令\"\n"
+                                 ".nr HY 0\n"
+                                 ".nh\n"
                                  ".ad l\n"
-                                 ".SH NAME\n"
+                                 ".SH 名称\n"
                                  "velmora\\-cli \\- 从命令行配置家庭影院控制器\n"
-                                 ".SH SYNOPSIS\n")
+                                 ".SH 用法\n")
                       .arg(version);
     for (const CommandRow &command : commandRows()) {
         QStringList items;
@@ -189,11 +317,11 @@ QString manualPage(const QString &version)
             + items.join(QLatin1Char(' ')) + QStringLiteral("\n.YS\n");
     }
 
-    out += QStringLiteral(".SH DESCRIPTION\n");
+    out += QStringLiteral(".SH 描述\n");
     addParagraphs(out, overviewText(), QStringLiteral(".PP"));
     addParagraphs(out, conventionsText(), QStringLiteral(".PP"));
 
-    out += QStringLiteral(".SH COMMANDS\n");
+    out += QStringLiteral(".SH 命令\n");
     for (const CommandRow &command : commandRows()) {
         out += QStringLiteral(".TP\n") + commandTag(command) + QLatin1Char('\n');
         const QStringList list = paragraphs(command.description);
@@ -201,7 +329,7 @@ QString manualPage(const QString &version)
             out += (i > 0 ? QStringLiteral(".IP\n") : QString()) + roff(list[i]) + QLatin1Char('\n');
     }
 
-    out += QStringLiteral(".SH OPTIONS\n");
+    out += QStringLiteral(".SH 选项\n");
     for (const OptionRow &row : optionRows()) {
         out += QStringLiteral(".TP\n");
         if (row.shortName)
@@ -210,22 +338,24 @@ QString manualPage(const QString &version)
         out += roff(tableText(row.help) + QStringLiteral("。") + optionUse(row)) + QLatin1Char('\n');
     }
 
-    out += QStringLiteral(".SH \"PORT NUMBERS\"\n");
+    out += QStringLiteral(".SH 端口号\n");
     addParagraphs(out, portNumbersText(), QStringLiteral(".PP"));
 
-    out += QStringLiteral(".SH \"EXIT STATUS\"\n");
+    out += QStringLiteral(".SH 退出状态\n");
     for (const ExitStatusRow &row : exitStatusRows())
         out += QStringLiteral(".TP\n.B %1\n").arg(row.code) + roff(tableText(row.meaning))
             + QLatin1Char('\n');
 
-    out += QStringLiteral(".SH EXAMPLES\n");
+    out += QStringLiteral(".SH 示例\n");
     for (const ExampleRow &row : exampleRows()) {
         out += QStringLiteral(".PP\n") + roff(tableText(row.what)) + QLatin1Char('\n');
-        out += QStringLiteral(".RS\n.nf\n") + roff(tableText(row.commandLine))
-            + QStringLiteral("\n.fi\n.RE\n");
+        out += QStringLiteral(".RS 2\n.nf\n");
+        for (const QString &line : exampleLines(tableText(row.commandLine)))
+            out += roff(line) + QLatin1Char('\n');
+        out += QStringLiteral(".fi\n.RE\n");
     }
 
-    out += QStringLiteral(".SH \"SEE ALSO\"\n.BR velmora (1)\n");
+    out += QStringLiteral(".SH 参见\n.BR velmora (1),\n.BR velmora\\-sim (1)\n");
     return out;
 }
 
@@ -237,7 +367,9 @@ QString bashCompletion()
         if (!row.valueName)
             continue;
         valueOptions += (valueOptions.isEmpty() ? QString() : QStringLiteral("|")) + patterns(row);
-        const QString action = completionAction(row.completion, row.words);
+        // A port's number: the ones that reach a port now, from the program.
+        const QString action = row.id == OptionId::Port ? QStringLiteral("_velmora_cli_ports \"$cur\"")
+                                                        : completionAction(row.completion, row.words);
         valueCases += QStringLiteral("            %1) %2return ;;\n")
                           .arg(patterns(row), action.isEmpty() ? QString() : action + QStringLiteral("; "));
     }
@@ -272,6 +404,17 @@ _velmora_cli_devices()
     else
         mapfile -t COMPREPLY < <(compgen -f -- "$1")
     fi
+}
+
+# The port numbers that reach a port now: the first column of the program's
+# own list, without the ports that no number reaches (0).
+_velmora_cli_ports()
+{
+    local numbers
+    numbers=$("${COMP_WORDS[0]}" ports --format tsv 2>/dev/null | while IFS=$'\t' read -r number _; do
+        [[ $number == [1-9]* ]] && printf '%s\n' "$number"
+    done)
+    mapfile -t COMPREPLY < <(compgen -W "$numbers" -- "$1")
 }
 
 _velmora_cli()

@@ -4,6 +4,7 @@
 #include "cli/table_text.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <array>
@@ -46,7 +47,8 @@ QString spaces(int count)
     return QString(std::max(count, 0), QLatin1Char(' '));
 }
 
-// Lines of at most `width` columns, broken at spaces and between wide characters.
+// Lines of at most `width` columns, broken where lineBreaks() allows. A
+// word wider than a line stands alone on its line.
 QStringList wrap(const QString &paragraph, int width)
 {
     // Units that no line break divides, each with whether a space came before it.
@@ -54,14 +56,16 @@ QStringList wrap(const QString &paragraph, int width)
         QString text;
         bool spaced;
     };
+    const std::vector<bool> breaks = lineBreaks(paragraph);
     std::vector<Unit> units;
     bool spaced = false;
-    for (QChar c : paragraph) {
+    for (qsizetype i = 0; i < paragraph.size(); ++i) {
+        const QChar c = paragraph[i];
         if (c == QLatin1Char(' ')) {
             spaced = true;
             continue;
         }
-        if (units.empty() || spaced || mayBreakBetween(units.back().text.back(), c))
+        if (units.empty() || spaced || breaks[std::size_t(i)])
             units.push_back({ QString(), spaced });
         units.back().text += c;
         spaced = false;
@@ -318,14 +322,65 @@ bool isWide(QChar c)
         || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
 }
 
-bool mayBreakBetween(QChar before, QChar after)
+namespace {
+
+bool isHan(QChar c)
 {
-    static const QString closing = QStringLiteral("，。、；：？！）》」』】”’…");
-    static const QString opening = QStringLiteral("（《「『【“‘");
-    // The quotation marks are narrow in Unicode's table but stand for
-    // Chinese ones here.
-    const auto wideOrQuote = [](QChar c) { return isWide(c) || closing.contains(c) || opening.contains(c); };
-    return wideOrQuote(before) && wideOrQuote(after) && !closing.contains(after) && !opening.contains(before);
+    const char16_t u = c.unicode();
+    return (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF);
+}
+
+} // namespace
+
+bool isChineseText(QChar c)
+{
+    static const QString quotes = QStringLiteral("“”‘’…");
+    return isWide(c) || quotes.contains(c);
+}
+
+std::vector<bool> lineBreaks(const QString &text)
+{
+    const auto size = std::size_t(text.size());
+    std::vector<bool> breaks(size + 1, false);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < text.size(); at = finder.toNextBoundary()) {
+        if (finder.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity)
+            breaks[std::size_t(at)] = true;
+    }
+    // Text without spaces that is not Chinese is one word: the language
+    // rules would break "--no-record" after its dashes and a path after
+    // its slashes. A space ends a word before anything but a closing mark
+    // (the rules keep "如 /dev/ttyUSB0" together), and so does a Chinese
+    // closing mark ("3、-p 3").
+    static const QString closing = QStringLiteral(",.;:!?)]}，。、；：？！）》」』】”’");
+    for (std::size_t i = 1; i < size; ++i) {
+        const QChar before = text[qsizetype(i - 1)];
+        const QChar after = text[qsizetype(i)];
+        if (after.isSpace() || closing.contains(after))
+            continue;
+        if (before.isSpace() || (isWide(before) && closing.contains(before)))
+            breaks[i] = true;
+        else if (!isChineseText(before) && !isChineseText(after))
+            breaks[i] = false;
+    }
+    // Chinese words, the longest that the list knows first.
+    const int longest = longestChineseWord();
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isHan(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype length = std::min<qsizetype>(longest, text.size() - i);
+        for (; length > 1; --length) {
+            const QStringView candidate = QStringView(text).mid(i, length);
+            if (std::all_of(candidate.begin(), candidate.end(), isHan) && isChineseWord(candidate))
+                break;
+        }
+        for (qsizetype inside = i + 1; inside < i + length; ++inside)
+            breaks[std::size_t(inside)] = false;
+        i += std::max<qsizetype>(length, 1);
+    }
+    return breaks;
 }
 
 int displayWidth(const QString &text)

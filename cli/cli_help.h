@@ -50,11 +50,28 @@ struct ExampleRow {
 };
 std::span<const ExampleRow> exampleRows();
 
-// Text layout: East Asian wide characters take two columns, and a line may
-// break between two of them (not before a closing or after an opening
-// punctuation mark) as well as at a space.
+// Text layout: East Asian wide characters take two columns.
 bool isWide(QChar c);
-bool mayBreakBetween(QChar before, QChar after);
+// Chinese text, punctuation included: the quotation marks are narrow in
+// Unicode's width table but stand for Chinese ones here.
+bool isChineseText(QChar c);
 int displayWidth(const QString &text);
+
+// Where a line of `text` may end: element i (0 < i < size) is true when a
+// line may end before text[i]. Where the language allows a break
+// (QTextBoundaryFinder's line boundaries: at a space, between Chinese
+// characters, never before a closing or after an opening punctuation mark),
+// after every space and Chinese closing mark before anything but a closing
+// mark), but never inside a word: not inside a run without a space of
+// letters, digits and signs (an option, a path, a number, "-p3"), nor inside
+// a Chinese word (isChineseWord). Elements 0 and size are false.
+std::vector<bool> lineBreaks(const QString &text);
+
+// The Chinese words of the help and the manual pages that are longer than
+// one character. Chinese puts no space between words and its line rules
+// allow a break between any two characters, so only a list knows where a
+// word such as 波特率 ends; a word missing from it may be split.
+bool isChineseWord(QStringView text);
+int longestChineseWord();
 
 } // namespace velmora::cli

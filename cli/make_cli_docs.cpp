@@ -1,5 +1,6 @@
-// Writes velmora-cli's manual page and bash completion, for the build to
-// install: make_cli_docs MANUAL_PAGE COMPLETION_SCRIPT
+// Writes velmora-cli's manual page and bash completion, and the other
+// programs' manual pages from their sources, for the build to install:
+//   make_cli_docs MANUAL_PAGE COMPLETION_SCRIPT [SOURCE_PAGE PAGE]...
 
 #include "cli/cli_docs.h"
 
@@ -21,15 +22,32 @@ bool writeFile(const char *path, const QString &text)
     return false;
 }
 
+bool readFile(const char *path, QString &text)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (file.open(QIODevice::ReadOnly)) {
+        text = QString::fromUtf8(file.readAll());
+        return true;
+    }
+    std::fprintf(stderr, "make_cli_docs: cannot read %s\n", path);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_cli_docs MANUAL_PAGE COMPLETION_SCRIPT\n");
+    if (argc < 3 || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: make_cli_docs MANUAL_PAGE COMPLETION_SCRIPT [SOURCE_PAGE PAGE]...\n");
         return 2;
     }
-    const bool written = writeFile(argv[1], velmora::cli::manualPage(QStringLiteral(VELMORA_VERSION)))
+    const QString version = QStringLiteral(VELMORA_VERSION);
+    bool written = writeFile(argv[1], velmora::cli::manualPage(version))
         && writeFile(argv[2], velmora::cli::bashCompletion());
+    for (int i = 3; written && i + 1 < argc; i += 2) {
+        QString source;
+        written
+            = readFile(argv[i], source) && writeFile(argv[i + 1], velmora::cli::manualText(source, version));
+    }
     return written ? 0 : 1;
 }

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Checks the Debian package as a user meets it: what it holds (both
-# programs, the menu entry with its file type, the shared-mime-info type for
-# *.mbqdx, the icons at their sizes, manual pages that render, velmora-cli's
-# completion), what it depends on, and, unpacked into an empty root, that
+# Checks the Debian package as a user meets it: what lintian says of it
+# (no error, no warning), what it holds (the three programs, the menu entry
+# with its file type, the shared-mime-info type for *.mbqdx, the icons at
+# their sizes, manual pages that render at 80 and 60 columns without a
+# broken option, velmora-cli's completion, the copyright file and the
+# changelog), what it depends on, and, unpacked into an empty root, that the
+# installed simulator serves the installed velmora-cli from a user without
+# a settings folder (ports lists it, a write reaches it whole), that
 # velmora-cli starts and that velmora starts on a virtual display, opens a
 # .mbqdx it is given, names a missing one in a message, and saves its
 # automatic file when closed.
@@ -33,12 +37,22 @@ version=$(dpkg-deb -f "$deb" Version)
 share=$root/usr/share
 
 # --- What the package holds -------------------------------------------------
+# --- What Debian's own checker says -----------------------------------------
+# Errors and warnings fail; the informational tags are printed.
+if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
+    pass "lintian: no error or warning"
+else
+    fail "lintian:"
+fi
+grep -v '^running with root privileges' "$work/lintian.log" || true
+
 required=(
-    usr/bin/velmora usr/bin/velmora-cli
+    usr/bin/velmora usr/bin/velmora-cli usr/bin/velmora-sim
     usr/share/applications/velmora.desktop
     usr/share/mime/packages/velmora.xml
     usr/share/icons/hicolor/scalable/apps/velmora.svg
-    usr/share/man/man1/velmora.1.gz
+    usr/share/man/man1/velmora.1.gz usr/share/man/man1/velmora-sim.1.gz
+    usr/share/doc/velmora/copyright usr/share/doc/velmora/changelog.gz
 )
 # velmora-cli's manual page and completion come with cli/'s own install
 # rules; once cli/ installs anything, they must be in the package.
@@ -86,7 +100,23 @@ for page in "$share"/man/man1/*.gz; do
     [ -e "$page" ] || continue
     warnings=$(zcat "$page" | preconv -e UTF-8 | groff -man -Tutf8 -ww -z 2>&1 || true)
     [ -z "$warnings" ] && pass "$(basename "$page") renders" || fail "$(basename "$page"): $warnings"
+    # As man shows it on a terminal of either width: no warning, no word
+    # hyphenated at a line's end (a hyphen there reads as part of an option),
+    # no line wider than the terminal (C.UTF-8: wc counts Chinese as two).
+    for width in 80 60; do
+        if ! MANWIDTH=$width man --warnings -E UTF-8 -l "$page" >"$work/page.txt" 2>"$work/page.log" \
+            || grep -q . "$work/page.log"; then
+            fail "man -l $(basename "$page") at $width columns: $(cat "$work/page.log")"
+        elif grep -n -- '‐$' "$work/page.txt"; then
+            fail "man -l $(basename "$page") at $width columns hyphenates the lines above"
+        elif [ "$(wc -L <"$work/page.txt")" -gt "$width" ]; then
+            fail "man -l $(basename "$page") at $width columns has lines $(wc -L <"$work/page.txt") columns wide"
+        fi
+    done
 done
+zcat "$share/doc/velmora/changelog.gz" 2>/dev/null | head -1 | grep -q "^velmora ($version) " \
+    && pass "the changelog's entry is version $version" \
+    || fail "the changelog does not begin with version $version"
 
 completion=$share/bash-completion/completions/velmora-cli
 if [ -e "$completion" ]; then
@@ -112,6 +142,44 @@ installed_bin=$(ls -A "$root/usr/bin")
 cli_version=$("$root/usr/bin/velmora-cli" --version 2>&1 || true)
 [[ "$cli_version" == *" $version" ]] && pass "velmora-cli --version: $cli_version" \
     || fail "velmora-cli --version printed: $cli_version"
+
+# --- Trying it without hardware: the installed simulator ---------------------
+# A user who never started the window has no settings folder: the
+# simulator makes it and links its port there, where the installed
+# velmora-cli looks for port 1.
+trial=$work/trial.mbqdx
+# [串口配置] 端口号=1 波特率=9600, [时序器] 通道1开=01 02 03, in GBK.
+printf '[串口配置]\r\n端口号=1\r\n波特率=9600\r\n[时序器]\r\n通道1开=01 02 03\r\n' | iconv -f UTF-8 -t GBK >"$trial"
+"$root/usr/bin/velmora-sim" --expect "$trial" </dev/null >"$work/sim.log" 2>&1 &
+sim_pid=$!
+pids+=("$sim_pid")
+sim_link=$HOME/.config/velmora/ports/COM1
+for _ in $(seq 100); do
+    grep -q 'linked as' "$work/sim.log" && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -L "$sim_link" ]; then
+    pass "velmora-sim linked $sim_link"
+    "$root/usr/bin/velmora-cli" ports --format tsv >"$work/ports.tsv" 2>&1 || true
+    awk -F'\t' -v link="$(readlink "$sim_link")" '$1 == 1 && index($0, link)' "$work/ports.tsv" | grep -q . \
+        && pass "velmora-cli ports lists the simulator as port 1" \
+        || fail "velmora-cli ports does not list the simulator as port 1: $(cat "$work/ports.tsv")"
+    if "$root/usr/bin/velmora-cli" write "$trial" >"$work/write.log" 2>&1; then
+        pass "velmora-cli write reached the simulator"
+    else
+        fail "velmora-cli write to the simulator failed: $(cat "$work/write.log")"
+    fi
+    sim_status=0
+    wait "$sim_pid" || sim_status=$?
+    [ "$sim_status" -eq 0 ] && grep -q 'expectation met' "$work/sim.log" \
+        && pass "the simulator learned the file's command" \
+        || fail "the simulator did not learn the file (status $sim_status): $(cat "$work/sim.log")"
+    [ ! -e "$sim_link" ] && [ ! -L "$sim_link" ] || fail "velmora-sim left $sim_link behind"
+else
+    fail "velmora-sim did not link $sim_link: $(cat "$work/sim.log")"
+fi
+rm -f "$HOME/.config/velmora/记录.csv"
 
 titles() { xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*"' || true; }
 # Starts the installed velmora with the given arguments and waits until a

@@ -22,8 +22,9 @@ for group in "$@"; do
     # runtime come with clang's runtime package.
     clang) packages+=(clang libclang-rt-14-dev) ;;
     tidy) packages+=(clang clang-tidy) ;;
-    # dpkg-shlibdeps and file find the libraries; the rest checks the package.
-    deb) packages+=(dpkg-dev file desktop-file-utils shared-mime-info x11-utils) ;;
+    # dpkg-shlibdeps and file find the libraries; the rest checks the package
+    # (lintian, and man-db to render its pages as a user reads them).
+    deb) packages+=(dpkg-dev file desktop-file-utils shared-mime-info x11-utils lintian man-db) ;;
     windows)
         packages+=(g++-mingw-w64-x86-64-posix wine64 unzip x11-utils imagemagick nsis osslsigncode openssl
             python3-pefile openbox procps)

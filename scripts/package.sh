@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the program, velmora_<version>_<arch>.deb: the
-# two programs, the menu entry, the .mbqdx file type, the icons and the
-# manual pages (with velmora-cli's bash completion), with the shared
-# libraries the programs need declared as dependencies.
+# two programs and the simulated controller, the menu entry, the .mbqdx file
+# type, the icons, the manual pages (with velmora-cli's bash completion),
+# the copyright file and the changelog, with the shared libraries the
+# programs need declared as dependencies.
 #   bash scripts/package.sh                 a Release build in build/pkg
 #   bash scripts/package.sh build/default   packs a tree that is configured
 #                                           already (the test command's)

@@ -40,6 +40,16 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        // The program as the completion asks it for its ports: two numbered
+        // ones and one that no number reaches.
+        QFile program(dir.filePath(QStringLiteral("velmora-cli")));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n[ \"$1 $2 $3\" = 'ports --format tsv' ] || exit 1\n"
+                      "printf '1\\t/dev/ttyUSB0\\t1a86:7523\\tUSB Serial\\t\\t\\n'\n"
+                      "printf '12\\t/dev/ttyUSB1\\t\\t\\t\\t/home/u/.config/velmora/ports/COM12\\n'\n"
+                      "printf '0\\t/dev/ttyS0\\t\\t\\t\\t\\n'\n");
+        program.close();
+        ASSERT_TRUE(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
         script = dir.filePath(QStringLiteral("velmora-cli.bash"));
         QFile file(script);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -109,7 +119,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
             "binding_names", "velmora-cli write --binding ", { "时序器", "投影机", "播放器", "功放" } },
         CompletionCase { "binding_name_after_equals", "velmora-cli write --binding=播", { "播放器" } },
         CompletionCase { "port_rates", "velmora-cli rates --player 1", { "19200", "115200" } },
-        CompletionCase { "no_guess_for_a_number", "velmora-cli erase --port ", {} },
+        CompletionCase { "no_guess_for_a_number", "velmora-cli listen --seconds ", {} },
+        CompletionCase { "port_numbers_from_the_program", "@/velmora-cli erase --port ", { "1", "12" } },
+        CompletionCase { "port_number_prefix", "@/velmora-cli write a.mbqdx -p 1", { "1", "12" } },
+        CompletionCase { "port_number_after_equals", "@/velmora-cli send 0D --port=12", { "12" } },
         CompletionCase { "configuration_files", "velmora-cli write @/", { "@/a.mbqdx", "@/b.qdx", "@/sub" } },
         CompletionCase { "file_after_options", "velmora-cli -r 9600 write @/a", { "@/a.mbqdx" } },
         CompletionCase { "one_file_only", "velmora-cli write @/a.mbqdx @/", {} },
@@ -171,6 +184,78 @@ TEST(ManualPage, ExamplesAreValidLines)
         ASSERT_EQ(words.first(), QStringLiteral("velmora-cli"));
         const auto parsed = parseCommandLine(words.mid(1));
         EXPECT_TRUE(parsed) << example.commandLine << ": " << parsed.reason().message.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The text with "|" wherever a line may end.
+std::string marked(const QString &text)
+{
+    const std::vector<bool> breaks = lineBreaks(text);
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (breaks[std::size_t(i)])
+            out += QLatin1Char('|');
+        out += text[i];
+    }
+    return out.toStdString();
+}
+
+struct BreakCase {
+    const char *name;
+    const char *text;
+    const char *breaks; // the text with "|" where a line may end
+};
+
+class LineBreakTest : public ::testing::TestWithParam<BreakCase> { };
+
+TEST_P(LineBreakTest, BetweenWordsOnly)
+{
+    EXPECT_EQ(marked(QString::fromUtf8(GetParam().text)), GetParam().breaks);
+}
+
+// Chinese breaks between words (not inside 波特率 or 功放), never before
+// a closing or after an opening mark; an option, a path or a number stays
+// whole, dashes and slashes included.
+INSTANTIATE_TEST_SUITE_P(Lines, LineBreakTest,
+    ::testing::Values(
+        BreakCase { "terms_stay_whole", "串口的波特率，默认 9600", "串口|的|波特率，|默认 |9600" },
+        BreakCase { "binding_names", "设备端口：时序器、投影机、播放器 或 功放；默认 时序器",
+            "设备端口：|时序器、|投影机、|播放器 |或 |功放；|默认 |时序器" },
+        BreakCase { "options_whole", "[--record 文件 | --no-record] [--log 文件]",
+            "[--record |文件 || |--no-record] |[--log |文件]" },
+        BreakCase { "option_spellings", "写成 --port=3、-p 3 或 -p3。", "写成 |--port=3、|-p |3 |或 |-p3。" },
+        BreakCase { "paths_whole", "如 /dev/ttyUSB0 或 COM3；write、erase",
+            "如 |/dev/ttyUSB0 |或 |COM3；|write、|erase" },
+        BreakCase { "quoted_button", "与窗口程序的“写入数据”相同", "与|窗口程序|的“写入数据”相同" },
+        BreakCase { "brackets", "crc16-modbus（低字节在前）", "crc16-modbus|（低|字节|在|前）" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// No line of the help ends inside a word of the list or an option, nor
+// starts with a closing mark.
+TEST_P(HelpTest, BreaksNoWordOrOption)
+{
+    const QStringList lines = helpText(GetParam().topic).split(QLatin1Char('\n'));
+    static const QString closing = QStringLiteral("，。、；：？！）》」』】”’");
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QString before = lines[i].trimmed();
+        const QString after = lines[i + 1].trimmed();
+        if (before.isEmpty() || after.isEmpty())
+            continue;
+        EXPECT_FALSE(closing.contains(after.front())) << after.toStdString();
+        EXPECT_FALSE(before.back() == QLatin1Char('-') || before.back() == QLatin1Char('['))
+            << before.toStdString();
+        for (qsizetype left = 1; left <= 3 && left <= before.size(); ++left) {
+            for (qsizetype right = 1; right <= 3 && right <= after.size(); ++right) {
+                const QString across = before.right(left) + after.left(right);
+                EXPECT_FALSE(isChineseWord(across)) << across.toStdString() << " split between\n"
+                                                    << before.toStdString() << "\n"
+                                                    << after.toStdString();
+            }
+        }
     }
 }
 

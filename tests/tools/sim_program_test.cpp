@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ public:
                 ::close(fd);
     }
 
-    bool start(const std::vector<std::string> &args)
+    bool start(const std::vector<std::string> &args, const std::string &program = VELMORA_SIM_PROGRAM)
     {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0)
@@ -61,7 +63,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 2);
         for (int fd : { in[0], in[1], out[0], out[1] })
             posix_spawn_file_actions_addclose(&actions, fd);
-        std::vector<std::string> all { VELMORA_SIM_PROGRAM };
+        std::vector<std::string> all { program };
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char *> argv;
         argv.reserve(all.size() + 1);
@@ -374,5 +376,90 @@ INSTANTIATE_TEST_SUITE_P(Sim, SimProgramSetup,
         SetupCase { "missing_program_dir", {}, "missing/dir does not exist", "missing/dir" },
         SetupCase { "program_dir_is_a_file", {}, "file is not a folder", "file" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct FolderCase {
+    const char *name;
+    const char *simulator; // where the simulator is, below the test's folder
+    const char *program; // the velmora beside it or in its build tree
+    std::vector<std::string> args; // "@" stands for the test's folder
+    const char *link; // where ports/COM1 is expected, below the test's folder
+};
+
+class SimFolder : public ::testing::TestWithParam<FolderCase> {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "velmora-sim-folder-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        // The user's settings folder does not exist yet.
+        const char *old = std::getenv("XDG_CONFIG_HOME");
+        savedConfigHome = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (savedConfigHome)
+            ::setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    fs::path dir;
+    std::optional<std::string> savedConfigHome;
+};
+
+// Unnamed, the folder is where the program beside the simulator reads its
+// pinned ports: the user's settings folder for an installed one, made when
+// missing; the program's own folder in a build tree.
+TEST_P(SimFolder, LinksWhereTheProgramLooks)
+{
+    const FolderCase &c = GetParam();
+    const fs::path simulator = dir / c.simulator;
+    fs::create_directories(simulator.parent_path());
+    fs::copy_file(VELMORA_SIM_PROGRAM, simulator);
+    fs::create_directories((dir / c.program).parent_path());
+    std::ofstream(dir / c.program) << "";
+    if (std::string(c.simulator).starts_with("tree/"))
+        std::ofstream(dir / "tree" / "CMakeCache.txt") << "";
+    std::vector<std::string> args = c.args;
+    for (std::string &arg : args)
+        if (arg == "@")
+            arg = (dir / "config" / "velmora").string();
+
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(args, simulator.string()));
+    ASSERT_TRUE(sim.waitFor("linked as")) << sim.output();
+    const fs::path link = dir / c.link;
+    EXPECT_TRUE(fs::is_symlink(link)) << sim.output();
+    EXPECT_NE(sim.output().find("linked as " + link.string()), std::string::npos) << sim.output();
+    sim.type("q\n");
+    EXPECT_EQ(sim.finish(), 0) << sim.output();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SimFolder,
+    ::testing::Values(FolderCase { "installed", "root/usr/bin/velmora-sim", "root/usr/bin/velmora", {},
+                          "config/velmora/ports/COM1" },
+        FolderCase {
+            "build_tree", "tree/tools/sim/velmora-sim", "tree/app/velmora", {}, "tree/app/ports/COM1" },
+        FolderCase { "user_folder_named", "tree/tools/sim/velmora-sim", "tree/app/velmora",
+            { "--program-dir", "@" }, "config/velmora/ports/COM1" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SimFolderRefusal, AMissingFolderThatIsNotTheUsersIsRefused)
+{
+    SimProcess sim;
+    ASSERT_TRUE(
+        sim.start({ "--program-dir", (fs::temp_directory_path() / "velmora-no-such-folder").string() }));
+    EXPECT_EQ(sim.finish(), 2);
+    EXPECT_NE(sim.output().find("does not exist"), std::string::npos) << sim.output();
+}
 
 } // namespace

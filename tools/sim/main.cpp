@@ -4,6 +4,7 @@
 #include "config/configuration.h"
 #include "tools/sim/controller_state.h"
 #include "tools/sim/frame_decoder.h"
+#include "tools/sim/sim_folder.h"
 #include "tools/sim/sim_options.h"
 #include "tools/sim/sim_port.h"
 #include "tools/sim/sim_text.h"
@@ -314,14 +315,19 @@ int main(int argc, char **argv)
     }
     std::error_code ec;
     // A folder named on the command line must be there: made here, a typing
-    // mistake would leave a link no tool ever looks at.
-    if (!options.programDir.empty() && !fs::is_directory(options.programDir, ec)) {
+    // mistake would leave a link no tool ever looks at. The user's settings
+    // folder is the exception: the program makes it too.
+    if (!options.programDir.empty() && !fs::is_directory(options.programDir, ec)
+        && (fs::exists(options.programDir, ec) || !isUserSettingsFolder(options.programDir))) {
         complain("--program-dir " + options.programDir.string()
             + (fs::exists(options.programDir, ec) ? " is not a folder" : " does not exist"));
         return kSetupError;
     }
+    // Unnamed, it is where the program beside the simulator (or in its
+    // build tree) reads its pinned ports: the user's settings folder for an
+    // installed one, made here when missing.
     if (options.programDir.empty())
-        options.programDir = defaultProgramDir(simulatorDir(argv[0]), fs::current_path(ec));
+        options.programDir = portsFolderOf(defaultProgramDir(simulatorDir(argv[0]), fs::current_path(ec)));
     options.programDir = fs::absolute(options.programDir, ec);
 
     if (!setUpSignals()) {

@@ -119,34 +119,35 @@ ParsedOptions parseOptions(std::span<const std::string_view> args)
 
 std::string usage()
 {
-    return R"(usage: velmora-sim [options]
+    // Chinese, as the manual page and the programs' help are; the lines it
+    // prints while running stay as they are, for scripts to find.
+    return R"(用法：velmora-sim [选项]
 
-Plays the home-cinema controller on a pseudo-terminal, linked as
-ports/COM<n> in the tool's program directory, so the tool finds it as port n.
+在伪终端上模拟家庭影院控制器，并在工具查找固定端口的地方建立链接
+ports/COM<n>，工具的端口 n 就能连到它。
 
-  --port N              the n of ports/COM<n> (default 1)
-  --program-dir DIR     the tool's program directory, an existing folder
-                        (default: the folder of a velmora program beside
-                        velmora-sim or in the same build tree, else
-                        build/default under the current folder)
-  --baud RATE           nominal line rate, 1200..230400 (default 9600)
-  --quiet-ms MS         quiet time that ends a slot frame (default 10)
-  --panel AA:CC         send the panel report AA 77 88 CC once, when the
-                        tool's first bytes arrive (before that the tool may
-                        not be listening)
-  --panel-interval MS   send the panel report every MS instead
-  --expect FILE         after the next END frame, compare the learned commands
-                        with the file's command texts; exit 0 on a match,
-                        1 with the differences listed
-  --exit-after-end      exit after the next END frame
-  -h, --help            this text
+  --port N              ports/COM<n> 中的 n（默认 1）
+  --program-dir 文件夹  在此文件夹中建立 ports/：必须已经存在，使用者的
+                        设置文件夹除外（默认：旁边或同一构建目录中的
+                        velmora 程序查找固定端口的地方：安装的程序为
+                        ~/.config/velmora，不存在时建立；构建目录中为
+                        程序所在的文件夹；都没有时为当前文件夹下的
+                        build/default）
+  --baud 波特率         线路的名义波特率，1200..230400（默认 9600）
+  --quiet-ms 毫秒       结束一个槽位帧的安静时间（默认 10）
+  --panel AA:CC         工具发来第一批字节时发送一次面板报告 AA 77 88 CC
+                        （在此之前工具可能还没有在接收）
+  --panel-interval 毫秒 改为每隔这么多毫秒发送一次面板报告
+  --expect 文件         下一个 END 帧之后，把学到的指令与文件中的指令比较：
+                        相同时以 0 退出，不同时列出差异并以 1 退出
+  --exit-after-end      下一个 END 帧之后退出
+  -h, --help            显示本帮助
 
-Typed commands: "p AA:CC" sends a panel report ("p" alone the one of
---panel), "t" prints the table, "q" quits.
+键入的命令：“p AA:CC” 发送面板报告（只有 “p” 时发送 --panel 的报告），
+“t” 打印指令表，“q” 退出。
 
-Exit status: 0 normally or when --expect matched, 1 when it did not, 2 for
-a usage or set-up error, 3 when stopped before the END frame --expect
-waits for.
+退出状态：0 正常结束或 --expect 的比较相同；1 比较不同；2 命令行或准备
+有误；3 在 --expect 等待的 END 帧之前被停止。
 )";
 }
 
