@@ -468,24 +468,11 @@ void MainWindow::showClosed(const QString &reason)
     setPortField(reason);
 }
 
+// Shown at once, an operation running or not: its failure box, which
+// follows, must not stand beside a status line that still says open.
 void MainWindow::onLineLost(const QString &device)
 {
-    // An operation still running ends with its own failure box first; the
-    // closed display follows when it has returned.
-    if (m_session->operationRunning()) {
-        m_lostWhileBusy = device;
-        return;
-    }
     showClosed(lineLostText(device));
-}
-
-void MainWindow::showLineLostIfPending()
-{
-    if (m_lostWhileBusy.isEmpty() || m_session->operationRunning())
-        return;
-    const QString device = std::exchange(m_lostWhileBusy, QString());
-    if (!m_session->isOpen())
-        showClosed(lineLostText(device));
 }
 
 QLineEdit *MainWindow::commandBox(const CommandSlot &slot) const
@@ -542,7 +529,6 @@ void MainWindow::startSerialLink()
     // A restart while an operation sends would cut its frames off.
     if (m_session->operationRunning())
         return;
-    m_lostWhileBusy.clear();
     const std::string portText = toGbkString(m_ui.portNumber->text());
     const std::string rateText = toGbkString(m_ui.baudRate->text());
     const int portNumber = textToInt(portText);
@@ -589,7 +575,6 @@ void MainWindow::writeLearnedData()
     request.bindingIndex = m_ui.binding->currentIndex();
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->writeLearnedData(request));
-    showLineLostIfPending();
 }
 
 // The operations show their own messages; what they give back is for
@@ -598,14 +583,12 @@ void MainWindow::eraseData()
 {
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->eraseData());
-    showLineLostIfPending();
 }
 
 void MainWindow::setDataInterval()
 {
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setDataInterval(m_ui.interval->currentText().toStdString()));
-    showLineLostIfPending();
 }
 
 void MainWindow::setBaudRates()
@@ -615,7 +598,6 @@ void MainWindow::setBaudRates()
         indexes[port] = m_ui.portRates[port]->currentIndex();
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setBaudRates(indexes));
-    showLineLostIfPending();
 }
 
 void MainWindow::clearFeedback()

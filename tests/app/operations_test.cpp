@@ -31,6 +31,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -485,6 +486,68 @@ TEST_F(OperationsTest, WriteAgainstAClosedLinkReportsTheFailure)
     EXPECT_EQ(ui().start->text(), QStringLiteral("启动"));
     EXPECT_EQ(window->statusText(), QStringLiteral("状态：串口未打开..."));
     EXPECT_EQ(window->portFieldText(), lineLostText(QString::fromStdString(controller.path())));
+}
+
+// What the window shows at the moment a message box appears, before the
+// box's own event loop has run anything that was queued.
+class DisplayAtBoxes : public QObject {
+public:
+    struct Display {
+        QString box;
+        QString status;
+        QString field;
+        QString startButton;
+    };
+
+    explicit DisplayAtBoxes(const MainWindow &window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DisplayAtBoxes() override { qApp->removeEventFilter(this); }
+
+    std::vector<Display> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(watched); box && event->type() == QEvent::Show)
+            seen.push_back({ box->text(), m_window.statusText(), m_window.portFieldText(),
+                m_window.controls().start->text() });
+        return false;
+    }
+
+private:
+    const MainWindow &m_window;
+};
+
+// The device goes away in the middle of a write: the window says the port
+// is closed, and why, no later than the write's failure box appears.
+TEST_F(OperationsTest, LineLostMidWriteIsShownBeforeTheFailureBox)
+{
+    for (int n = 1; n <= 8; ++n)
+        setSlot(n, QStringLiteral("0102"));
+    bool pulled = false;
+    onPause = [&] {
+        // BEGIN_FRAME and two slots went out.
+        if (!pulled && sentFrames.size() == 3) {
+            pulled = true;
+            controller.hangUp();
+        }
+    };
+    DisplayAtBoxes display(*window);
+    test::MessageBoxAnswerer boxes;
+    QTest::mouseClick(ui().writeData, Qt::LeftButton);
+    ASSERT_TRUE(pulled);
+    ASSERT_EQ(display.seen.size(), 2u);
+    EXPECT_EQ(display.seen[1].box, failureText());
+    EXPECT_EQ(display.seen[1].status, QStringLiteral("状态：串口未打开..."));
+    EXPECT_EQ(display.seen[1].field, lineLostText(QString::fromStdString(controller.path())));
+    EXPECT_EQ(display.seen[1].startButton, QStringLiteral("启动"));
+    // After the write the device buttons stay off, the start button is back.
+    EXPECT_FALSE(deviceButtonsEnabled());
+    EXPECT_TRUE(ui().start->isEnabled());
+    EXPECT_EQ(progress()->value(), 0);
 }
 
 TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)
