@@ -574,7 +574,23 @@ void MainWindow::writeLearnedData()
         request.texts[slot] = commandText(slot).toStdString();
     request.bindingIndex = m_ui.binding->currentIndex();
     m_records->prepare(m_files->configPath());
-    static_cast<void>(m_session->writeLearnedData(request));
+    const OperationResult written = m_session->writeLearnedData(request);
+    if (!written && written.reason().kind == OperationStop::Kind::Rejected && written.reason().rejection)
+        showRejectedBox(*written.reason().rejection->slot);
+}
+
+// After the refusal's box, the box it names is where the user goes next:
+// its page comes up and the cursor stands in it.
+void MainWindow::showRejectedBox(const CommandSlot &slot)
+{
+    QLineEdit *box = commandBox(slot);
+    if (m_closing || !box)
+        return;
+    for (int page = 0; page < m_ui.tabs->count(); ++page) {
+        if (m_ui.tabs->page(page)->isAncestorOf(box))
+            m_ui.tabs->setCurrentIndex(page);
+    }
+    box->setFocus(Qt::OtherFocusReason);
 }
 
 // The operations show their own messages; what they give back is for

@@ -101,6 +101,8 @@ private:
     void showClosed(const QString &reason);
     // The line went away: the closed display, at once.
     void onLineLost(const QString &device);
+    // The refused write's box, on its page, with the focus.
+    void showRejectedBox(const CommandSlot &slot);
     void fitOuterSize();
     QSize layoutClientSize() const;
 

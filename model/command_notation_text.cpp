@@ -113,13 +113,17 @@ QString byteCountText(std::size_t count)
     return QStringLiteral("%1 / %2 字节").arg(count).arg(kMaxCommandBytes);
 }
 
-QString commandTextWarning(const CommandTextInspection &inspection)
+QString commandTextWarning(const CommandTextInspection &inspection, bool checkedByWrite)
 {
     switch (inspection.verdict) {
     case CommandTextVerdict::Illegal:
-        return QStringLiteral("非法：含有不是十六进制数字（0-9、大写 A-F）的字符，写入数据时会被拒绝");
+        return QStringLiteral("非法：含有不是十六进制数字（0-9、大写 A-F）的字符")
+            + (checkedByWrite ? QStringLiteral("，写入数据时会被拒绝")
+                              : QStringLiteral("；写入数据时不检查这一框，这些字符按 0 发送"));
     case CommandTextVerdict::TooLong:
-        return QStringLiteral("数据超长：超过 %1 字节，写入数据时会被拒绝").arg(kMaxCommandBytes);
+        return QStringLiteral("数据超长：超过 %1 字节").arg(kMaxCommandBytes)
+            + (checkedByWrite ? QStringLiteral("，写入数据时会被拒绝")
+                              : QStringLiteral("；写入数据时不检查这一框，全部照发"));
     case CommandTextVerdict::Legal: break;
     }
     if (!inspection.oddDigits())

@@ -42,7 +42,9 @@ QString byteCountText(std::size_t count);
 
 // The warning for a command text that a write refuses or sends otherwise
 // than it reads (an odd number of digits); empty for a text that is fine.
-QString commandTextWarning(const CommandTextInspection &inspection);
+// `checkedByWrite`: whether a write checks the slot's text at all; one it
+// does not check goes out as it stands, with 0 for what is no digit.
+QString commandTextWarning(const CommandTextInspection &inspection, bool checkedByWrite = true);
 
 // A group's name as the window shows it: "投影机".
 QString groupCaption(DeviceGroup group);

@@ -9,6 +9,7 @@
 #include "app/translations.h"
 #include "model/command_notation_text.h"
 #include "model/slot_table.h"
+#include "protocol/controller_operations.h"
 #include "support/modal.h"
 #include "support/notation_cases.h"
 
@@ -330,35 +331,30 @@ TEST(HelperMode, SwitchingReadsTheSameTextTheOtherWay)
     EXPECT_EQ(dialog.hexText(), QStringLiteral("0D"));
 }
 
-// The boxes' hint: bytes and reading on hover, a mark for a lone last
-// digit that moves nothing.
-TEST_F(CommandHelperTest, BoxHintAndOddDigitMark)
+// The one mark a command box shows (its name and tooltip); empty: none.
+std::pair<QString, QString> shownMark(const CommandBox *box)
+{
+    std::pair<QString, QString> shown;
+    for (QAction *action : box->actions()) {
+        if (!action->objectName().endsWith(QStringLiteral("提示")))
+            continue;
+        EXPECT_TRUE(shown.first.isEmpty()) << "two marks: " << shown.first.toStdString();
+        shown = { action->objectName(), action->toolTip() };
+    }
+    return shown;
+}
+
+// The boxes' hint: bytes and reading on hover, the mark's reason in it.
+TEST_F(CommandHelperTest, BoxHint)
 {
     CommandBox *box = projectorOn();
-    const QRect place = box->geometry();
-    const auto marked = [box] {
-        for (QAction *action : box->actions()) {
-            if (action->objectName() == QStringLiteral("奇数位提示"))
-                return true;
-        }
-        return false;
-    };
-
     box->setText(QStringLiteral("02 50 4F 4E 03"));
-    EXPECT_FALSE(marked());
     EXPECT_TRUE(box->hint().contains(QStringLiteral("字节（5）：02 50 4F 4E 03")));
     EXPECT_TRUE(box->hint().contains(QStringLiteral("ASCII：&lt;STX&gt;PON&lt;ETX&gt;")));
-
     box->setText(QStringLiteral("AB C"));
-    EXPECT_TRUE(marked());
     EXPECT_TRUE(box->hint().contains(QStringLiteral("最后一位会补 0，作为 C0 发送")));
-    EXPECT_EQ(box->geometry(), place);
-
-    box->setText(QStringLiteral("AB CD"));
-    EXPECT_FALSE(marked());
-    box->setText(QStringLiteral("AB CDG"));
-    EXPECT_FALSE(marked());
-    EXPECT_TRUE(box->hint().contains(QStringLiteral("非法")));
+    box->setText(QStringLiteral("12 G4"));
+    EXPECT_TRUE(box->hint().contains(shownMark(box).second.toHtmlEscaped()));
     box->clear();
     EXPECT_TRUE(box->hint().contains(QStringLiteral("空")));
 
@@ -370,5 +366,63 @@ TEST_F(CommandHelperTest, BoxHintAndOddDigitMark)
     EXPECT_EQ(QToolTip::text(), box->hint());
     QToolTip::hideText();
 }
+
+struct MarkCase {
+    const char *name;
+    int slot;
+    QString text;
+    const char *mark; // the mark's name; empty: none
+    const char *reason; // what its tooltip begins with
+};
+
+class BoxMark : public CommandHelperTest, public ::testing::WithParamInterface<MarkCase> { };
+
+// A box is marked exactly where 写入数据 would refuse its text (judged by
+// the write's own check) or send other bytes than it reads; the mark sits
+// inside the box, which keeps its place.
+TEST_P(BoxMark, StandsWhereTheWriteWouldObject)
+{
+    const MarkCase &c = GetParam();
+    const CommandSlot &slot = *slotByNumber(c.slot);
+    auto *box = qobject_cast<CommandBox *>(m_window->commandBox(slot));
+    ASSERT_NE(box, nullptr);
+    const QRect place = box->geometry();
+    box->setText(QStringLiteral("01"));
+    box->setText(c.text);
+    const auto [name, reason] = shownMark(box);
+    EXPECT_EQ(name, QString::fromUtf8(c.mark));
+    if (*c.mark) {
+        EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.reason))) << reason.toStdString();
+    }
+    SlotTexts texts;
+    texts[slot] = m_window->commandText(slot).toStdString();
+    EXPECT_EQ(!checkSlotTexts(texts).ok(), name == QStringLiteral("写入拒绝提示"));
+    EXPECT_EQ(box->geometry(), place);
+    // A text the write takes again leaves no mark behind.
+    box->setText(QStringLiteral("AB CD"));
+    EXPECT_TRUE(shownMark(box).first.isEmpty());
+}
+
+const QString k40Digits = QStringLiteral("0102030405060708090A0B0C0D0E0F1011121314");
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoxMark,
+    ::testing::Values(MarkCase { "sound", 17, QStringLiteral("02 50 4F 4E 03"), "", "" },
+        MarkCase { "empty", 17, QString(), "", "" },
+        MarkCase { "spaces_only", 17, QStringLiteral("   "), "", "" },
+        MarkCase { "odd_digits", 17, QStringLiteral("AB C"), "奇数位提示", "十六进制数字有 3 个（奇数）" },
+        MarkCase { "not_hex", 17, QStringLiteral("12 G4"), "写入拒绝提示", "非法" },
+        MarkCase { "lower_case_from_a_file", 1, QStringLiteral("ad 66"), "写入拒绝提示", "非法" },
+        MarkCase { "full_width_letter", 30, QStringLiteral("ＡＢ"), "写入拒绝提示", "非法" },
+        MarkCase { "twenty_bytes", 17, k40Digits, "", "" },
+        MarkCase {
+            "twenty_bytes_and_a_digit", 78, k40Digits + QStringLiteral(" 1"), "写入拒绝提示", "数据超长" },
+        MarkCase { "too_long_and_not_hex", 17, k40Digits + QStringLiteral("G"), "写入拒绝提示", "数据超长" },
+        // The handshake box is sent as it stands, never refused.
+        MarkCase { "handshake_not_hex", kHandshakeSlotNumber, QStringLiteral("12 G4"), "不检查提示", "非法" },
+        MarkCase { "handshake_too_long", kHandshakeSlotNumber, k40Digits + QStringLiteral("15"), "不检查提示",
+            "数据超长" },
+        MarkCase {
+            "handshake_odd", kHandshakeSlotNumber, QStringLiteral("ABC"), "奇数位提示", "十六进制数字" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

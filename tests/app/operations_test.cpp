@@ -24,6 +24,7 @@
 #include "texts/failure_texts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -548,6 +549,51 @@ TEST_F(OperationsTest, LineLostMidWriteIsShownBeforeTheFailureBox)
     EXPECT_FALSE(deviceButtonsEnabled());
     EXPECT_TRUE(ui().start->isEnabled());
     EXPECT_EQ(progress()->value(), 0);
+}
+
+// A refused write: once its box is closed, the page of the first box at
+// fault (in the order the box names it) is shown and the cursor stands in
+// that box, marked; nothing went out.
+TEST_F(OperationsTest, RefusedWriteLeavesTheFocusInTheFirstBoxAtFault)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto refusalMarked = [this](int number) {
+        for (QAction *action : window->commandBox(*slotByNumber(number))->actions()) {
+            if (action->objectName() == QStringLiteral("写入拒绝提示"))
+                return true;
+        }
+        return false;
+    };
+    struct Step {
+        int fixed; // the slot mended before this write; 0: none
+        int focused; // the slot the focus ends in
+        int page;
+    };
+    // 21 (功放, second page) comes before 40 (播放器, first page).
+    setSlot(21, QStringLiteral("12 G4"));
+    setSlot(40, QString(41, QLatin1Char('1')));
+    ASSERT_EQ(ui().tabs->currentIndex(), 2);
+    for (const Step &step : { Step { 0, 21, 1 }, Step { 21, 40, 0 } }) {
+        if (step.fixed)
+            setSlot(step.fixed, QStringLiteral("12 34"));
+        ui().writeData->setFocus();
+        test::MessageBoxAnswerer boxes;
+        QTest::mouseClick(ui().writeData, Qt::LeftButton);
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_TRUE(boxes.seen()[0].text.endsWith(window->commandBox(*slotByNumber(step.focused))->text()));
+        EXPECT_EQ(ui().tabs->currentIndex(), step.page) << "slot " << step.focused;
+        // The box closed, the window is active again (the offscreen
+        // platform leaves that to the test) and its focus is in the box.
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(test::waitFor([&] {
+            return QApplication::focusWidget() == window->commandBox(*slotByNumber(step.focused));
+        })) << "slot "
+            << step.focused;
+        EXPECT_TRUE(refusalMarked(step.focused));
+    }
+    EXPECT_TRUE(sentFrames.empty());
 }
 
 TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)
