@@ -87,11 +87,15 @@ QString describeNotationError(const NotationError &error, const QString &input, 
             .arg(build.checksumFirst)
             .arg(build.checksumLast)
             .arg(build.checksumAt);
-    default:
-        return QStringLiteral("第 %1 个字符“%2”：")
-                   .arg(characterNumber(input, error.position))
-                   .arg(faultFragment(input, error))
+    default: {
+        // A fault of several characters names its run: 第 1–2 个字符.
+        const qsizetype first = characterNumber(input, error.position);
+        const qsizetype last = characterNumber(input, error.position + error.length) - 1;
+        const QString where
+            = last > first ? QStringLiteral("%1–%2").arg(first).arg(last) : QString::number(first);
+        return QStringLiteral("第 %1 个字符“%2”：").arg(where, faultFragment(input, error))
             + notationProblemText(error.problem);
+    }
     }
 }
 

@@ -26,8 +26,9 @@ QString fromAscii(std::string_view ascii);
 QString notationProblemText(NotationProblem problem);
 
 // One fault in full: where it stands in `input` (the character counted from
-// 1, and the text there), why, and for a length or range fault the numbers
-// of `build`. For example: 第 3 个字符“中”：不是 ASCII 字符……
+// 1, or the run of characters, and the text there), why, and for a length
+// or range fault the numbers of `build`. For example: 第 3 个字符“中”：不是
+// ASCII 字符……, 第 1–2 个字符“开机”：……
 QString describeNotationError(const NotationError &error, const QString &input, const CommandBuild &build);
 
 // The character number (from 1) of a UTF-16 position in `input`: a
