@@ -141,8 +141,14 @@ CommandHelperDialog::CommandHelperDialog(
     notesArea->viewport()->setAutoFillBackground(false);
     notes->setAutoFillBackground(false);
     notesArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    const int lineHeight = std::max(fontMetrics().lineSpacing(), QFontMetrics(fixedFont()).lineSpacing());
-    notesArea->setFixedHeight(kProblemLines * lineHeight + 4);
+    // As tall as that many lines are laid out, the marked input's included.
+    QLabel probe;
+    probe.setFont(font());
+    probe.setTextFormat(Qt::RichText);
+    probe.setText(
+        QStringList(kProblemLines, QStringLiteral("<span style=\"font-family:monospace\">0</span>中"))
+            .join(QStringLiteral("<br>")));
+    notesArea->setFixedHeight(probe.sizeHint().height() + 2);
 
     // The appended bytes stand apart from the typed ones until accepted.
     QPalette apart = m_checksumHex->palette();

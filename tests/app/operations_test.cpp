@@ -9,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/session_records.h"
+#include "app/tab_control.h"
 #include "config/configuration.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
