@@ -1,5 +1,7 @@
 #include "app/command_helper_dialog.h"
 
+#include "app/elided_label.h"
+
 #include "model/command_notation_text.h"
 #include "model/gbk_text.h"
 
@@ -13,8 +15,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <span>
+#include <vector>
 
 namespace velmora {
 
@@ -23,17 +30,21 @@ namespace {
 constexpr int kMixedMode = 0;
 constexpr int kHexMode = 1;
 constexpr int kShownProblems = 5;
+// The lines the faults always have room for; more scroll.
+constexpr int kProblemLines = 4;
 
 const QString kNothing = QStringLiteral("—");
+// After the bytes shown of a text longer than a command can be.
+const QString kCut = QStringLiteral(" …");
 
 QFont fixedFont()
 {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 
-QLabel *resultLabel(const QString &name)
+template <typename Label = QLabel, typename... Args> Label *resultLabel(const QString &name, Args... args)
 {
-    auto *label = new QLabel;
+    auto *label = new Label(args...);
     label->setObjectName(name);
     label->setFont(fixedFont());
     label->setTextFormat(Qt::PlainText);
@@ -68,10 +79,11 @@ CommandHelperDialog::CommandHelperDialog(
     , m_notationHelp(new QLabel)
     , m_input(new QLineEdit)
     , m_problems(new QLabel)
+    , m_rangeNote(new QLabel)
     , m_hex(resultLabel(QStringLiteral("十六进制结果")))
     , m_checksumHex(resultLabel(QStringLiteral("校验结果")))
     , m_count(resultLabel(QStringLiteral("字节数")))
-    , m_ascii(resultLabel(QStringLiteral("ASCII结果")))
+    , m_ascii(resultLabel<ElidedLabel>(QStringLiteral("ASCII结果"), Qt::ElideRight))
     , m_checksum(new QComboBox)
     , m_from(new QSpinBox)
     , m_to(new QSpinBox)
@@ -103,15 +115,59 @@ CommandHelperDialog::CommandHelperDialog(
     m_problems->setObjectName(QStringLiteral("错误"));
     m_problems->setTextFormat(Qt::RichText);
     m_problems->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_problems->setWordWrap(true);
+    m_rangeNote->setObjectName(QStringLiteral("校验范围提示"));
+    m_rangeNote->setTextFormat(Qt::PlainText);
+    m_rangeNote->setWordWrap(true);
+    QPalette noteColour = m_rangeNote->palette();
+    noteColour.setColor(QPalette::WindowText, QColor(170, 85, 0));
+    m_rangeNote->setPalette(noteColour);
+    // The faults and the note have a place of their own that neither grows
+    // nor widens the dialog as they come and go (in hex mode a fault comes
+    // and goes with every digit typed): the lines wrap within the dialog's
+    // width, and what does not fit scrolls.
+    auto *notes = new QWidget;
+    auto *notesLayout = new QVBoxLayout(notes);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    notesLayout->addWidget(m_problems);
+    notesLayout->addWidget(m_rangeNote);
+    notesLayout->addStretch();
+    auto *notesArea = new QScrollArea;
+    notesArea->setObjectName(QStringLiteral("提示区"));
+    notesArea->setWidget(notes);
+    notesArea->setWidgetResizable(true);
+    notesArea->setFrameShape(QFrame::NoFrame);
+    notesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notesArea->viewport()->setAutoFillBackground(false);
+    notes->setAutoFillBackground(false);
+    notesArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // As tall as that many lines are laid out, the marked input's included.
+    QLabel probe;
+    probe.setFont(font());
+    probe.setTextFormat(Qt::RichText);
+    probe.setText(
+        QStringList(kProblemLines, QStringLiteral("<span style=\"font-family:monospace\">0</span>中"))
+            .join(QStringLiteral("<br>")));
+    notesArea->setFixedHeight(probe.sizeHint().height() + 2);
 
     // The appended bytes stand apart from the typed ones until accepted.
     QPalette apart = m_checksumHex->palette();
     apart.setColor(QPalette::WindowText, QColor(0, 80, 200));
     m_checksumHex->setPalette(apart);
-    auto *hexRow = new QHBoxLayout;
+    // Room for the widest hex a command can have: the dialog does not
+    // widen as bytes are typed. A text beyond the limit shows its first
+    // bytes (see refresh).
+    auto *hexRowBox = new QWidget;
+    auto *hexRow = new QHBoxLayout(hexRowBox);
+    hexRow->setContentsMargins(0, 0, 0, 0);
     hexRow->addWidget(m_hex);
     hexRow->addWidget(m_checksumHex);
     hexRow->addStretch();
+    const QFontMetrics fixed(fixedFont());
+    hexRowBox->setMinimumWidth(
+        fixed.horizontalAdvance(
+            fromAscii(formatHexText(std::vector<std::uint8_t>(kMaxCommandBytes - 2))) + kCut)
+        + hexRow->spacing() + fixed.horizontalAdvance(QStringLiteral("＋ 00 00")));
 
     m_checksum->setObjectName(QStringLiteral("校验算法"));
     m_checksum->addItem(QStringLiteral("不追加"));
@@ -133,7 +189,7 @@ CommandHelperDialog::CommandHelperDialog(
     checksumRow->addStretch();
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("十六进制："), hexRow);
+    form->addRow(QStringLiteral("十六进制："), hexRowBox);
     form->addRow(QStringLiteral("字节数："), m_count);
     form->addRow(QStringLiteral("ASCII："), m_ascii);
     form->addRow(QStringLiteral("追加校验："), checksumRow);
@@ -145,21 +201,22 @@ CommandHelperDialog::CommandHelperDialog(
     layout->addLayout(modeRow);
     layout->addWidget(m_input);
     layout->addWidget(m_notationHelp);
-    layout->addWidget(m_problems);
+    layout->addWidget(notesArea);
     layout->addLayout(form);
     layout->addWidget(m_testSend);
     layout->addWidget(m_buttons);
-    // The dialog always fits what it shows: it grows with the list of
-    // faults and shrinks back when they are gone.
+    // The dialog is as large as its parts ask; none of them changes what it
+    // asks as the input changes.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Bytes that read back whole open in mixed notation; a text that does
+    // Bytes that read back whole open in mixed notation, written as the
+    // ASCII reading below writes them (<CR>, not \x0D); a text that does
     // not (a fault, a lone last digit) opens as it stands, with its faults
     // marked, so that nothing is silently made of it.
     const CommandTextInspection box = inspectCommandText(toGbkString(boxText));
     if (box.verdict == CommandTextVerdict::Legal && !box.oddDigits()) {
         mixed->setChecked(true);
-        m_input->setText(fromAscii(formatNotation(box.bytes, ControlStyle::Escaped)));
+        m_input->setText(fromAscii(formatNotation(box.bytes, ControlStyle::Named)));
     } else {
         hex->setChecked(true);
         m_input->setText(boxText);
@@ -173,9 +230,9 @@ CommandHelperDialog::CommandHelperDialog(
             refresh();
     });
     connect(m_input, &QLineEdit::textChanged, this, &CommandHelperDialog::refresh);
-    connect(m_checksum, &QComboBox::currentIndexChanged, this, &CommandHelperDialog::refresh);
-    connect(m_from, &QSpinBox::valueChanged, this, &CommandHelperDialog::refresh);
-    connect(m_to, &QSpinBox::valueChanged, this, &CommandHelperDialog::refresh);
+    connect(m_checksum, &QComboBox::currentIndexChanged, this, &CommandHelperDialog::rangeChosen);
+    connect(m_from, &QSpinBox::valueChanged, this, &CommandHelperDialog::rangeChosen);
+    connect(m_to, &QSpinBox::valueChanged, this, &CommandHelperDialog::rangeChosen);
     refresh();
 }
 
@@ -202,6 +259,13 @@ std::optional<ChecksumRequest> CommandHelperDialog::checksumRequest() const
         std::size_t(m_to->value()) };
 }
 
+void CommandHelperDialog::rangeChosen()
+{
+    const std::size_t count = buildCommand(utf16View(m_input->text()), notation()).bytes.size();
+    m_rangeChosenFor = count > 0 ? std::optional(count) : std::nullopt;
+    refresh();
+}
+
 void CommandHelperDialog::refresh()
 {
     const QString input = m_input->text();
@@ -212,12 +276,18 @@ void CommandHelperDialog::refresh()
     m_to->setEnabled(checksum);
 
     const bool shown = bytesAreRead(m_build);
-    m_hex->setText(shown ? fromAscii(formatHexText(m_build.inputBytes())) : kNothing);
+    // Of a text too long for a box, as many bytes as a command can hold
+    // beside its checksum; the count below says how many there are.
+    const std::span<const std::uint8_t> typed = m_build.inputBytes();
+    const std::size_t room = kMaxCommandBytes - std::min(m_build.checksumBytes().size(), kMaxCommandBytes);
+    m_hex->setText(!shown         ? kNothing
+            : typed.size() > room ? fromAscii(formatHexText(typed.first(room))) + kCut
+                                  : fromAscii(formatHexText(typed)));
     const bool appended = shown && !m_build.checksumBytes().empty();
     m_checksumHex->setText(
         appended ? QStringLiteral("＋ ") + fromAscii(formatHexText(m_build.checksumBytes())) : QString());
     m_checksumHex->setVisible(appended);
-    m_ascii->setText(shown ? fromAscii(formatNotation(m_build.bytes, ControlStyle::Named)) : kNothing);
+    m_ascii->setFullText(shown ? fromAscii(formatNotation(m_build.bytes, ControlStyle::Named)) : kNothing);
     m_count->setText(shown ? byteCountText(m_build.bytes.size()) : kNothing);
     QPalette countPalette = m_count->palette();
     countPalette.setColor(QPalette::WindowText,
@@ -238,6 +308,21 @@ void CommandHelperDialog::refresh()
         m_problems->setText(QStringLiteral("<span style=\"color:#c00000\">%1</span>")
                                 .arg(lines.join(QStringLiteral("<br>"))));
         m_problems->show();
+    }
+    // A range chosen for an input of another length is kept, as chosen, but
+    // not silently: which bytes it covers may no longer be the ones meant.
+    // The whole-input range (first to 最后) follows any input.
+    const std::size_t inputCount = m_build.checksumAt;
+    const bool ownRange = m_from->value() != 1 || m_to->value() != 0;
+    if (checksum && ownRange && m_rangeChosenFor && shown && *m_rangeChosenFor != inputCount) {
+        m_rangeNote->setText(
+            QStringLiteral("校验范围沿用先前的设定（设定时输入为 %1 字节，现在为 %2 字节），请核对")
+                .arg(*m_rangeChosenFor)
+                .arg(inputCount));
+        m_rangeNote->show();
+    } else {
+        m_rangeNote->clear();
+        m_rangeNote->hide();
     }
     // The result is offered, and sent on trial, only when every byte is
     // sound: exactly the bytes shown.

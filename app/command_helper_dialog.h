@@ -21,6 +21,8 @@ class QSpinBox;
 
 namespace velmora {
 
+class ElidedLabel;
+
 class CommandHelperDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +41,9 @@ public:
 
 private:
     void refresh();
+    // The user set the checksum or its range: it is meant for the input as
+    // it stands.
+    void rangeChosen();
     std::optional<ChecksumRequest> checksumRequest() const;
     InputNotation notation() const;
     QString markedInput(const CommandBuild &build) const;
@@ -47,16 +52,20 @@ private:
     QLabel *m_notationHelp = nullptr;
     QLineEdit *m_input = nullptr;
     QLabel *m_problems = nullptr;
+    QLabel *m_rangeNote = nullptr;
     QLabel *m_hex = nullptr;
     QLabel *m_checksumHex = nullptr;
     QLabel *m_count = nullptr;
-    QLabel *m_ascii = nullptr;
+    ElidedLabel *m_ascii = nullptr;
     QComboBox *m_checksum = nullptr;
     QSpinBox *m_from = nullptr;
     QSpinBox *m_to = nullptr;
     TestSendPanel *m_testSend = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
     CommandBuild m_build;
+    // How many bytes the input read as when the range was last chosen; none
+    // while it was chosen on an input without bytes.
+    std::optional<std::size_t> m_rangeChosenFor;
 };
 
 } // namespace velmora

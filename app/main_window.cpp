@@ -468,24 +468,11 @@ void MainWindow::showClosed(const QString &reason)
     setPortField(reason);
 }
 
+// Shown at once, an operation running or not: its failure box, which
+// follows, must not stand beside a status line that still says open.
 void MainWindow::onLineLost(const QString &device)
 {
-    // An operation still running ends with its own failure box first; the
-    // closed display follows when it has returned.
-    if (m_session->operationRunning()) {
-        m_lostWhileBusy = device;
-        return;
-    }
     showClosed(lineLostText(device));
-}
-
-void MainWindow::showLineLostIfPending()
-{
-    if (m_lostWhileBusy.isEmpty() || m_session->operationRunning())
-        return;
-    const QString device = std::exchange(m_lostWhileBusy, QString());
-    if (!m_session->isOpen())
-        showClosed(lineLostText(device));
 }
 
 QLineEdit *MainWindow::commandBox(const CommandSlot &slot) const
@@ -542,7 +529,6 @@ void MainWindow::startSerialLink()
     // A restart while an operation sends would cut its frames off.
     if (m_session->operationRunning())
         return;
-    m_lostWhileBusy.clear();
     const std::string portText = toGbkString(m_ui.portNumber->text());
     const std::string rateText = toGbkString(m_ui.baudRate->text());
     const int portNumber = textToInt(portText);
@@ -588,8 +574,23 @@ void MainWindow::writeLearnedData()
         request.texts[slot] = commandText(slot).toStdString();
     request.bindingIndex = m_ui.binding->currentIndex();
     m_records->prepare(m_files->configPath());
-    static_cast<void>(m_session->writeLearnedData(request));
-    showLineLostIfPending();
+    const OperationResult written = m_session->writeLearnedData(request);
+    if (!written && written.reason().kind == OperationStop::Kind::Rejected && written.reason().rejection)
+        showRejectedBox(*written.reason().rejection->slot);
+}
+
+// After the refusal's box, the box it names is where the user goes next:
+// its page comes up and the cursor stands in it.
+void MainWindow::showRejectedBox(const CommandSlot &slot)
+{
+    QLineEdit *box = commandBox(slot);
+    if (m_closing || !box)
+        return;
+    for (int page = 0; page < m_ui.tabs->count(); ++page) {
+        if (m_ui.tabs->page(page)->isAncestorOf(box))
+            m_ui.tabs->setCurrentIndex(page);
+    }
+    box->setFocus(Qt::OtherFocusReason);
 }
 
 // The operations show their own messages; what they give back is for
@@ -598,14 +599,12 @@ void MainWindow::eraseData()
 {
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->eraseData());
-    showLineLostIfPending();
 }
 
 void MainWindow::setDataInterval()
 {
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setDataInterval(m_ui.interval->currentText().toStdString()));
-    showLineLostIfPending();
 }
 
 void MainWindow::setBaudRates()
@@ -615,7 +614,6 @@ void MainWindow::setBaudRates()
         indexes[port] = m_ui.portRates[port]->currentIndex();
     m_records->prepare(m_files->configPath());
     static_cast<void>(m_session->setBaudRates(indexes));
-    showLineLostIfPending();
 }
 
 void MainWindow::clearFeedback()

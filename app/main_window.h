@@ -99,9 +99,10 @@ private:
     void setPortField(const QString &text);
     // The closed display, with the reason in the field.
     void showClosed(const QString &reason);
-    // The line went away: the closed display once no operation runs.
+    // The line went away: the closed display, at once.
     void onLineLost(const QString &device);
-    void showLineLostIfPending();
+    // The refused write's box, on its page, with the focus.
+    void showRejectedBox(const CommandSlot &slot);
     void fitOuterSize();
     QSize layoutClientSize() const;
 
@@ -117,8 +118,6 @@ private:
     // What the start button's last click left: the open display (device
     // buttons usable) or the closed one.
     bool m_portStarted = false;
-    // The line went away while an operation ran: its failure box comes first.
-    QString m_lostWhileBusy;
     PortMenu *m_portMenu = nullptr;
     LibraryMenus *m_library = nullptr;
     bool m_closing = false;

@@ -25,8 +25,11 @@ WindowFrontEnd::WindowFrontEnd(Controls controls)
 {
 }
 
-// A close that arrived while a write held the thread is still queued: it is
-// handled first, so that no box is left standing after the window has gone.
+// What arrived while a write held the thread is still queued and is handled
+// before the closing or failure box: a close, so that no box is left
+// standing after the window has gone; a lost line (reported before the
+// failed send returned), so that the box never stands beside a status line
+// that still shows the port open.
 bool WindowFrontEnd::closingNow() const
 {
     QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "model/command_notation_text.h"
 #include "model/gbk_text.h"
 #include "model/slot_table.h"
+#include "protocol/controller_operations.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -140,7 +142,7 @@ CommandBox::CommandBox(QWidget *parent)
 {
     // Reading a text of a few dozen characters is cheap enough for every
     // change; the hover text is only made when asked for.
-    connect(this, &QLineEdit::textChanged, this, &CommandBox::markOddDigits);
+    connect(this, &QLineEdit::textChanged, this, &CommandBox::updateMark);
 }
 
 QString CommandBox::cleaned(const QString &text) const
@@ -180,6 +182,7 @@ bool CommandBox::event(QEvent *event)
 QString CommandBox::hint() const
 {
     const CommandTextInspection box = inspectCommandText(toGbkString(text()));
+    const CommandSlot *own = slot();
     QStringList lines;
     if (box.verdict == CommandTextVerdict::Legal) {
         if (box.bytes.empty()) {
@@ -190,7 +193,7 @@ QString CommandBox::hint() const
             lines << QStringLiteral("ASCII：") + fromAscii(formatNotation(box.bytes, ControlStyle::Named));
         }
     }
-    if (const QString warning = commandTextWarning(box); !warning.isEmpty())
+    if (const QString warning = commandTextWarning(box, !own || writeChecksSlot(*own)); !warning.isEmpty())
         lines << QStringLiteral("⚠ ") + warning;
     lines << QStringLiteral("F2 或右键菜单：命令助手");
     // Rich text on purpose: a reading such as "<STX>PON" must not be taken
@@ -201,23 +204,48 @@ QString CommandBox::hint() const
         + QStringLiteral("</p>");
 }
 
-void CommandBox::markOddDigits()
+// The text is judged as a write judges it (the same reading, and only in
+// the boxes a write checks), so that a mark stands exactly where a write
+// would refuse or send other bytes than the box reads.
+void CommandBox::updateMark()
 {
     const CommandTextInspection box = inspectCommandText(toGbkString(text()));
-    if (!box.oddDigits()) {
-        if (m_oddMark)
-            removeAction(m_oddMark);
+    const CommandSlot *own = slot();
+    const bool checked = !own || writeChecksSlot(*own);
+    std::optional<Mark> shown;
+    if (box.verdict != CommandTextVerdict::Legal)
+        shown = checked ? Mark::Refused : Mark::SentOtherwise;
+    else if (box.oddDigits())
+        shown = Mark::OddDigits;
+    for (std::size_t i = 0; i < m_marks.size(); ++i) {
+        if (m_marks[i] && (!shown || std::size_t(*shown) != i))
+            removeAction(m_marks[i]);
+    }
+    if (!shown)
         return;
+    QAction *action = mark(*shown);
+    action->setToolTip(commandTextWarning(box, checked));
+    if (!actions().contains(action))
+        addAction(action, QLineEdit::TrailingPosition);
+}
+
+QAction *CommandBox::mark(Mark kind)
+{
+    QAction *&action = m_marks[std::size_t(kind)];
+    if (action)
+        return action;
+    const bool refused = kind == Mark::Refused;
+    action = new QAction(
+        style()->standardIcon(
+            refused ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning, nullptr, this),
+        QString(), this);
+    switch (kind) {
+    case Mark::OddDigits: action->setObjectName(QStringLiteral("奇数位提示")); break;
+    case Mark::Refused: action->setObjectName(QStringLiteral("写入拒绝提示")); break;
+    case Mark::SentOtherwise: action->setObjectName(QStringLiteral("不检查提示")); break;
     }
-    if (!m_oddMark) {
-        m_oddMark = new QAction(
-            style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this), QString(), this);
-        m_oddMark->setObjectName(QStringLiteral("奇数位提示"));
-        connect(m_oddMark, &QAction::triggered, this, &CommandBox::openCommandHelper);
-    }
-    m_oddMark->setToolTip(commandTextWarning(box));
-    if (!actions().contains(m_oddMark))
-        addAction(m_oddMark, QLineEdit::TrailingPosition);
+    connect(action, &QAction::triggered, this, &CommandBox::openCommandHelper);
+    return action;
 }
 
 void CommandBox::contextMenuEvent(QContextMenuEvent *event)
@@ -248,14 +276,20 @@ void CommandBox::contextMenuEvent(QContextMenuEvent *event)
         openCommandHelper();
 }
 
-QString CommandBox::slotCaption() const
+const CommandSlot *CommandBox::slot() const
 {
     const std::string name = toGbkString(objectName());
-    for (const CommandSlot &slot : SlotTable::all()) {
-        if (slot.control == name)
-            return velmora::slotCaption(slot);
+    for (const CommandSlot &candidate : SlotTable::all()) {
+        if (candidate.control == name)
+            return &candidate;
     }
-    return {};
+    return nullptr;
+}
+
+QString CommandBox::slotCaption() const
+{
+    const CommandSlot *own = slot();
+    return own ? velmora::slotCaption(*own) : QString();
 }
 
 void CommandBox::openCommandHelper()

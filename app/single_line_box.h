@@ -17,11 +17,14 @@
 
 #include <QLineEdit>
 
+#include <array>
 #include <functional>
 
 class QMenu;
 
 namespace velmora {
+
+struct CommandSlot;
 
 class SingleLineBox : public QLineEdit {
     Q_OBJECT
@@ -50,9 +53,12 @@ private:
 // A command box: the letters a-z typed or pasted also become capitals as
 // they enter (the hexadecimal letters; no other letter changes); text the
 // program puts in, or that was in the box before, stays as it is. Hovering shows the bytes
-// the box sends and their ASCII reading; a text whose last digit has no
-// partner carries a warning mark. F2 and the context menu open the command
-// helper on the box.
+// the box sends and their ASCII reading. A text that 写入数据 would refuse
+// (not hex, too long) carries an error mark, one that it sends otherwise
+// than it reads (a last digit without a partner; a fault in a box the write
+// does not check) a warning mark; the mark's tooltip says why and a click
+// on it opens the helper. F2 and the context menu open the command helper
+// on the box.
 class CommandBox : public SingleLineBox {
     Q_OBJECT
 public:
@@ -79,10 +85,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void markOddDigits();
+    enum class Mark { OddDigits, Refused, SentOtherwise };
+
+    void updateMark();
+    QAction *mark(Mark kind);
+    // The slot whose box this is (by its object name); null for none.
+    const CommandSlot *slot() const;
     QString slotCaption() const;
 
-    QAction *m_oddMark = nullptr;
+    std::array<QAction *, 3> m_marks {};
     TestSendPorts m_testSendPorts;
     std::function<void(QMenu &menu)> m_extendMenu;
 };

@@ -1,5 +1,6 @@
 #include "app/test_send_panel.h"
 
+#include "app/elided_label.h"
 #include "app/port_menu.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
@@ -40,7 +41,7 @@ TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
     : QGroupBox(QStringLiteral("试发（设备直接接在串口上，不经过控制器）"), parent)
     , m_ports(std::move(ports))
     , m_port(new QLineEdit)
-    , m_device(new QLabel)
+    , m_device(new ElidedLabel(Qt::ElideMiddle))
     , m_rate(new QComboBox)
     , m_send(new QPushButton(kSendText))
     , m_status(new QLabel)
@@ -61,11 +62,11 @@ TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
     // The same menu of present ports as on 端口号.
     new PortMenu(m_port, m_ports.portList);
     m_device->setObjectName(QStringLiteral("试发设备"));
-    m_device->setTextFormat(Qt::PlainText);
     m_device->setEnabled(false); // greyed: what the number names, not a setting
-    // It takes the room the row has: a long path must not widen the helper
-    // each time the number changes. The whole of it is in the tooltip.
-    m_device->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A line of its own, under the number: a by-id path is long. It never
+    // widens the helper as the number changes; what does not fit gives way
+    // in the middle, so that both the folder (/dev/serial/by-id/) and the
+    // adapter's own end stay in sight, and the whole of it is the tooltip.
     m_rate->setObjectName(QStringLiteral("试发波特率"));
     for (int rate : kRates)
         m_rate->addItem(QString::number(rate), rate);
@@ -80,7 +81,7 @@ TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("端口号：")));
     row->addWidget(m_port);
-    row->addWidget(m_device, 1);
+    row->addStretch(1);
     row->addWidget(new QLabel(QStringLiteral("波特率：")));
     row->addWidget(m_rate);
     row->addWidget(m_send);
@@ -103,6 +104,7 @@ TestSendPanel::TestSendPanel(TestSendPorts ports, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
+    layout->addWidget(m_device);
     layout->addWidget(m_status);
     layout->addWidget(m_replies);
 
@@ -209,12 +211,11 @@ void TestSendPanel::showPortDevice()
     const QString device = number > 0 ? m_ports.resolver(number) : QString();
     const QString controller = m_ports.controllerDevice ? m_ports.controllerDevice() : QString();
     if (device.isEmpty())
-        m_device->setText(QStringLiteral("（没有这个端口）"));
+        m_device->setFullText(QStringLiteral("（没有这个端口）"));
     else if (sameDevice(device, controller))
-        m_device->setText(device + QStringLiteral("（窗口的控制器端口）"));
+        m_device->setFullText(device, QStringLiteral("（窗口的控制器端口）"));
     else
-        m_device->setText(device);
-    m_device->setToolTip(m_device->text());
+        m_device->setFullText(device);
 }
 
 void TestSendPanel::showStatus(const QString &text, bool failed)

@@ -25,6 +25,7 @@ class QTreeWidget;
 
 namespace velmora {
 
+class ElidedLabel;
 class TestSend;
 struct TestSendReply;
 enum class TestSendEnd;
@@ -85,7 +86,7 @@ private:
 
     TestSendPorts m_ports;
     QLineEdit *m_port = nullptr;
-    QLabel *m_device = nullptr;
+    ElidedLabel *m_device = nullptr;
     QComboBox *m_rate = nullptr;
     QPushButton *m_send = nullptr;
     QLabel *m_status = nullptr;

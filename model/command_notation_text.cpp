@@ -87,11 +87,15 @@ QString describeNotationError(const NotationError &error, const QString &input, 
             .arg(build.checksumFirst)
             .arg(build.checksumLast)
             .arg(build.checksumAt);
-    default:
-        return QStringLiteral("第 %1 个字符“%2”：")
-                   .arg(characterNumber(input, error.position))
-                   .arg(faultFragment(input, error))
+    default: {
+        // A fault of several characters names its run: 第 1–2 个字符.
+        const qsizetype first = characterNumber(input, error.position);
+        const qsizetype last = characterNumber(input, error.position + error.length) - 1;
+        const QString where
+            = last > first ? QStringLiteral("%1–%2").arg(first).arg(last) : QString::number(first);
+        return QStringLiteral("第 %1 个字符“%2”：").arg(where, faultFragment(input, error))
             + notationProblemText(error.problem);
+    }
     }
 }
 
@@ -113,13 +117,17 @@ QString byteCountText(std::size_t count)
     return QStringLiteral("%1 / %2 字节").arg(count).arg(kMaxCommandBytes);
 }
 
-QString commandTextWarning(const CommandTextInspection &inspection)
+QString commandTextWarning(const CommandTextInspection &inspection, bool checkedByWrite)
 {
     switch (inspection.verdict) {
     case CommandTextVerdict::Illegal:
-        return QStringLiteral("非法：含有不是十六进制数字（0-9、大写 A-F）的字符，写入数据时会被拒绝");
+        return QStringLiteral("非法：含有不是十六进制数字（0-9、大写 A-F）的字符")
+            + (checkedByWrite ? QStringLiteral("，写入数据时会被拒绝")
+                              : QStringLiteral("；写入数据时不检查这一框，这些字符按 0 发送"));
     case CommandTextVerdict::TooLong:
-        return QStringLiteral("数据超长：超过 %1 字节，写入数据时会被拒绝").arg(kMaxCommandBytes);
+        return QStringLiteral("数据超长：超过 %1 字节").arg(kMaxCommandBytes)
+            + (checkedByWrite ? QStringLiteral("，写入数据时会被拒绝")
+                              : QStringLiteral("；写入数据时不检查这一框，全部照发"));
     case CommandTextVerdict::Legal: break;
     }
     if (!inspection.oddDigits())

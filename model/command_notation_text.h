@@ -26,8 +26,9 @@ QString fromAscii(std::string_view ascii);
 QString notationProblemText(NotationProblem problem);
 
 // One fault in full: where it stands in `input` (the character counted from
-// 1, and the text there), why, and for a length or range fault the numbers
-// of `build`. For example: 第 3 个字符“中”：不是 ASCII 字符……
+// 1, or the run of characters, and the text there), why, and for a length
+// or range fault the numbers of `build`. For example: 第 3 个字符“中”：不是
+// ASCII 字符……, 第 1–2 个字符“开机”：……
 QString describeNotationError(const NotationError &error, const QString &input, const CommandBuild &build);
 
 // The character number (from 1) of a UTF-16 position in `input`: a
@@ -42,7 +43,9 @@ QString byteCountText(std::size_t count);
 
 // The warning for a command text that a write refuses or sends otherwise
 // than it reads (an odd number of digits); empty for a text that is fine.
-QString commandTextWarning(const CommandTextInspection &inspection);
+// `checkedByWrite`: whether a write checks the slot's text at all; one it
+// does not check goes out as it stands, with 0 for what is no digit.
+QString commandTextWarning(const CommandTextInspection &inspection, bool checkedByWrite = true);
 
 // A group's name as the window shows it: "投影机".
 QString groupCaption(DeviceGroup group);

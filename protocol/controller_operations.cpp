@@ -34,9 +34,16 @@ MessageRole OperationMessage::role() const
     return MessageRole::Failure;
 }
 
+bool writeChecksSlot(const CommandSlot &slot)
+{
+    return slot.number != kHandshakeSlotNumber;
+}
+
 Result<void, SlotRejection> checkSlotTexts(const SlotTexts &texts)
 {
-    for (const CommandSlot &slot : SlotTable::numbered()) {
+    for (const CommandSlot &slot : SlotTable::all()) {
+        if (!writeChecksSlot(slot))
+            continue;
         const std::string &text = texts[slot];
         const auto verdict = checkCommandText(stripSpaces(text));
         if (verdict != CommandTextVerdict::Legal)

@@ -72,7 +72,13 @@ public:
     virtual void setBusy(bool busy) = 0;
 };
 
-// Checks the numbered slots in table order; the handshake slot is not checked.
+// Whether a write checks the slot's text before it sends anything: the
+// numbered slots are checked, the handshake slot's text goes out as it
+// stands. A front end that marks boxes asks here, so that it marks what a
+// write refuses and nothing else.
+bool writeChecksSlot(const CommandSlot &slot);
+
+// Checks the slots a write checks, in table order (see writeChecksSlot).
 Result<void, SlotRejection> checkSlotTexts(const SlotTexts &texts);
 
 // Why an operation did not run through.

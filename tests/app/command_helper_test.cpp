@@ -9,6 +9,7 @@
 #include "app/translations.h"
 #include "model/command_notation_text.h"
 #include "model/slot_table.h"
+#include "protocol/controller_operations.h"
 #include "support/modal.h"
 #include "support/notation_cases.h"
 
@@ -154,7 +155,7 @@ TEST_F(CommandHelperTest, F2OpensOnTheBoxAndOkWritesWhatIsTyped)
         auto *input = part<QLineEdit>(dialog, "输入");
         // The box's bytes in mixed notation, focused and selected.
         EXPECT_TRUE(part<QRadioButton>(dialog, "混合输入")->isChecked());
-        EXPECT_EQ(input->text(), QStringLiteral("PWR ON\\x0D"));
+        EXPECT_EQ(input->text(), QStringLiteral("PWR ON<CR>"));
         EXPECT_EQ(QApplication::focusWidget(), input);
         EXPECT_EQ(input->selectedText(), input->text());
         EXPECT_EQ(okButton(dialog)->text(), QStringLiteral("确定"));
@@ -305,13 +306,24 @@ TEST_P(HelperOpens, WithTheBoxText)
     EXPECT_EQ(part<QRadioButton>(&dialog, "十六进制输入")->isChecked(), c.hexMode);
     EXPECT_EQ(part<QLineEdit>(&dialog, "输入")->text(), c.input);
     EXPECT_EQ(okButton(&dialog)->isEnabled(), c.offered);
+    if (!c.hexMode && !c.box.isEmpty()) {
+        // Bytes that read whole are written in the input as the reading
+        // below writes them, and give the box's bytes back unchanged.
+        EXPECT_EQ(part<QLabel>(&dialog, "ASCII结果")->text(), c.input);
+        EXPECT_EQ(dialog.hexText(), fromAscii(formatHexText(inspectCommandText(c.box.toStdString()).bytes)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HelperOpens,
     ::testing::Values(OpenCase { "empty", QString(), false, QString(), true },
-        OpenCase { "framed", QStringLiteral("02 50 4F 4E 03"), false, QStringLiteral("\\x02PON\\x03"), true },
+        OpenCase { "framed", QStringLiteral("02 50 4F 4E 03"), false, QStringLiteral("<STX>PON<ETX>"), true },
+        OpenCase { "pwr_off_cr", QStringLiteral("50 57 52 20 4F 46 46 0D"), false,
+            QStringLiteral("PWR OFF<CR>"), true },
         OpenCase { "backslash_and_name_text", QStringLiteral("5C3C43523E"), false,
             QStringLiteral("\\\\\\x3CCR>"), true },
+        // No name for a byte above 7F, nor for a space: escaped and itself.
+        OpenCase { "high_byte_del_space", QStringLiteral("A9 7F 20 00"), false,
+            QStringLiteral("\\xA9<DEL> <NUL>"), true },
         // A lone last digit is shown as typed, refused until it is settled.
         OpenCase { "odd_digits", QStringLiteral("AB C"), true, QStringLiteral("AB C"), false },
         // Lower case from a file: a write refuses it, the helper reads it.
@@ -330,35 +342,130 @@ TEST(HelperMode, SwitchingReadsTheSameTextTheOtherWay)
     EXPECT_EQ(dialog.hexText(), QStringLiteral("0D"));
 }
 
-// The boxes' hint: bytes and reading on hover, a mark for a lone last
-// digit that moves nothing.
-TEST_F(CommandHelperTest, BoxHintAndOddDigitMark)
+// Faults come and go with the digits typed, and a list of them can be long;
+// the dialog keeps its size, and the faults wrap within it.
+TEST(HelperSize, StaysAsFaultsComeAndGo)
+{
+    CommandHelperDialog dialog(QStringLiteral("01"), {});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QSize size = dialog.size();
+    auto *input = part<QLineEdit>(&dialog, "输入");
+    auto *problems = part<QLabel>(&dialog, "错误");
+    const QString inputs[] = {
+        QStringLiteral("PWR 开机"),
+        QStringLiteral("A\\tB 中 <CRR> \\q 开 \\x4 😀 机 <XYZ> 文 \\"),
+        QString(30, QLatin1Char('A')),
+        QStringLiteral("PWR ON<CR>"),
+    };
+    for (const QString &text : inputs) {
+        input->setText(text);
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(dialog.size(), size) << text.toStdString();
+        if (!problems->isHidden()) {
+            EXPECT_LE(problems->width(), dialog.width()) << text.toStdString();
+        }
+    }
+    // A text longer than a command shows the bytes a command can hold.
+    input->setText(QString(30, QLatin1Char('A')));
+    EXPECT_EQ(part<QLabel>(&dialog, "十六进制结果")->text(),
+        QStringLiteral("41 ").repeated(19) + QStringLiteral("41 …"));
+    EXPECT_EQ(part<QLabel>(&dialog, "字节数")->text(), QStringLiteral("30 / 20 字节"));
+    part<QRadioButton>(&dialog, "十六进制输入")->click();
+    for (const QString &text : { QStringLiteral("A"), QStringLiteral("AB"), QStringLiteral("AB C") }) {
+        input->setText(text);
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(dialog.size(), size) << text.toStdString();
+    }
+}
+
+// A range the user chose stays as chosen when the input changes, but one
+// chosen for an input of another length says so; the whole-input range
+// follows any input without a word.
+TEST(HelperChecksumRange, ARangeChosenForAnotherInputIsSaidToBeKept)
+{
+    CommandHelperDialog dialog({}, {});
+    part<QRadioButton>(&dialog, "十六进制输入")->click();
+    auto *input = part<QLineEdit>(&dialog, "输入");
+    auto *note = part<QLabel>(&dialog, "校验范围提示");
+    input->setText(QStringLiteral("02 50 4F 4E 03"));
+    chooseChecksum(&dialog, ChecksumKind::Sum8, 2, 4);
+    EXPECT_EQ(shownHex(&dialog), QStringLiteral("02 50 4F 4E 03 ED"));
+    EXPECT_TRUE(note->isHidden());
+
+    input->setText(QStringLiteral("02 50 4F 46 46 03"));
+    EXPECT_EQ(shownHex(&dialog), QStringLiteral("02 50 4F 46 46 03 E5"));
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("设定时输入为 5 字节，现在为 6 字节")))
+        << note->text().toStdString();
+    // Set again for this input: meant for it.
+    part<QSpinBox>(&dialog, "校验结束")->setValue(5);
+    EXPECT_TRUE(note->isHidden());
+    // Another input of the same length keeps the positions.
+    input->setText(QStringLiteral("02 50 4F 46 46 0D"));
+    EXPECT_TRUE(note->isHidden());
+
+    // The whole input, and a range chosen before there was any input.
+    chooseChecksum(&dialog, ChecksumKind::Sum8, 1, 0);
+    input->setText(QStringLiteral("01"));
+    EXPECT_TRUE(note->isHidden());
+    input->clear();
+    chooseChecksum(&dialog, ChecksumKind::Xor8, 2, 3);
+    input->setText(QStringLiteral("01 02 03 04"));
+    EXPECT_TRUE(note->isHidden());
+}
+
+// The test send names the port's device beside its number; a long name
+// gives way in the middle, where device paths differ least, keeps the
+// remark on the window's own port whole, and is whole in the tooltip.
+TEST(TestSendDevice, ALongNameGivesWayInTheMiddle)
+{
+    const QString path
+        = QStringLiteral("/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D_")
+        + QStringLiteral("0123456789ABCDEF").repeated(4) + QStringLiteral("-if00-port0");
+    for (const bool controllers : { false, true }) {
+        TestSendPorts ports;
+        ports.resolver = [path](int) { return path; };
+        if (controllers)
+            ports.controllerDevice = [path] { return path; };
+        CommandHelperDialog dialog({}, {}, ports);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto *device = part<QLabel>(&dialog, "试发设备");
+        const QString remark = controllers ? QStringLiteral("（窗口的控制器端口）") : QString();
+        EXPECT_EQ(device->toolTip(), path + remark);
+        const QString shown = device->text();
+        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/dev/"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("port0") + remark)) << shown.toStdString();
+        EXPECT_LE(device->fontMetrics().horizontalAdvance(shown), device->contentsRect().width());
+    }
+}
+
+// The one mark a command box shows (its name and tooltip); empty: none.
+std::pair<QString, QString> shownMark(const CommandBox *box)
+{
+    std::pair<QString, QString> shown;
+    for (QAction *action : box->actions()) {
+        if (!action->objectName().endsWith(QStringLiteral("提示")))
+            continue;
+        EXPECT_TRUE(shown.first.isEmpty()) << "two marks: " << shown.first.toStdString();
+        shown = { action->objectName(), action->toolTip() };
+    }
+    return shown;
+}
+
+// The boxes' hint: bytes and reading on hover, the mark's reason in it.
+TEST_F(CommandHelperTest, BoxHint)
 {
     CommandBox *box = projectorOn();
-    const QRect place = box->geometry();
-    const auto marked = [box] {
-        for (QAction *action : box->actions()) {
-            if (action->objectName() == QStringLiteral("奇数位提示"))
-                return true;
-        }
-        return false;
-    };
-
     box->setText(QStringLiteral("02 50 4F 4E 03"));
-    EXPECT_FALSE(marked());
     EXPECT_TRUE(box->hint().contains(QStringLiteral("字节（5）：02 50 4F 4E 03")));
     EXPECT_TRUE(box->hint().contains(QStringLiteral("ASCII：&lt;STX&gt;PON&lt;ETX&gt;")));
-
     box->setText(QStringLiteral("AB C"));
-    EXPECT_TRUE(marked());
     EXPECT_TRUE(box->hint().contains(QStringLiteral("最后一位会补 0，作为 C0 发送")));
-    EXPECT_EQ(box->geometry(), place);
-
-    box->setText(QStringLiteral("AB CD"));
-    EXPECT_FALSE(marked());
-    box->setText(QStringLiteral("AB CDG"));
-    EXPECT_FALSE(marked());
-    EXPECT_TRUE(box->hint().contains(QStringLiteral("非法")));
+    box->setText(QStringLiteral("12 G4"));
+    EXPECT_TRUE(box->hint().contains(shownMark(box).second.toHtmlEscaped()));
     box->clear();
     EXPECT_TRUE(box->hint().contains(QStringLiteral("空")));
 
@@ -370,5 +477,63 @@ TEST_F(CommandHelperTest, BoxHintAndOddDigitMark)
     EXPECT_EQ(QToolTip::text(), box->hint());
     QToolTip::hideText();
 }
+
+struct MarkCase {
+    const char *name;
+    int slot;
+    QString text;
+    const char *mark; // the mark's name; empty: none
+    const char *reason; // what its tooltip begins with
+};
+
+class BoxMark : public CommandHelperTest, public ::testing::WithParamInterface<MarkCase> { };
+
+// A box is marked exactly where 写入数据 would refuse its text (judged by
+// the write's own check) or send other bytes than it reads; the mark sits
+// inside the box, which keeps its place.
+TEST_P(BoxMark, StandsWhereTheWriteWouldObject)
+{
+    const MarkCase &c = GetParam();
+    const CommandSlot &slot = *slotByNumber(c.slot);
+    auto *box = qobject_cast<CommandBox *>(m_window->commandBox(slot));
+    ASSERT_NE(box, nullptr);
+    const QRect place = box->geometry();
+    box->setText(QStringLiteral("01"));
+    box->setText(c.text);
+    const auto [name, reason] = shownMark(box);
+    EXPECT_EQ(name, QString::fromUtf8(c.mark));
+    if (*c.mark) {
+        EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.reason))) << reason.toStdString();
+    }
+    SlotTexts texts;
+    texts[slot] = m_window->commandText(slot).toStdString();
+    EXPECT_EQ(!checkSlotTexts(texts).ok(), name == QStringLiteral("写入拒绝提示"));
+    EXPECT_EQ(box->geometry(), place);
+    // A text the write takes again leaves no mark behind.
+    box->setText(QStringLiteral("AB CD"));
+    EXPECT_TRUE(shownMark(box).first.isEmpty());
+}
+
+const QString k40Digits = QStringLiteral("0102030405060708090A0B0C0D0E0F1011121314");
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoxMark,
+    ::testing::Values(MarkCase { "sound", 17, QStringLiteral("02 50 4F 4E 03"), "", "" },
+        MarkCase { "empty", 17, QString(), "", "" },
+        MarkCase { "spaces_only", 17, QStringLiteral("   "), "", "" },
+        MarkCase { "odd_digits", 17, QStringLiteral("AB C"), "奇数位提示", "十六进制数字有 3 个（奇数）" },
+        MarkCase { "not_hex", 17, QStringLiteral("12 G4"), "写入拒绝提示", "非法" },
+        MarkCase { "lower_case_from_a_file", 1, QStringLiteral("ad 66"), "写入拒绝提示", "非法" },
+        MarkCase { "full_width_letter", 30, QStringLiteral("ＡＢ"), "写入拒绝提示", "非法" },
+        MarkCase { "twenty_bytes", 17, k40Digits, "", "" },
+        MarkCase {
+            "twenty_bytes_and_a_digit", 78, k40Digits + QStringLiteral(" 1"), "写入拒绝提示", "数据超长" },
+        MarkCase { "too_long_and_not_hex", 17, k40Digits + QStringLiteral("G"), "写入拒绝提示", "数据超长" },
+        // The handshake box is sent as it stands, never refused.
+        MarkCase { "handshake_not_hex", kHandshakeSlotNumber, QStringLiteral("12 G4"), "不检查提示", "非法" },
+        MarkCase { "handshake_too_long", kHandshakeSlotNumber, k40Digits + QStringLiteral("15"), "不检查提示",
+            "数据超长" },
+        MarkCase {
+            "handshake_odd", kHandshakeSlotNumber, QStringLiteral("ABC"), "奇数位提示", "十六进制数字" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

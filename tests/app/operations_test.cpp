@@ -9,6 +9,7 @@
 #include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/session_records.h"
+#include "app/tab_control.h"
 #include "config/configuration.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
@@ -24,6 +25,7 @@
 #include "texts/failure_texts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +33,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -485,6 +488,113 @@ TEST_F(OperationsTest, WriteAgainstAClosedLinkReportsTheFailure)
     EXPECT_EQ(ui().start->text(), QStringLiteral("启动"));
     EXPECT_EQ(window->statusText(), QStringLiteral("状态：串口未打开..."));
     EXPECT_EQ(window->portFieldText(), lineLostText(QString::fromStdString(controller.path())));
+}
+
+// What the window shows at the moment a message box appears, before the
+// box's own event loop has run anything that was queued.
+class DisplayAtBoxes : public QObject {
+public:
+    struct Display {
+        QString box;
+        QString status;
+        QString field;
+        QString startButton;
+    };
+
+    explicit DisplayAtBoxes(const MainWindow &window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DisplayAtBoxes() override { qApp->removeEventFilter(this); }
+
+    std::vector<Display> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(watched); box && event->type() == QEvent::Show)
+            seen.push_back({ box->text(), m_window.statusText(), m_window.portFieldText(),
+                m_window.controls().start->text() });
+        return false;
+    }
+
+private:
+    const MainWindow &m_window;
+};
+
+// The device goes away in the middle of a write: the window says the port
+// is closed, and why, no later than the write's failure box appears.
+TEST_F(OperationsTest, LineLostMidWriteIsShownBeforeTheFailureBox)
+{
+    for (int n = 1; n <= 8; ++n)
+        setSlot(n, QStringLiteral("0102"));
+    bool pulled = false;
+    onPause = [&] {
+        // BEGIN_FRAME and two slots went out.
+        if (!pulled && sentFrames.size() == 3) {
+            pulled = true;
+            controller.hangUp();
+        }
+    };
+    DisplayAtBoxes display(*window);
+    test::MessageBoxAnswerer boxes;
+    QTest::mouseClick(ui().writeData, Qt::LeftButton);
+    ASSERT_TRUE(pulled);
+    ASSERT_EQ(display.seen.size(), 2u);
+    EXPECT_EQ(display.seen[1].box, failureText());
+    EXPECT_EQ(display.seen[1].status, QStringLiteral("状态：串口未打开..."));
+    EXPECT_EQ(display.seen[1].field, lineLostText(QString::fromStdString(controller.path())));
+    EXPECT_EQ(display.seen[1].startButton, QStringLiteral("启动"));
+    // After the write the device buttons stay off, the start button is back.
+    EXPECT_FALSE(deviceButtonsEnabled());
+    EXPECT_TRUE(ui().start->isEnabled());
+    EXPECT_EQ(progress()->value(), 0);
+}
+
+// A refused write: once its box is closed, the page of the first box at
+// fault (in the order the box names it) is shown and the cursor stands in
+// that box, marked; nothing went out.
+TEST_F(OperationsTest, RefusedWriteLeavesTheFocusInTheFirstBoxAtFault)
+{
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto refusalMarked = [this](int number) {
+        for (QAction *action : window->commandBox(*slotByNumber(number))->actions()) {
+            if (action->objectName() == QStringLiteral("写入拒绝提示"))
+                return true;
+        }
+        return false;
+    };
+    struct Step {
+        int fixed; // the slot mended before this write; 0: none
+        int focused; // the slot the focus ends in
+        int page;
+    };
+    // 21 (功放, second page) comes before 40 (播放器, first page).
+    setSlot(21, QStringLiteral("12 G4"));
+    setSlot(40, QString(41, QLatin1Char('1')));
+    ASSERT_EQ(ui().tabs->currentIndex(), 2);
+    for (const Step &step : { Step { 0, 21, 1 }, Step { 21, 40, 0 } }) {
+        if (step.fixed)
+            setSlot(step.fixed, QStringLiteral("12 34"));
+        ui().writeData->setFocus();
+        test::MessageBoxAnswerer boxes;
+        QTest::mouseClick(ui().writeData, Qt::LeftButton);
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_TRUE(boxes.seen()[0].text.endsWith(window->commandBox(*slotByNumber(step.focused))->text()));
+        EXPECT_EQ(ui().tabs->currentIndex(), step.page) << "slot " << step.focused;
+        // The box closed, the window is active again (the offscreen
+        // platform leaves that to the test) and its focus is in the box.
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(test::waitFor([&] {
+            return QApplication::focusWidget() == window->commandBox(*slotByNumber(step.focused));
+        })) << "slot "
+            << step.focused;
+        EXPECT_TRUE(refusalMarked(step.focused));
+    }
+    EXPECT_TRUE(sentFrames.empty());
 }
 
 TEST_F(OperationsTest, ClosingTheWindowDuringAWriteEndsItCleanly)

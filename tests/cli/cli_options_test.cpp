@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ProgramTest,
         ProgramCase { "short_device_reaches_the_port", "erase -d @ --no-record", 2, "", nullptr },
         ProgramCase { "hex_prints_the_box_text", "hex PWON<CR>", 0, "50 57 4F 4E 0D\n", "" },
         ProgramCase { "hex_names_the_fault", "hex PWR<CE>", 1, "",
-            "velmora-cli: 第 4 个字符“<CE>”：不认识的控制字符名称（可用 <CR> <LF> <STX> <ETX> <ESC> "
+            "velmora-cli: 第 4–7 个字符“<CE>”：不认识的控制字符名称（可用 <CR> <LF> <STX> <ETX> <ESC> "
             "等；“<”本身写成 \\x3C）\n" },
         ProgramCase { "send_to_a_missing_device", "send 0D --device @", 2, "", nullptr }),
     [](const auto &info) { return std::string(info.param.name); });

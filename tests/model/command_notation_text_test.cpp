@@ -37,8 +37,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, FirstFaultMessage,
             QStringLiteral("第 1 个字符“😀”：") + kNotAscii },
         MessageCase { "control_by_name", QStringLiteral("A\tB"), InputNotation::Mixed, {},
             QStringLiteral("第 2 个字符“<HT>”：") + notationProblemText(NotationProblem::ControlCharacter) },
+        // A fault of several characters names the run it covers; one that
+        // begins after a character beyond the basic plane counts it once.
+        MessageCase { "run_of_two", QStringLiteral("开机"), InputNotation::Mixed, {},
+            QStringLiteral("第 1–2 个字符“开机”：") + kNotAscii },
+        MessageCase { "run_inside", QStringLiteral("PWR 开机 ON"), InputNotation::Mixed, {},
+            QStringLiteral("第 5–6 个字符“开机”：") + kNotAscii },
+        MessageCase { "run_of_pairs", QStringLiteral("A😀😀"), InputNotation::Mixed, {},
+            QStringLiteral("第 2–3 个字符“😀😀”：") + kNotAscii },
+        MessageCase { "escape_run", QStringLiteral("AB\\q"), InputNotation::Mixed, {},
+            QStringLiteral("第 3–4 个字符“\\q”：") + notationProblemText(NotationProblem::UnknownEscape) },
+        MessageCase { "unknown_name_run", QStringLiteral("<CRR>"), InputNotation::Mixed, {},
+            QStringLiteral("第 1–5 个字符“<CRR>”：")
+                + notationProblemText(NotationProblem::UnknownControlName) },
+        MessageCase { "one_bad_digit", QStringLiteral("12 G4"), InputNotation::Hex, {},
+            QStringLiteral("第 4 个字符“G”：") + notationProblemText(NotationProblem::NotHexDigit) },
         MessageCase { "long_fault_cut", QString(20, QChar(0x4E2D)), InputNotation::Mixed, {},
-            QStringLiteral("第 1 个字符“") + QString(12, QChar(0x4E2D)) + QStringLiteral("…”：")
+            QStringLiteral("第 1–20 个字符“") + QString(12, QChar(0x4E2D)) + QStringLiteral("…”：")
                 + kNotAscii },
         MessageCase { "too_long_from_the_input", QString(21, QLatin1Char('A')), InputNotation::Mixed, {},
             QStringLiteral("从第 21 个字符起：共 21 字节，超过 20 字节的上限") },
