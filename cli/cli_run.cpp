@@ -356,7 +356,8 @@ QString samePortTwice(const std::vector<PortChoice> &ports, const CliContext &co
     const PortResolver resolver = context.resolver ? context.resolver : resolverFromList(context.portList);
     std::vector<QString> devices;
     for (const PortChoice &port : ports)
-        devices.push_back(port.device.isEmpty() ? (resolver ? resolver(port.number) : QString()) : port.device);
+        devices.push_back(
+            port.device.isEmpty() ? (resolver ? resolver(port.number) : QString()) : port.device);
     for (std::size_t i = 0; i < ports.size(); ++i) {
         for (std::size_t j = i + 1; j < ports.size(); ++j) {
             // A number that reaches nothing fails on its own when it opens.
@@ -500,7 +501,8 @@ int runOnTheLine(const Invocation &call)
         for (const CommandSlot &slot : SlotTable::all()) {
             if (const QString warning = commandTextWarning(inspectCommandText(job.request.texts[slot]));
                 !warning.isEmpty())
-                sayError(console, QStringLiteral("注意：%1：%2：").arg(options.file, slotCaption(slot)) + warning);
+                sayError(
+                    console, QStringLiteral("注意：%1：%2：").arg(options.file, slotCaption(slot)) + warning);
         }
         job.request.bindingIndex = options.binding;
         job.source = absoluteText(options.file);

@@ -165,8 +165,9 @@ std::unique_ptr<ControllerSession> openSession(
     if (const QString warning = builtInPortWarning(started.value()); !warning.isEmpty())
         view.error(QStringLiteral("注意：") + warning);
     else if (job.command == Command::Write)
-        view.note(port.device.isEmpty() ? port.label() + QStringLiteral("：") + openedPortText(started.value())
-                                        : openedPortText(started.value()));
+        view.note(port.device.isEmpty()
+                ? port.label() + QStringLiteral("：") + openedPortText(started.value())
+                : openedPortText(started.value()));
     return session;
 }
 

@@ -61,7 +61,9 @@ QString startFailureText(const StartError &error, PortNaming naming)
             return port + QStringLiteral("被本程序占用（本程序已打开同一设备）");
         if (error.heldByThisProgram)
             return port
-                + QStringLiteral("被本程序的另一个副本占用（%1，进程 %2）").arg(error.holderName).arg(error.holderPid);
+                + QStringLiteral("被本程序的另一个副本占用（%1，进程 %2）")
+                      .arg(error.holderName)
+                      .arg(error.holderPid);
         if (error.holderPid > 0 && !error.holderName.isEmpty())
             return port
                 + QStringLiteral("被其他程序占用（%1，进程 %2）").arg(error.holderName).arg(error.holderPid);

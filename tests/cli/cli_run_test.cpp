@@ -186,12 +186,13 @@ TEST_F(CliRunTest, WriteNamesItsDeviceAndPaddedCommands)
     ASSERT_TRUE(console->outText.contains(warning)) << out();
 
     EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("-p"), QStringLiteral("1") }), 0) << err();
-    expectLine(framesOf({ BEGIN_FRAME, "ADBD3D010102", "ADBD3D02ABC0", makeBindingFrame(0), COMMIT_FRAME,
-        END_FRAME }));
+    expectLine(framesOf(
+        { BEGIN_FRAME, "ADBD3D010102", "ADBD3D02ABC0", makeBindingFrame(0), COMMIT_FRAME, END_FRAME }));
     EXPECT_EQ(out(), "写入完成\n");
     const std::string said = err();
-    const auto padded = said.find(
-        QStringLiteral("velmora-cli: 注意：%1：%2：%3\n").arg(file, slotCaption(*slotByNumber(2)), warning).toStdString());
+    const auto padded = said.find(QStringLiteral("velmora-cli: 注意：%1：%2：%3\n")
+                                      .arg(file, slotCaption(*slotByNumber(2)), warning)
+                                      .toStdString());
     const auto reached = said.find(QStringLiteral("端口 1：已打开 %1\n").arg(device).toStdString());
     EXPECT_NE(padded, std::string::npos) << said;
     EXPECT_NE(reached, std::string::npos) << said;
@@ -209,15 +210,17 @@ TEST_F(CliRunTest, ListenSaysWhatItListensTo)
         QString said;
     };
     const Case cases[] = {
-        { { QStringLiteral("-p"), QStringLiteral("1") }, QStringLiteral("端口 1（%1），9600 波特").arg(device) },
+        { { QStringLiteral("-p"), QStringLiteral("1") },
+            QStringLiteral("端口 1（%1），9600 波特").arg(device) },
         { { QStringLiteral("-d"), device, QStringLiteral("-r"), QStringLiteral("38400") },
             QStringLiteral("设备 %1，38400 波特").arg(device) },
         { { QStringLiteral("-d"), link }, QStringLiteral("设备 %1（%2），9600 波特").arg(link, device) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.said.toStdString());
-        EXPECT_EQ(run(QStringList { QStringLiteral("listen"), QStringLiteral("--seconds"), QStringLiteral("0") }
-                      + c.arguments),
+        EXPECT_EQ(
+            run(QStringList { QStringLiteral("listen"), QStringLiteral("--seconds"), QStringLiteral("0") }
+                + c.arguments),
             0);
         EXPECT_EQ(err(),
             QStringLiteral("正在监听%1，8N1；0 秒后结束，按 Ctrl+C 可提前结束\n").arg(c.said).toStdString());
@@ -274,12 +277,12 @@ TEST_P(SameDeviceTest, RefusedBeforeAnyPortOpens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, SameDeviceTest,
-    ::testing::Values(
-        SameDeviceCase { "number_and_its_pin", { "-p", "3", "-d", "{pin}" }, { { 3, "{dev}" } }, "端口 3", "{pin}" },
-        SameDeviceCase { "number_and_its_device", { "-p", "1", "-d", "{dev}" }, { { 1, "{dev}" } }, "端口 1",
-            "{dev}" },
+    ::testing::Values(SameDeviceCase { "number_and_its_pin", { "-p", "3", "-d", "{pin}" }, { { 3, "{dev}" } },
+                          "端口 3", "{pin}" },
         SameDeviceCase {
-            "two_numbers_one_adapter", { "-p", "1", "-p", "2" }, { { 1, "{dev}" }, { 2, "{link}" } }, "端口 1", "端口 2" },
+            "number_and_its_device", { "-p", "1", "-d", "{dev}" }, { { 1, "{dev}" } }, "端口 1", "{dev}" },
+        SameDeviceCase { "two_numbers_one_adapter", { "-p", "1", "-p", "2" },
+            { { 1, "{dev}" }, { 2, "{link}" } }, "端口 1", "端口 2" },
         SameDeviceCase { "device_and_a_link", { "-d", "{dev}", "-d", "{link}" }, {}, "{dev}", "{link}" },
         SameDeviceCase { "links_of_links", { "-d", "{chain}", "-d", "{link}" }, {}, "{chain}", "{link}" },
         // A number that reaches nothing fails on its own when it opens.

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Identities, SameAdapterTest,
             ftdi(QStringLiteral("A10K1234"), kFtdiA, kSocket2), true },
         IdentityCase { "different_serial_same_socket", ftdi(QStringLiteral("A10K1234"), kFtdiA, kSocket1),
             ftdi(QStringLiteral("B20K5678"), kFtdiB, kSocket1), false },
-        IdentityCase { "serial_then_none", ftdi(QStringLiteral("A10K1234"), kFtdiA, kSocket1), ch340(kSocket1),
-            false },
+        IdentityCase {
+            "serial_then_none", ftdi(QStringLiteral("A10K1234"), kFtdiA, kSocket1), ch340(kSocket1), false },
         // Two CH340s share their stable name: only the socket tells them apart.
         IdentityCase { "same_model_without_serial_same_socket", ch340(kSocket1), ch340(kSocket1), true },
         IdentityCase { "same_model_without_serial_other_socket", ch340(kSocket1), ch340(kSocket2), false },
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Identities, SameAdapterTest,
         IdentityCase { "pts_without_identity_reused", {}, {}, false },
         IdentityCase { "name_without_identity_now_an_adapter", {}, ch340(kSocket1), false },
         IdentityCase { "adapter_now_a_name_without_identity", ch340(kSocket1), {}, false },
-        IdentityCase { "socket_alone_is_no_identity", { {}, {}, kSocket1, {}, {} }, { {}, {}, kSocket1, {}, {} },
-            false }),
+        IdentityCase { "socket_alone_is_no_identity", { {}, {}, kSocket1, {}, {} },
+            { {}, {}, kSocket1, {}, {} }, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

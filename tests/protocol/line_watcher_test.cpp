@@ -93,8 +93,9 @@ TEST_P(LineReturnTest, SaidOnlyForTheSameAdapter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Returns, LineReturnTest,
-    ::testing::Values(ReturnCase { "same_adapter", { QStringLiteral("A10K1234"), kById, kSocket, 0x0403, 0x6001 },
-                          { QStringLiteral("A10K1234"), kById, kSocket, 0x0403, 0x6001 }, true },
+    ::testing::Values(
+        ReturnCase { "same_adapter", { QStringLiteral("A10K1234"), kById, kSocket, 0x0403, 0x6001 },
+            { QStringLiteral("A10K1234"), kById, kSocket, 0x0403, 0x6001 }, true },
         ReturnCase { "another_adapter_same_name",
             { QStringLiteral("A10K1234"), kById, kSocket, 0x0403, 0x6001 },
             { QStringLiteral("B20K5678"), {}, kSocket, 0x0403, 0x6001 }, false },
