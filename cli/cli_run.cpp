@@ -355,6 +355,7 @@ QString samePortTwice(const std::vector<PortChoice> &ports, const CliContext &co
         return {};
     const PortResolver resolver = context.resolver ? context.resolver : resolverFromList(context.portList);
     std::vector<QString> devices;
+    devices.reserve(ports.size());
     for (const PortChoice &port : ports)
         devices.push_back(
             port.device.isEmpty() ? (resolver ? resolver(port.number) : QString()) : port.device);
