@@ -10,6 +10,7 @@
 #include "config/line_log.h"
 #include "config/operation_record.h"
 #include "config/settings_folder.h"
+#include "link/adapter_identity.h"
 #include "model/command_notation_text.h"
 #include "model/gbk_text.h"
 #include "model/text_to_int.h"
@@ -344,6 +345,34 @@ int send(const CliOptions &options, const CliContext &context, Console &console)
     return kSuccess;
 }
 
+// Two of the ports given that reach one device (a number and its pin, a
+// path and a link to it, two numbers pinned to one adapter): the second
+// would find the device taken by the first. Said before any port opens,
+// naming both; empty when every port is a device of its own.
+QString samePortTwice(const std::vector<PortChoice> &ports, const CliContext &context)
+{
+    if (ports.size() < 2)
+        return {};
+    const PortResolver resolver = context.resolver ? context.resolver : resolverFromList(context.portList);
+    std::vector<QString> devices;
+    devices.reserve(ports.size());
+    for (const PortChoice &port : ports)
+        devices.push_back(
+            port.device.isEmpty() ? (resolver ? resolver(port.number) : QString()) : port.device);
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        for (std::size_t j = i + 1; j < ports.size(); ++j) {
+            // A number that reaches nothing fails on its own when it opens.
+            if (devices[i].isEmpty() || devices[j].isEmpty() || !sameDeviceNode(devices[i], devices[j]))
+                continue;
+            std::error_code error;
+            const std::filesystem::path real = std::filesystem::canonical(fsPath(devices[i]), error);
+            return QStringLiteral("%1 和 %2 是同一个设备 %3：一个串口只能给一次")
+                .arg(ports[i].label(), ports[j].label(), error ? devices[i] : textOfPath(real));
+        }
+    }
+    return {};
+}
+
 // What every command's handler is given.
 struct Invocation {
     const CliOptions &options;
@@ -469,6 +498,13 @@ int runOnTheLine(const Invocation &call)
             sayError(console, rejectionMessage(options.file, checked.reason()));
             return kBadInput;
         }
+        // Sent all the same, as the window sends them, but not unseen.
+        for (const CommandSlot &slot : SlotTable::all()) {
+            if (const QString warning = commandTextWarning(inspectCommandText(job.request.texts[slot]));
+                !warning.isEmpty())
+                sayError(
+                    console, QStringLiteral("注意：%1：%2：").arg(options.file, slotCaption(slot)) + warning);
+        }
         job.request.bindingIndex = options.binding;
         job.source = absoluteText(options.file);
         // The file's own port settings, read as the window reads its boxes.
@@ -518,6 +554,10 @@ int runOnTheLine(const Invocation &call)
             sayError(console, problem);
         resolved.resolver = defaultPortResolver([folder = folder.value()] { return folder; });
         resolved.portList = defaultPortLister([folder = folder.value()] { return folder; });
+    }
+    if (const QString twice = samePortTwice(ports, resolved); !twice.isEmpty()) {
+        sayError(console, twice);
+        return kBadInput;
     }
     if (options.command != Command::Listen && !options.noRecord)
         job.recordFile = options.record.isEmpty() ? defaultRecordFile(context) : options.record;

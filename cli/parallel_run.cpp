@@ -97,6 +97,11 @@ public:
         endBar();
         m_console.err(errorLine(text));
     }
+    void note(const QString &text) override
+    {
+        endBar();
+        m_console.err(text + QLatin1Char('\n'));
+    }
     void finished(const PortEnd &end) override
     {
         if (end.unsaid)
@@ -276,6 +281,7 @@ public:
     void closing(const QString &) override { }
     void failure(const QString &) override { }
     void error(const QString &text) override { post(&BenchView::error, text); }
+    void note(const QString &) override { }
     void finished(const PortEnd &end) override { post(&BenchView::finished, end); }
 
 private:

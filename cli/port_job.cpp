@@ -1,6 +1,7 @@
 #include "cli/port_job.h"
 
 #include "cli/console.h"
+#include "config/file_locations.h"
 #include "config/line_log.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace velmora::cli {
@@ -19,6 +22,20 @@ namespace velmora::cli {
 QString PortChoice::label() const
 {
     return device.isEmpty() ? QStringLiteral("端口 %1").arg(number) : device;
+}
+
+QString listeningText(const PortChoice &port, const QString &device, std::optional<int> seconds)
+{
+    // The real device where a link or pin leads to it.
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(fsPath(device), error);
+    const QString reached = error ? device : textOfPath(real);
+    QString what = port.device.isEmpty() ? port.label() : QStringLiteral("设备 ") + port.device;
+    if (reached != port.device)
+        what += QStringLiteral("（%1）").arg(reached);
+    const QString until = seconds ? QStringLiteral("%1 秒后结束，按 Ctrl+C 可提前结束").arg(*seconds)
+                                  : QStringLiteral("按 Ctrl+C 结束");
+    return QStringLiteral("正在监听%1，%2 波特，8N1；%3").arg(what).arg(port.rate).arg(until);
 }
 
 QString sentLine(const QString &frame)
@@ -147,6 +164,10 @@ std::unique_ptr<ControllerSession> openSession(
     // A warning, not a refusal: some controllers are wired to a real COM port.
     if (const QString warning = builtInPortWarning(started.value()); !warning.isEmpty())
         view.error(QStringLiteral("注意：") + warning);
+    else if (job.command == Command::Write)
+        view.note(port.device.isEmpty()
+                ? port.label() + QStringLiteral("：") + openedPortText(started.value())
+                : openedPortText(started.value()));
     return session;
 }
 
@@ -274,6 +295,7 @@ int listenOnPort(const Job &job, const PortChoice &port, const CliContext &conte
     if (!session)
         return kPortFailed;
     connectReplyText(*session, heard);
+    view.note(listeningText(port, session->openDevice(), job.seconds));
 
     QEventLoop loop;
     PortEnd end;

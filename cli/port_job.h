@@ -75,6 +75,10 @@ public:
     virtual void failure(const QString &text) = 0;
     // A warning, or a file that could not be written.
     virtual void error(const QString &text) = 0;
+    // What the run is doing, for the user at the terminal: the device it
+    // reached, what it listens to. Shown for a single port only: a bench's
+    // rows say it already.
+    virtual void note(const QString &text) = 0;
     virtual void finished(const PortEnd &end) = 0;
 };
 
@@ -89,6 +93,10 @@ int runPort(const Job &job, const PortChoice &port, const CliContext &context, P
 // by piece, as it comes. On this thread's event loop.
 int listenOnPort(const Job &job, const PortChoice &port, const CliContext &context, PortView &view,
     const std::function<void(const QString &text)> &heard);
+
+// What listen says on the error stream before anything arrives: the port,
+// the device it reached, the rate, and how it ends.
+QString listeningText(const PortChoice &port, const QString &device, std::optional<int> seconds);
 
 // A frame's line where no progress is redrawn in place.
 QString sentLine(const QString &frame);

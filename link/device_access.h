@@ -52,6 +52,11 @@ AccessAdvice deviceAccessAdvice(const QString &device);
 // it (on Linux, a process of this user); 0 when none is seen.
 qint64 deviceHolder(const QString &device);
 
+// The process that holds the device's lock (the one claimDevice takes),
+// where the system tells it; 0 otherwise. Unlike deviceHolder it may be this
+// very process, whose other port has the device.
+qint64 deviceLockHolder(const QString &device);
+
 // Whether the device is there to be opened.
 bool deviceIsPresent(const QString &device);
 

@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -125,6 +126,35 @@ qint64 deviceHolder(const QString &device)
             if (fs::read_symlink(fd->path(), reading) == target && !reading)
                 return std::stol(name);
         }
+    }
+    return 0;
+}
+
+qint64 deviceLockHolder(const QString &device)
+{
+    // Linux lists every lock in /proc/locks: "1: FLOCK  ADVISORY  WRITE 4242
+    // 00:19:3 0 EOF", the device as major:minor (hex) of its file system and
+    // its inode. Other systems have no such file and this finds nothing.
+    struct stat info { };
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0)
+        return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    const QByteArray node = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(quint64(info.st_ino));
+    // Where a lock waits for another, the holder's line comes first; lines
+    // of waiters start "->".
+    // Read whole: the file's size says 0.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "FLOCK" || fields.at(5) != node)
+            continue;
+        bool ok = false;
+        const qint64 pid = fields.at(4).toLongLong(&ok);
+        if (ok && pid > 0)
+            return pid;
     }
     return 0;
 }

@@ -42,6 +42,12 @@ qint64 deviceHolder(const QString &)
     return 0;
 }
 
+// The open is exclusive; there is no lock to ask about.
+qint64 deviceLockHolder(const QString &)
+{
+    return 0;
+}
+
 // Windows hands the library's UTF-16 names to the system as they are.
 Result<QString, StartError::Kind> serialLibraryName(const QString &device)
 {

@@ -5,6 +5,7 @@
 #include "link/lock_files.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -72,6 +73,21 @@ private:
     bool m_givenUp = false;
     bool m_cut = false;
 };
+
+// The names this program's copies run under: the window and the command line.
+bool isThisProgram(const QString &processName)
+{
+    return processName == QStringLiteral("velmora") || processName == QStringLiteral("velmora-cli");
+}
+
+// Who holds a busy port, as the user is to hear it.
+void nameHolder(StartError &error, qint64 pid)
+{
+    error.holderPid = pid;
+    error.holderName = processName(pid);
+    error.heldByThisProcess = pid > 0 && pid == QCoreApplication::applicationPid();
+    error.heldByThisProgram = error.heldByThisProcess || isThisProgram(error.holderName);
+}
 
 } // namespace
 
@@ -310,6 +326,11 @@ qint64 SerialLink::writeTimeoutMs(std::size_t bytes, int baudRate)
     return std::max(kWriteTimeoutFloorMs, 2 * lineMs);
 }
 
+AdapterIdentity SerialLink::identityOf(const QString &device) const
+{
+    return m_identityReader ? m_identityReader(device) : systemAdapterIdentity(device);
+}
+
 bool SerialLink::devicePresent(const QString &device)
 {
     return deviceIsPresent(device);
@@ -346,6 +367,8 @@ Result<void, StartError> SerialLink::start()
 {
     close();
     m_device.clear();
+    m_openedNumber = 0;
+    m_openedIdentity = {};
     StartError error { StartError::Kind::NoSuchPort, m_portNumber, {}, 0, m_baudRate, {} };
     // Some USB-serial drivers bring the machine down on a rate of 0: it never
     // reaches the driver.
@@ -369,10 +392,8 @@ Result<void, StartError> SerialLink::start()
     if (const qint64 holder = lockFileHolder(error.device, m_lockFolders, &error.strangeLockFile);
         holder != 0) {
         error.kind = StartError::Kind::PortBusy;
-        if (holder > 0) {
-            error.holderPid = holder;
-            error.holderName = processName(holder);
-        }
+        if (holder > 0)
+            nameHolder(error, holder);
         return failure(error);
     }
 
@@ -391,14 +412,19 @@ Result<void, StartError> SerialLink::start()
         Qt::BlockingQueuedConnection, &opened);
     if (!opened.failure) {
         m_device = error.device;
+        m_openedNumber = m_portNumber;
+        m_openedIdentity = identityOf(m_device);
         return {};
     }
     close();
     error.kind = *opened.failure;
     error.systemText = opened.why;
     if (error.kind == StartError::Kind::PortBusy) {
-        error.holderPid = deviceHolder(error.device);
-        error.holderName = processName(error.holderPid);
+        // The one that took the device's lock is the one in the way; any
+        // other process that has it open (a simulator keeping its terminal)
+        // only where none did.
+        const qint64 locker = deviceLockHolder(error.device);
+        nameHolder(error, locker > 0 ? locker : deviceHolder(error.device));
     }
     error.group = opened.advice.group;
     error.user = opened.advice.user;

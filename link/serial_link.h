@@ -4,6 +4,7 @@
 // reader thread owns the port and performs every read and write; received
 // bytes reach the thread that owns the link as one byteReceived per byte.
 
+#include "link/adapter_identity.h"
 #include "link/port_resolver.h"
 #include "model/result.h"
 
@@ -49,6 +50,10 @@ struct StartError {
     QString user {};
     bool groupNotYetActive = false;
     QString strangeLockFile {}; // PortBusy: a lock file's path taken by something that is no file
+    // PortBusy: the holder is this very process (another of its ports has
+    // the device open), or another copy of this program.
+    bool heldByThisProcess = false;
+    bool heldByThisProgram = false;
 };
 
 // Why a send failed.
@@ -89,6 +94,16 @@ public:
 
     // The device the open link reached; empty while closed.
     QString device() const;
+
+    // The port number, device and adapter of the last opening, kept after
+    // the line is lost: how the watcher knows the adapter when it returns.
+    int openedPortNumber() const { return m_openedNumber; }
+    const AdapterIdentity &openedIdentity() const { return m_openedIdentity; }
+    // The device port n leads to now, as a start would find it.
+    QString resolve(int portNumber) const { return m_resolver ? m_resolver(portNumber) : QString(); }
+    // Reads the adapter identity of a device; the system's unless changed.
+    void setIdentityReader(IdentityReader reader) { m_identityReader = std::move(reader); }
+    AdapterIdentity identityOf(const QString &device) const;
 
     // Folders searched for other programs' lock files (LCK..<device name>);
     // the system's lock folders unless changed.
@@ -156,6 +171,9 @@ private:
     quint64 m_opening = 0;
     QStringList m_lockFolders;
     QString m_device;
+    int m_openedNumber = 0;
+    AdapterIdentity m_openedIdentity;
+    IdentityReader m_identityReader;
 
     QThread *m_thread = nullptr;
     Reader *m_reader = nullptr;

@@ -154,8 +154,8 @@ signals:
     // link has closed. Nothing reopens it: the session only watches for the
     // device's return until the next start.
     void lineLost(const QString &device);
-    // The lost device is there again (the same device path, on Windows the
-    // same COM name).
+    // The lost adapter is there again behind the same port number (known
+    // by its identity, not by the device name; see line_watcher.h).
     void lineBack(const QString &device);
 
 private:

@@ -8,19 +8,20 @@ namespace velmora {
 
 namespace {
 
-// How often a lost device is looked for.
+// How often a lost adapter is looked for.
 constexpr int kReturnWatchMs = 1000;
 
 } // namespace
 
 LineWatcher::LineWatcher(SerialLink &link, QObject *parent)
     : QObject(parent)
+    , m_link(link)
     , m_timer(new QTimer(this))
 {
     m_timer->setInterval(kReturnWatchMs);
     connect(m_timer, &QTimer::timeout, this, &LineWatcher::look);
     connect(&link, &SerialLink::lineLost, this, [this](const QString &device) {
-        watchForReturn(device);
+        watchForReturn();
         emit lineLost(device);
     });
 }
@@ -30,25 +31,43 @@ void LineWatcher::stop()
     m_timer->stop();
 }
 
-void LineWatcher::watchForReturn(const QString &device)
+bool LineWatcher::watching() const
 {
-    m_device = device;
-    m_deviceGone = !SerialLink::devicePresent(device);
+    return m_timer->isActive();
+}
+
+void LineWatcher::watchForReturn()
+{
+    m_portNumber = m_link.openedPortNumber();
+    m_identity = m_link.openedIdentity();
+    // Nothing could ever prove that an adapter without identity is back.
+    if (!m_identity.known())
+        return;
+    m_adapterGone = returned().isEmpty();
     m_timer->start();
+}
+
+QString LineWatcher::returned() const
+{
+    const QString device = m_link.resolve(m_portNumber);
+    if (device.isEmpty() || !SerialLink::devicePresent(device))
+        return {};
+    return sameAdapter(m_identity, m_link.identityOf(device)) ? device : QString();
 }
 
 void LineWatcher::look()
 {
-    // Back only once it has been seen gone: a device that stayed (a read
+    // Back only once it has been seen gone: an adapter that stayed (a read
     // error, a far end that hung up) has not come back.
-    if (!SerialLink::devicePresent(m_device)) {
-        m_deviceGone = true;
+    const QString device = returned();
+    if (device.isEmpty()) {
+        m_adapterGone = true;
         return;
     }
-    if (!m_deviceGone)
+    if (!m_adapterGone)
         return;
     m_timer->stop();
-    emit lineBack(m_device);
+    emit lineBack(device);
 }
 
 } // namespace velmora

@@ -2,10 +2,15 @@
 
 // Hot-plug on a session's line: when the open line goes away (hang-up,
 // device removed, read error; the link has closed itself) the watcher says
-// so and then looks once a second for the device's return, which it reports
-// once the device has been seen gone and is there again (the same device
-// path, on Windows the same COM name). Nothing reopens the line; the next
-// start ends the watch.
+// so and then looks once a second for the adapter's return, which it
+// reports once the adapter has been seen gone and the port number that was
+// opened leads to the same adapter again. A device name alone proves
+// nothing: the system hands a freed /dev/ttyUSB0 or /dev/pts/3 to whatever
+// comes next, so a line whose adapter had no identity (a pseudo-terminal,
+// a computer's own port) is never reported back. Nothing reopens the line;
+// the next start ends the watch.
+
+#include "link/adapter_identity.h"
 
 #include <QObject>
 #include <QString>
@@ -21,20 +26,30 @@ class LineWatcher : public QObject {
 public:
     explicit LineWatcher(SerialLink &link, QObject *parent = nullptr);
 
-    // A start comes: the lost device is no longer looked for.
+    // A start comes: the lost adapter is no longer looked for.
     void stop();
+
+    // Whether the lost adapter is being looked for.
+    bool watching() const;
 
 signals:
     void lineLost(const QString &device);
+    // The lost adapter is there again; `device` is where its port number
+    // leads now.
     void lineBack(const QString &device);
 
 private:
-    void watchForReturn(const QString &device);
+    void watchForReturn();
+    // Where the port number leads now, when that is the lost adapter; empty
+    // otherwise.
+    QString returned() const;
     void look();
 
+    SerialLink &m_link;
     QTimer *m_timer;
-    QString m_device;
-    bool m_deviceGone = false;
+    int m_portNumber = 0;
+    AdapterIdentity m_identity;
+    bool m_adapterGone = false;
 };
 
 } // namespace velmora

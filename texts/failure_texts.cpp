@@ -55,6 +55,15 @@ QString startFailureText(const StartError &error, PortNaming naming)
     switch (error.kind) {
     case StartError::Kind::NoSuchPort: return port + QStringLiteral("不存在");
     case StartError::Kind::PortBusy:
+        // Another program's name here would send the user looking for a
+        // program that is not in the way.
+        if (error.heldByThisProcess)
+            return port + QStringLiteral("被本程序占用（本程序已打开同一设备）");
+        if (error.heldByThisProgram)
+            return port
+                + QStringLiteral("被本程序的另一个副本占用（%1，进程 %2）")
+                      .arg(error.holderName)
+                      .arg(error.holderPid);
         if (error.holderPid > 0 && !error.holderName.isEmpty())
             return port
                 + QStringLiteral("被其他程序占用（%1，进程 %2）").arg(error.holderName).arg(error.holderPid);

@@ -49,7 +49,8 @@ QString openedPortText(const PortEntry &entry);
 // The warning alone, for the command line; empty when there is none.
 QString builtInPortWarning(const PortEntry &entry);
 
-// The open line went away; the lost device is there again.
+// The open line went away; the lost adapter is there again (`device`: where
+// its port number leads now).
 QString lineLostText(const QString &device);
 QString lineBackText(const QString &device);
 

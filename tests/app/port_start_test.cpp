@@ -296,7 +296,9 @@ TEST_F(PortMenuTest, RightClickListsThePortsAndChoosingFillsTheBox)
 
 // The pseudo-terminal closed under the open port, as an adapter pulled out:
 // the window takes the closed display at once and says why; when the same
-// device path is there again it says so, and nothing reopens by itself.
+// adapter is there again it says so, and nothing reopens by itself. A
+// terminal has no adapter identity: the test gives the link one, the same
+// for the terminal that takes the device's place.
 TEST_F(PortStartTest, LineGoneIsLineClosedAndItsReturnIsShown)
 {
     QTemporaryDir links;
@@ -304,6 +306,11 @@ TEST_F(PortStartTest, LineGoneIsLineClosedAndItsReturnIsShown)
     const QString device = links.filePath(QStringLiteral("ttyVELMORA"));
     ASSERT_TRUE(QFile::link(QString::fromStdString(pty.slavePath()), device));
     open([device](int) { return device; });
+    auto *link = m_window->session().findChild<SerialLink *>();
+    ASSERT_NE(link, nullptr);
+    link->setIdentityReader([](const QString &) {
+        return AdapterIdentity { QStringLiteral("A10K1234"), {}, {}, 0x0403, 0x6001 };
+    });
     click(QStringLiteral("1"), QStringLiteral("9600"));
     ASSERT_EQ(caption(), QStringLiteral("关闭"));
     EXPECT_EQ(m_window->portFieldText(), QStringLiteral("已打开 %1").arg(device));
@@ -321,7 +328,7 @@ TEST_F(PortStartTest, LineGoneIsLineClosedAndItsReturnIsShown)
     EXPECT_TRUE(buttonsDisabled());
     EXPECT_EQ(m_window->portFieldText(), lineLostText(device));
 
-    // Plugged in again: the same device path.
+    // Plugged in again: the same adapter behind the same device path.
     test::PtyPair again;
     ASSERT_EQ(again.open(), "");
     ASSERT_TRUE(QFile::link(QString::fromStdString(again.slavePath()), device));

@@ -8,6 +8,7 @@
 #include "config/configuration.h"
 #include "config/file_locations.h"
 #include "link/port_resolver.h"
+#include "model/command_notation_text.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_session.h"
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -60,6 +62,8 @@ protected:
         context.console = console.get();
         if (ports)
             context.portList = ports;
+        else if (!numbered.empty())
+            context.resolver = [this](int n) { return numbered.contains(n) ? numbered.at(n) : QString(); };
         else
             context.resolver = [this](int) { return device; };
         context.settingsFolder = dir.path();
@@ -141,6 +145,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     PortLister ports;
+    std::map<int, QString> numbered; // port n's device, where not every number is the controller
 };
 
 TEST_F(CliRunTest, WriteSendsTheFileWithItsPauses)
@@ -165,6 +170,125 @@ TEST_F(CliRunTest, WriteSendsTheFileWithItsPauses)
         pauses, (std::vector<int> { 50, 18, 200, 12, 200, 10, 200, 50, 10, 200, 18, 200, 18, 200, 100, 18 }));
     EXPECT_EQ(out(), "写入完成\n");
 }
+
+// Stderr names the device a write reached, and says which commands go out
+// padded, in show's words; stdout stays as scripts read it.
+TEST_F(CliRunTest, WriteNamesItsDeviceAndPaddedCommands)
+{
+    Configuration values;
+    values.baudRate = "9600";
+    values.commands[*slotByNumber(1)] = "01 02";
+    values.commands[*slotByNumber(2)] = "ABC";
+    const QString file = saveFile("odd.mbqdx", values);
+
+    ASSERT_EQ(run({ QStringLiteral("show"), file }), 0) << err();
+    const QString warning = QStringLiteral("十六进制数字有 3 个（奇数）：最后一位会补 0，作为 C0 发送");
+    ASSERT_TRUE(console->outText.contains(warning)) << out();
+
+    EXPECT_EQ(run({ QStringLiteral("write"), file, QStringLiteral("-p"), QStringLiteral("1") }), 0) << err();
+    expectLine(framesOf(
+        { BEGIN_FRAME, "ADBD3D010102", "ADBD3D02ABC0", makeBindingFrame(0), COMMIT_FRAME, END_FRAME }));
+    EXPECT_EQ(out(), "写入完成\n");
+    const std::string said = err();
+    const auto padded = said.find(QStringLiteral("velmora-cli: 注意：%1：%2：%3\n")
+                                      .arg(file, slotCaption(*slotByNumber(2)), warning)
+                                      .toStdString());
+    const auto reached = said.find(QStringLiteral("端口 1：已打开 %1\n").arg(device).toStdString());
+    EXPECT_NE(padded, std::string::npos) << said;
+    EXPECT_NE(reached, std::string::npos) << said;
+    EXPECT_LT(padded, reached) << "the file's warning comes before the port opens";
+}
+
+// listen says what it listens to, and how it ends, before anything comes;
+// stdout holds only what the controller says.
+TEST_F(CliRunTest, ListenSaysWhatItListensTo)
+{
+    const QString link = dir.filePath(QStringLiteral("ttyLINK"));
+    ASSERT_TRUE(QFile::link(device, link));
+    struct Case {
+        QStringList arguments;
+        QString said;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("-p"), QStringLiteral("1") },
+            QStringLiteral("端口 1（%1），9600 波特").arg(device) },
+        { { QStringLiteral("-d"), device, QStringLiteral("-r"), QStringLiteral("38400") },
+            QStringLiteral("设备 %1，38400 波特").arg(device) },
+        { { QStringLiteral("-d"), link }, QStringLiteral("设备 %1（%2），9600 波特").arg(link, device) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        EXPECT_EQ(
+            run(QStringList { QStringLiteral("listen"), QStringLiteral("--seconds"), QStringLiteral("0") }
+                + c.arguments),
+            0);
+        EXPECT_EQ(err(),
+            QStringLiteral("正在监听%1，8N1；0 秒后结束，按 Ctrl+C 可提前结束\n").arg(c.said).toStdString());
+        EXPECT_EQ(out(), "");
+    }
+}
+
+// Ports given twice under different names reach one device: refused before
+// any port opens, naming both as given and the device they share.
+struct SameDeviceCase {
+    const char *name;
+    std::vector<const char *> arguments; // {dev}: the controller, {link} a link to it, {chain} a link to
+                                         // that, {pin}: ports/COM3 pinned to it
+    std::map<int, const char *> numbers; // port n as the numbering finds it
+    const char *first;
+    const char *second;
+};
+
+class SameDeviceTest : public CliRunTest, public ::testing::WithParamInterface<SameDeviceCase> { };
+
+TEST_P(SameDeviceTest, RefusedBeforeAnyPortOpens)
+{
+    const SameDeviceCase &c = GetParam();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ports")));
+    const std::map<QString, QString> names {
+        { QStringLiteral("{dev}"), device },
+        { QStringLiteral("{link}"), dir.filePath(QStringLiteral("ttyLINK")) },
+        { QStringLiteral("{chain}"), dir.filePath(QStringLiteral("ttyCHAIN")) },
+        { QStringLiteral("{pin}"), dir.filePath(QStringLiteral("ports/COM3")) },
+    };
+    ASSERT_TRUE(QFile::link(device, names.at(QStringLiteral("{link}"))));
+    ASSERT_TRUE(QFile::link(names.at(QStringLiteral("{link}")), names.at(QStringLiteral("{chain}"))));
+    ASSERT_TRUE(QFile::link(device, names.at(QStringLiteral("{pin}"))));
+    const auto named = [&names](const char *text) {
+        QString filled = QString::fromUtf8(text);
+        for (const auto &[placeholder, path] : names)
+            filled.replace(placeholder, path);
+        return filled;
+    };
+    for (const auto &[n, text] : c.numbers)
+        numbered[n] = named(text);
+    QStringList arguments { QStringLiteral("erase") };
+    for (const char *argument : c.arguments)
+        arguments.append(named(argument));
+
+    EXPECT_EQ(run(arguments), 1);
+    EXPECT_EQ(err(),
+        QStringLiteral("velmora-cli: %1 和 %2 是同一个设备 %3：一个串口只能给一次\n")
+            .arg(named(c.first), named(c.second), device)
+            .toStdString());
+    EXPECT_EQ(session, nullptr) << "a session was made";
+    EXPECT_TRUE(lineSilent());
+    EXPECT_EQ(out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, SameDeviceTest,
+    ::testing::Values(SameDeviceCase { "number_and_its_pin", { "-p", "3", "-d", "{pin}" }, { { 3, "{dev}" } },
+                          "端口 3", "{pin}" },
+        SameDeviceCase {
+            "number_and_its_device", { "-p", "1", "-d", "{dev}" }, { { 1, "{dev}" } }, "端口 1", "{dev}" },
+        SameDeviceCase { "two_numbers_one_adapter", { "-p", "1", "-p", "2" },
+            { { 1, "{dev}" }, { 2, "{link}" } }, "端口 1", "端口 2" },
+        SameDeviceCase { "device_and_a_link", { "-d", "{dev}", "-d", "{link}" }, {}, "{dev}", "{link}" },
+        SameDeviceCase { "links_of_links", { "-d", "{chain}", "-d", "{link}" }, {}, "{chain}", "{link}" },
+        // A number that reaches nothing fails on its own when it opens.
+        SameDeviceCase { "past_a_number_without_device", { "-p", "1", "-p", "4", "-d", "{link}" },
+            { { 1, "{dev}" } }, "端口 1", "{link}" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct RefusedCase {
     const char *name;

@@ -29,6 +29,7 @@
 #include <random>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -247,10 +248,46 @@ TEST_F(LinkTest, StartDiscardsInputThatCameBeforeIt)
     EXPECT_EQ(received.bytes, (Bytes { 0xC1, 0xC2 }));
 }
 
+enum class Holder {
+    AnotherLink, // another port of this process
+    LockedDescriptor, // this process, locked the way other programs lock a port
+    AnotherCopy, // another process of this program's name
+};
+
 struct HolderCase {
     const char *name;
-    bool anotherLink; // else a descriptor locked the way other programs lock a port
+    Holder holder;
 };
+
+// A process named as the command line is that locks the device and waits
+// to be ended; its id, or -1.
+pid_t anotherCopyHolding(const std::string &device)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_NAME, "velmora-cli", 0, 0, 0);
+        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+        const char done = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &done, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char done = 'n';
+    const bool told = pid > 0 && ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    if (told && done == 'y')
+        return pid;
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return -1;
+}
 
 class HeldPortTest : public LinkTest, public ::testing::WithParamInterface<HolderCase> { };
 
@@ -263,13 +300,21 @@ TEST_P(HeldPortTest, StartFailsAndLeavesTheLinkClosed)
 
     auto holder = std::make_unique<SerialLink>(ports.resolver());
     int lockedFd = -1;
-    if (GetParam().anotherLink) {
+    pid_t copy = -1;
+    switch (GetParam().holder) {
+    case Holder::AnotherLink:
         holder->setPortNumber(2);
         ASSERT_TRUE(holder->start());
-    } else {
+        break;
+    case Holder::LockedDescriptor:
         lockedFd = ::open(busy.slavePath().c_str(), O_RDWR | O_NOCTTY);
         ASSERT_GE(lockedFd, 0);
         ASSERT_EQ(::flock(lockedFd, LOCK_EX | LOCK_NB), 0);
+        break;
+    case Holder::AnotherCopy:
+        copy = anotherCopyHolding(busy.slavePath());
+        ASSERT_GT(copy, 0);
+        break;
     }
 
     ASSERT_TRUE(link.start()) << "port 1 is free";
@@ -281,6 +326,15 @@ TEST_P(HeldPortTest, StartFailsAndLeavesTheLinkClosed)
     EXPECT_EQ(started.reason().portNumber, 2);
     EXPECT_EQ(started.reason().device.toStdString(), busy.slavePath());
     EXPECT_FALSE(link.send({ 0x01 }));
+    // The holder as it is, not another process that merely has the
+    // device open (the test itself keeps the terminal's slave side).
+    const bool here = GetParam().holder != Holder::AnotherCopy;
+    EXPECT_EQ(started.reason().heldByThisProcess, here);
+    EXPECT_TRUE(started.reason().heldByThisProgram);
+    if (!here) {
+        EXPECT_EQ(started.reason().holderPid, copy);
+        EXPECT_EQ(started.reason().holderName, QStringLiteral("velmora-cli"));
+    }
 
     SerialLink probe(ports.resolver());
     EXPECT_TRUE(probe.start()) << "port 1 must have been released";
@@ -289,12 +343,18 @@ TEST_P(HeldPortTest, StartFailsAndLeavesTheLinkClosed)
     holder.reset();
     if (lockedFd >= 0)
         ::close(lockedFd);
+    if (copy > 0) {
+        ::kill(copy, SIGKILL);
+        ::waitpid(copy, nullptr, 0);
+    }
     EXPECT_TRUE(link.start());
     EXPECT_EQ(link.device().toStdString(), busy.slavePath());
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, HeldPortTest,
-    ::testing::Values(HolderCase { "another_link", true }, HolderCase { "locked_descriptor", false }),
+    ::testing::Values(HolderCase { "another_link", Holder::AnotherLink },
+        HolderCase { "locked_descriptor", Holder::LockedDescriptor },
+        HolderCase { "another_copy", Holder::AnotherCopy }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, RateZeroIsRefusedWithoutTouchingTheDevice)
