@@ -1,5 +1,7 @@
 #include "link/adapter_identity.h"
 
+#include <QSerialPortInfo>
+
 namespace velmora {
 
 bool sameAdapter(const AdapterIdentity &opened, const AdapterIdentity &now)
@@ -13,6 +15,15 @@ bool sameAdapter(const AdapterIdentity &opened, const AdapterIdentity &now)
     if (!opened.serialNumber.isEmpty() || !now.serialNumber.isEmpty())
         return opened.serialNumber == now.serialNumber;
     return opened.stableName == now.stableName && opened.socketName == now.socketName;
+}
+
+void addListedIdentity(AdapterIdentity &identity, const QSerialPortInfo &info)
+{
+    identity.serialNumber = info.serialNumber();
+    if (info.hasVendorIdentifier())
+        identity.vendorId = info.vendorIdentifier();
+    if (info.hasProductIdentifier())
+        identity.productId = info.productIdentifier();
 }
 
 } // namespace velmora

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QSerialPortInfo;
+
 namespace velmora {
 
 struct AdapterIdentity {
@@ -43,6 +45,10 @@ bool sameAdapter(const AdapterIdentity &opened, const AdapterIdentity &now);
 // none. Tests give their own.
 using IdentityReader = std::function<AdapterIdentity(const QString &device)>;
 AdapterIdentity systemAdapterIdentity(const QString &device);
+
+// What the system's port list tells of an adapter: its serial number and
+// USB ids, added to `identity` (both systems' readers take them alike).
+void addListedIdentity(AdapterIdentity &identity, const QSerialPortInfo &info);
 
 // Whether two names lead to the same device node (a link and its target, a
 // port pin and the device it pins, COM3 and \\.\COM3). Names that lead

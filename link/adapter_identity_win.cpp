@@ -23,11 +23,7 @@ AdapterIdentity systemAdapterIdentity(const QString &device)
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         if (info.portName().compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        identity.serialNumber = info.serialNumber();
-        if (info.hasVendorIdentifier())
-            identity.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            identity.productId = info.productIdentifier();
+        addListedIdentity(identity, info);
     }
     return identity;
 }
