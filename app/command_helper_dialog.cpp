@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -58,6 +59,21 @@ QString notationHelp(int mode)
         return QStringLiteral("两位十六进制数字为一个字节，可用空格分隔\n与命令框的写法相同，小写字母也可以");
     return QStringLiteral("可见的 ASCII 字符即其本身；转义 \\r \\n \\t \\\\ \\xHH\n"
                           "控制字符也可写名称 <CR> <LF> <STX> <ETX> <ESC> <NUL> 等，不分大小写");
+}
+
+// A line that changes is as tall as the tallest of what it shows: Chinese,
+// the dash and ASCII may come from fonts of different heights (so on
+// Windows), and the dialog must not change height as they come and go.
+void keepHeight(QLabel *label, std::initializer_list<QString> texts)
+{
+    QLabel probe;
+    probe.setFont(label->font());
+    int height = 0;
+    for (const QString &text : texts) {
+        probe.setText(text);
+        height = std::max(height, probe.sizeHint().height());
+    }
+    label->setFixedHeight(height);
 }
 
 // Only faults that leave every byte read can still show the bytes.
@@ -188,6 +204,11 @@ CommandHelperDialog::CommandHelperDialog(
     checksumRow->addWidget(new QLabel(QStringLiteral("字节")));
     checksumRow->addStretch();
 
+    for (QLabel *result : std::initializer_list<QLabel *> { m_hex, m_checksumHex, m_count, m_ascii })
+        keepHeight(result,
+            { kNothing, QStringLiteral("0A <CR> \\xAB") + kCut, byteCountText(kMaxCommandBytes),
+                QStringLiteral("＋ 00") });
+    keepHeight(m_notationHelp, { notationHelp(kMixedMode), notationHelp(kHexMode) });
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("十六进制："), hexRowBox);
     form->addRow(QStringLiteral("字节数："), m_count);

@@ -29,6 +29,7 @@ printf '%s\r\n' '[串口配置]' '端口号=12' '波特率=9600' \
     '[扩展]' '扩展12=7E 7E' '握手指令=AD BD' |
     iconv -f UTF-8 -t GBK >"$file"
 
+: >"$work/sim.log" # there before the first look, which the shell's -e would end
 "$sim" --program-dir "$work" --port 12 --expect "$file" --exit-after-end >"$work/sim.log" 2>&1 &
 sim_pid=$!
 device=
