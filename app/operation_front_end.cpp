@@ -2,10 +2,12 @@
 
 #include "texts/controller_texts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 namespace velmora {
 
@@ -14,6 +16,13 @@ bool showMessageBox(const QString &text, const QString &caption, bool withCancel
     QMessageBox box(QMessageBox::NoIcon, caption, text,
         withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    // The box has no owner: beside a window kept above all others it would
+    // open behind it, and the window would seem to hang.
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowHandle()
+            && widget->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint))
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
     box.setDefaultButton(QMessageBox::Ok);
     if (withCancel)
         box.setEscapeButton(QMessageBox::Cancel);

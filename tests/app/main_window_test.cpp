@@ -1,6 +1,7 @@
 #include "app/feedback_box.h"
 #include "app/file_commands.h"
 #include "app/main_window.h"
+#include "app/operation_front_end.h"
 #include "app/tab_control.h"
 #include "config/configuration.h"
 #include "config/profile.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -387,8 +390,23 @@ TEST_F(MainWindowTest, AlwaysOnTopFollowsTheCheckBox)
     ASSERT_TRUE(check->isChecked());
     EXPECT_TRUE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window.pos(), place);
+    // A message box, which has no owner, comes above such a window, not
+    // behind it; without the flag it stays an ordinary window.
+    const auto boxOnTop = [] {
+        bool onTop = false;
+        QTimer::singleShot(0, [&onTop] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                onTop = box->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+                box->close();
+            }
+        });
+        showMessageBox(QStringLiteral("写入完成"), QStringLiteral("信息："), false);
+        return onTop;
+    };
+    EXPECT_TRUE(boxOnTop());
     QTest::mouseClick(check, Qt::LeftButton);
     EXPECT_FALSE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(boxOnTop());
 }
 
 TEST_F(MainWindowTest, MissingPortGivesTheClosedDisplay)
