@@ -2,6 +2,7 @@
 
 #include "app/elided_label.h"
 #include "app/port_menu.h"
+#include "link/adapter_identity.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
 #include "protocol/test_send.h"
@@ -212,7 +213,7 @@ void TestSendPanel::showPortDevice()
     const QString controller = m_ports.controllerDevice ? m_ports.controllerDevice() : QString();
     if (device.isEmpty())
         m_device->setFullText(QStringLiteral("（没有这个端口）"));
-    else if (sameDevice(device, controller))
+    else if (sameDeviceNode(device, controller))
         m_device->setFullText(device, QStringLiteral("（窗口的控制器端口）"));
     else
         m_device->setFullText(device);
@@ -250,7 +251,7 @@ int TestSendPanel::firstFreePort() const
     const QString controller = m_ports.controllerDevice ? m_ports.controllerDevice() : QString();
     const int controllerPort = m_ports.controllerPort ? m_ports.controllerPort() : 0;
     const auto free = [&](int n, const QString &device) {
-        return n > 0 && n != controllerPort && !device.isEmpty() && !sameDevice(device, controller);
+        return n > 0 && n != controllerPort && !device.isEmpty() && !sameDeviceNode(device, controller);
     };
     const QList<PortEntry> present = m_ports.portList ? m_ports.portList() : QList<PortEntry> {};
     for (const PortEntry &entry : present) {

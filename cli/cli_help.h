@@ -60,9 +60,9 @@ int displayWidth(const QString &text);
 // Where a line of `text` may end: element i (0 < i < size) is true when a
 // line may end before text[i]. Where the language allows a break
 // (QTextBoundaryFinder's line boundaries: at a space, between Chinese
-// characters, never before a closing or after an opening punctuation mark),
-// after every space and Chinese closing mark before anything but a closing
-// mark), but never inside a word: not inside a run without a space of
+// characters, never before a closing or after an opening punctuation mark)
+// and after every space and Chinese closing mark before anything but a
+// closing mark, but never inside a word: not inside a run without a space of
 // letters, digits and signs (an option, a path, a number, "-p3"), nor inside
 // a Chinese word (isChineseWord). Elements 0 and size are false.
 std::vector<bool> lineBreaks(const QString &text);

@@ -364,10 +364,8 @@ QString samePortTwice(const std::vector<PortChoice> &ports, const CliContext &co
             // A number that reaches nothing fails on its own when it opens.
             if (devices[i].isEmpty() || devices[j].isEmpty() || !sameDeviceNode(devices[i], devices[j]))
                 continue;
-            std::error_code error;
-            const std::filesystem::path real = std::filesystem::canonical(fsPath(devices[i]), error);
             return QStringLiteral("%1 和 %2 是同一个设备 %3：一个串口只能给一次")
-                .arg(ports[i].label(), ports[j].label(), error ? devices[i] : textOfPath(real));
+                .arg(ports[i].label(), ports[j].label(), realDeviceText(devices[i]));
         }
     }
     return {};

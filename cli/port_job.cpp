@@ -24,12 +24,16 @@ QString PortChoice::label() const
     return device.isEmpty() ? QStringLiteral("端口 %1").arg(number) : device;
 }
 
-QString listeningText(const PortChoice &port, const QString &device, std::optional<int> seconds)
+QString realDeviceText(const QString &device)
 {
-    // The real device where a link or pin leads to it.
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(fsPath(device), error);
-    const QString reached = error ? device : textOfPath(real);
+    return error ? device : textOfPath(real);
+}
+
+QString listeningText(const PortChoice &port, const QString &device, std::optional<int> seconds)
+{
+    const QString reached = realDeviceText(device);
     QString what = port.device.isEmpty() ? port.label() : QStringLiteral("设备 ") + port.device;
     if (reached != port.device)
         what += QStringLiteral("（%1）").arg(reached);

@@ -94,6 +94,10 @@ int runPort(const Job &job, const PortChoice &port, const CliContext &context, P
 int listenOnPort(const Job &job, const PortChoice &port, const CliContext &context, PortView &view,
     const std::function<void(const QString &text)> &heard);
 
+// The device a name leads to through links and pins; the name itself where
+// it leads nowhere.
+QString realDeviceText(const QString &device);
+
 // What listen says on the error stream before anything arrives: the port,
 // the device it reached, the rate, and how it ends.
 QString listeningText(const PortChoice &port, const QString &device, std::optional<int> seconds);

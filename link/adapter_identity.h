@@ -52,7 +52,8 @@ void addListedIdentity(AdapterIdentity &identity, const QSerialPortInfo &info);
 
 // Whether two names lead to the same device node (a link and its target, a
 // port pin and the device it pins, COM3 and \\.\COM3). Names that lead
-// nowhere are the same only when they are the same text.
+// nowhere are the same only when they are the same text; an empty name
+// leads to no device.
 bool sameDeviceNode(const QString &a, const QString &b);
 
 } // namespace velmora

@@ -48,6 +48,8 @@ AdapterIdentity systemAdapterIdentity(const QString &device)
 
 bool sameDeviceNode(const QString &a, const QString &b)
 {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
     struct stat first { };
     struct stat second { };
     if (::stat(pathFromText(a).c_str(), &first) != 0 || ::stat(pathFromText(b).c_str(), &second) != 0)

@@ -31,7 +31,7 @@ AdapterIdentity systemAdapterIdentity(const QString &device)
 // A COM port has one name; case and the \\.\ prefix do not matter.
 bool sameDeviceNode(const QString &a, const QString &b)
 {
-    return comName(a).compare(comName(b), Qt::CaseInsensitive) == 0;
+    return !a.isEmpty() && !b.isEmpty() && comName(a).compare(comName(b), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace velmora

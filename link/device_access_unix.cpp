@@ -17,7 +17,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#if __has_include(<sys/sysmacros.h>)
+#include <sys/sysmacros.h> // major() and minor() on Linux; in sys/types.h elsewhere
+#endif
 #include <termios.h>
 #include <unistd.h>
 

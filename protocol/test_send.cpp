@@ -1,12 +1,10 @@
 #include "protocol/test_send.h"
 
-#include "config/file_locations.h"
+#include "link/adapter_identity.h"
 
 #include <QTimer>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace velmora {
@@ -24,19 +22,6 @@ constexpr int kWatchMs = 100;
 constexpr int kWriteGraceMs = 1000;
 
 } // namespace
-
-bool sameDevice(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (a == b)
-        return true;
-    // By the names' bytes, as the link opens them.
-    std::error_code errorA;
-    std::error_code errorB;
-    const std::filesystem::path canonicalA = std::filesystem::canonical(fsPath(a), errorA);
-    return !errorA && canonicalA == std::filesystem::canonical(fsPath(b), errorB) && !errorB;
-}
 
 int TestSend::replyGapMs(int baudRate)
 {
@@ -94,7 +79,7 @@ Result<void, TestSendFailure> TestSend::start(const TestSendRequest &request)
     // another device a moment later (an adapter plugged in).
     const QString device = m_resolver ? m_resolver(request.portNumber) : QString();
     failed.start.device = device;
-    if (m_controllerDevice && sameDevice(device, m_controllerDevice())) {
+    if (m_controllerDevice && sameDeviceNode(device, m_controllerDevice())) {
         failed.kind = TestSendFailure::Kind::ControllerPort;
         return failure(failed);
     }

@@ -109,8 +109,4 @@ private:
     TestSendReply m_reply;
 };
 
-// Whether two device names reach the same device: the same path, or two
-// links to one device.
-bool sameDevice(const QString &a, const QString &b);
-
 } // namespace velmora

@@ -68,3 +68,13 @@ INSTANTIATE_TEST_SUITE_P(Identities, SameAdapterTest,
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+TEST(SameDevice, PathsAndLinks)
+{
+    EXPECT_TRUE(sameDeviceNode(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")));
+    EXPECT_TRUE(sameDeviceNode(QStringLiteral("\\\\.\\COM3"), QStringLiteral("\\\\.\\COM3")));
+    EXPECT_FALSE(sameDeviceNode(QStringLiteral("\\\\.\\COM3"), QStringLiteral("\\\\.\\COM4")));
+    // A missing device is no device: two of them are not the same one.
+    EXPECT_FALSE(sameDeviceNode(QStringLiteral("/dev/velmora-a"), QStringLiteral("/dev/velmora-b")));
+    EXPECT_FALSE(sameDeviceNode(QString(), QString()));
+}

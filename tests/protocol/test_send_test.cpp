@@ -237,16 +237,6 @@ TEST_F(TestSendTest, TheControllerReachedThroughALinkIsRefused)
     EXPECT_TRUE(device.nothingArrived());
 }
 
-TEST(SameDevice, PathsAndLinks)
-{
-    EXPECT_TRUE(sameDevice(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB0")));
-    EXPECT_TRUE(sameDevice(QStringLiteral("\\\\.\\COM3"), QStringLiteral("\\\\.\\COM3")));
-    EXPECT_FALSE(sameDevice(QStringLiteral("\\\\.\\COM3"), QStringLiteral("\\\\.\\COM4")));
-    // A missing device is no device: two of them are not the same one.
-    EXPECT_FALSE(sameDevice(QStringLiteral("/dev/velmora-a"), QStringLiteral("/dev/velmora-b")));
-    EXPECT_FALSE(sameDevice(QString(), QString()));
-}
-
 // The write is given up when the line holds it: the dialog waits for it.
 TEST_F(TestSendTest, StuckLineIsNotReportedAsSent)
 {
