@@ -266,8 +266,11 @@ bool appendBytes(AppendHandle handle, std::string_view head, std::string_view by
     // A piece of a line would glue the next line onto it. Cut only where
     // nothing was appended after it, so that no one else's line goes.
     struct stat after { };
-    if (!whole && start >= 0 && ::fstat(fd, &after) == 0 && after.st_size == end)
-        static_cast<void>(::ftruncate(fd, start));
+    if (!whole && start >= 0 && ::fstat(fd, &after) == 0 && after.st_size == end) {
+        // Where even this fails the piece stays; the caller reports the line
+        // as not written either way.
+        [[maybe_unused]] const int cut = ::ftruncate(fd, start);
+    }
     if (locked)
         ::flock(fd, LOCK_UN);
     return whole;

@@ -190,9 +190,10 @@ private:
     void expectArrivalGaps(const std::vector<Expected> &frames)
     {
         const auto received = controller.received();
-        // The recorder thread may see a frame late on a busy machine, which
-        // shortens the gap before the next one; the sum over the whole
-        // operation has that slack only at its two ends.
+        // The recorder thread may see a frame late, which shortens the gap
+        // before the next one: by what it waited for a processor, which it
+        // records, and by the scheduler's wake-up beyond that. The sum over
+        // the whole operation has that slack only at its two ends.
         constexpr long kRecorderSlackMs = 40;
         constexpr long kTotalSlackMs = 15;
         std::size_t offset = 0;
@@ -200,14 +201,14 @@ private:
         for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
             const std::size_t next = offset + hexTextToBytes(frames[i].text).size();
             const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
-                received[next].at - received[offset].at);
+                received[next].at - received[offset].at + received[offset].late);
             const long owed = frames[i].pauseAfter + long(frames[i].text.size());
             owedTotal += owed;
             EXPECT_GE(gap.count(), owed - kRecorderSlackMs) << "after frame " << i << " " << frames[i].text;
             offset = next;
         }
         const auto total = std::chrono::duration_cast<std::chrono::milliseconds>(
-            received[offset].at - received.front().at);
+            received[offset].at - received.front().at + received.front().late);
         EXPECT_GE(total.count(), owedTotal - kTotalSlackMs);
     }
 

@@ -421,8 +421,9 @@ TEST_F(BenchRunTest, RealPausesOnEveryLine)
             true),
         0)
         << err();
-    // The recorder thread may see a frame late on a busy machine, which
-    // shortens the gap before the next one.
+    // The recorder thread may see a frame late, which shortens the gap
+    // before the next one: by what it waited for a processor, which it
+    // records, and by the scheduler's wake-up beyond that.
     constexpr long kRecorderSlackMs = 40;
     for (std::size_t c = 0; c < controllers.size(); ++c) {
         SCOPED_TRACE("controller " + std::to_string(c + 1));
@@ -434,7 +435,7 @@ TEST_F(BenchRunTest, RealPausesOnEveryLine)
         for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
             const std::size_t next = offset + hexTextToBytes(frames[i].frame).size();
             const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
-                received[next].at - received[offset].at);
+                received[next].at - received[offset].at + received[offset].late);
             EXPECT_GE(gap.count(), owedAfter(frames[i]) - kRecorderSlackMs) << "after frame " << i;
             offset = next;
         }

@@ -1,6 +1,7 @@
 #include "link/serial_link.h"
 
 #include "event_loop.h"
+#include "support/cpu_time.h"
 #include "support/posted_events.h"
 #include "support/pty.h"
 
@@ -93,15 +94,6 @@ bool waitWithoutEvents(const std::function<bool()> &condition, std::chrono::mill
 std::string text(const QString &s)
 {
     return s.toStdString();
-}
-
-// CPU time of the whole process, every thread included.
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 class LinkTest : public PtyFixture {
@@ -433,10 +425,10 @@ TEST_F(LinkTest, HangUpStopsTheLinkWithoutBusyLoop)
     pty.closeMaster();
     ASSERT_TRUE(waitUntil([&] { return !link.isOpen(); }, kDeadline));
 
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = test::processCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     dispatchEventsFor(500ms);
-    const double cpu = processCpuSeconds() - cpuBefore;
+    const double cpu = test::processCpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     EXPECT_LT(cpu / wall, 0.05) << cpu << " s of CPU in " << wall << " s";
 

@@ -1,5 +1,7 @@
 #include "fake_controller.h"
 
+#include "scheduler_wait.h"
+
 #include <algorithm>
 
 namespace velmora::test {
@@ -15,14 +17,18 @@ std::string FakeController::open()
         return why;
     m_stop = false;
     m_reader = std::thread([this] {
+        std::chrono::nanoseconds waited = schedulerWait();
         while (!m_stop) {
             const Bytes chunk = m_pty.readSome(std::chrono::milliseconds(20));
             const auto now = Clock::now();
+            const std::chrono::nanoseconds waitedNow = schedulerWait();
+            const auto late = waitedNow - waited;
+            waited = waitedNow;
             Bytes answer;
             {
                 std::lock_guard lock(m_mutex);
                 for (std::uint8_t b : chunk) {
-                    m_received.push_back({ b, now });
+                    m_received.push_back({ b, now, late });
                     if (!m_command.empty() && m_received.size() - m_answeredUpTo >= m_command.size()
                         && std::equal(m_command.rbegin(), m_command.rend(), m_received.rbegin(),
                             [](std::uint8_t c, const ReceivedByte &r) { return c == r.value; })) {

@@ -18,6 +18,10 @@ using Clock = std::chrono::steady_clock;
 struct ReceivedByte {
     std::uint8_t value = 0;
     Clock::time_point at;
+    // How long the recorder waited for a processor since its previous read:
+    // at most this much later than the byte's arrival was `at` taken, on a
+    // machine busy with other work.
+    std::chrono::nanoseconds late {};
 };
 
 class FakeController {
