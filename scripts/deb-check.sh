@@ -45,6 +45,13 @@ else
     fail "lintian:"
 fi
 grep -v '^running with root privileges' "$work/lintian.log" || true
+# The programs read serial input and files: built with Debian's hardening
+# (fortified functions, read-only relocations bound at load).
+if grep -q 'hardening-no-' "$work/lintian.log"; then
+    fail "the programs are built without some of Debian's hardening"
+else
+    pass "the programs are built with Debian's hardening (bindnow, relro, fortify)"
+fi
 
 required=(
     usr/bin/velmora usr/bin/velmora-cli usr/bin/velmora-sim
@@ -53,6 +60,7 @@ required=(
     usr/share/icons/hicolor/scalable/apps/velmora.svg
     usr/share/man/man1/velmora.1.gz usr/share/man/man1/velmora-sim.1.gz
     usr/share/doc/velmora/copyright usr/share/doc/velmora/changelog.gz
+    usr/share/doc/velmora/device-library-format.md.gz
 )
 # velmora-cli's manual page and completion come with cli/'s own install
 # rules; once cli/ installs anything, they must be in the package.
