@@ -92,6 +92,16 @@ QString reasonText(const LibraryError &error)
         return QStringLiteral("共 %1 字节，超过 %2 字节的上限").arg(error.number).arg(kMaxCommandDigits / 2);
     case Kind::EmptyHex: return QStringLiteral("指令没有字节");
     case Kind::DuplicateId: return QStringLiteral("编号“%1”在文件中出现了不止一次").arg(error.value);
+    case Kind::DuplicateKey:
+        return QStringLiteral("第 %1 行第 %2 列：键“%3”在同一处出现了不止一次（只能保留一个）")
+            .arg(error.line)
+            .arg(error.column)
+            .arg(error.value);
+    case Kind::ControlCharacter:
+        return QStringLiteral("第 %1 行第 %2 列：文本中有控制字符 U+%3（应写作转义，如 \\n、\\t）")
+            .arg(error.line)
+            .arg(error.column)
+            .arg(error.number, 4, 16, QLatin1Char('0'));
     }
     return {};
 }
