@@ -613,8 +613,11 @@ struct ScanFault {
     int code = 0; // ControlCharacter
 };
 
-std::optional<ScanFault> scanAcceptedJson(const QByteArray &bytes)
+// `entryStarts` gets the offset of each element of the top level's
+// "entries", so that a fault found later in an entry can be placed.
+std::optional<ScanFault> scanAcceptedJson(const QByteArray &bytes, std::vector<qsizetype> &entryStarts)
 {
+    QString topKey; // the last key of the top level
     struct Frame {
         bool object = false;
         bool expectKey = false;
@@ -626,6 +629,8 @@ std::optional<ScanFault> scanAcceptedJson(const QByteArray &bytes)
     for (qsizetype i = 0; i < size; ++i) {
         const char c = bytes[i];
         if (c == '{' || c == '[') {
+            if (frames.size() == 2 && !frames[0].expectKey && topKey == QLatin1String("entries"))
+                entryStarts.push_back(i);
             frames.push_back({ c == '{', c == '{', {} });
         } else if (c == '}' || c == ']') {
             if (!frames.empty())
@@ -669,6 +674,8 @@ std::optional<ScanFault> scanAcceptedJson(const QByteArray &bytes)
             flush();
             if (isKey) {
                 frames.back().expectKey = false;
+                if (frames.size() == 1)
+                    topKey = text;
                 if (!frames.back().keys.insert(text).second)
                     return ScanFault { LibraryError::Kind::DuplicateKey, start, text, 0 };
             }
@@ -720,7 +727,8 @@ Result<LibraryContent, LibraryError> parseLibrary(const QByteArray &input)
         placeOf(bytes, parsed.offset, error);
         return failure(error);
     }
-    if (const std::optional<ScanFault> fault = scanAcceptedJson(bytes)) {
+    std::vector<qsizetype> entryStarts;
+    if (const std::optional<ScanFault> fault = scanAcceptedJson(bytes, entryStarts)) {
         LibraryError error = errorOf(fault->kind);
         error.value = fault->key;
         error.number = fault->code;
@@ -773,6 +781,8 @@ Result<LibraryContent, LibraryError> parseLibrary(const QByteArray &input)
             error.entryIndex = int(i);
             error.path = QStringLiteral("id");
             error.value = entry.id;
+            if (std::size_t(i) < entryStarts.size())
+                placeOf(bytes, entryStarts[std::size_t(i)], error);
             return failure(error);
         }
         content.entries.push_back(std::move(entry));

@@ -51,7 +51,7 @@ struct LibraryError {
     };
     Kind kind = Kind::BrokenJson;
     FileError file; // Unreadable
-    int line = 0; // NotUtf8, BrokenJson, DuplicateKey, ControlCharacter: from 1
+    int line = 0; // NotUtf8, BrokenJson, DuplicateKey, ControlCharacter, DuplicateId: from 1
     int column = 0; // in characters, from 1
     QJsonParseError::ParseError parseError = QJsonParseError::NoError;
     int entryIndex = -1; // the entry (from 0) the fault is in; -1 at the top

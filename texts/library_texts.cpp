@@ -92,7 +92,12 @@ QString reasonText(const LibraryError &error)
     case Kind::HexTooLong:
         return QStringLiteral("共 %1 字节，超过 %2 字节的上限").arg(error.number).arg(kMaxCommandDigits / 2);
     case Kind::EmptyHex: return QStringLiteral("指令没有字节");
-    case Kind::DuplicateId: return QStringLiteral("编号“%1”在文件中出现了不止一次").arg(error.value);
+    case Kind::DuplicateId: {
+        const QString text = QStringLiteral("编号“%1”在文件中出现了不止一次").arg(error.value);
+        return error.line > 0
+            ? QStringLiteral("第 %1 行第 %2 列开始的条目：").arg(error.line).arg(error.column) + text
+            : text;
+    }
     case Kind::DuplicateKey:
         return QStringLiteral("第 %1 行第 %2 列：键“%3”在同一处出现了不止一次（只能保留一个）")
             .arg(error.line)

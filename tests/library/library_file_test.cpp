@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibraryRefusal,
             Kind::WrongType, "sources[0]" },
         Refusal { "duplicateId",
             replaced("\n    }\n  ]", "\n    },\n    {\"id\": \"epson-escvp21\", \"group\": \"功放\"}\n  ]"),
-            Kind::DuplicateId, "第 2 个条目" },
+            Kind::DuplicateId, "第 2 个条目 的 id：第 30 行第 5 列开始的条目" },
         // The JSON reader keeps the last of two equal keys without a word:
         // a hand-edited id or command would silently vanish.
         Refusal { "idTwiceInOneEntry",

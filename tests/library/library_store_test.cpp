@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLockFile>
 
+#include <fstream>
 #include <optional>
 #include <set>
 #include <thread>
@@ -311,7 +312,7 @@ TEST(UserLibrary, ALockThatCannotBeTakenSaysWhy)
     const auto file = userLibraryFile(folder.path());
     ASSERT_TRUE(updateUserLibrary(file, putEntry(entryNamed(QStringLiteral("a")))).ok());
     {
-        QLockFile held(QString::fromStdString((file.string() + ".lock")));
+        QLockFile held(textOfPath(file) + QStringLiteral(".lock"));
         ASSERT_TRUE(held.tryLock(0));
         const auto busy = updateUserLibrary(file, putEntry(entryNamed(QStringLiteral("b"))), 0);
         ASSERT_FALSE(busy.ok());
@@ -326,10 +327,8 @@ TEST(UserLibrary, ALockThatCannotBeTakenSaysWhy)
     fs::create_directories(closed);
     fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
     const fs::path probe = closed / "probe";
-    if (std::FILE *stream = std::fopen(probe.c_str(), "wb")) {
-        std::fclose(stream);
+    if (std::ofstream(probe).is_open())
         GTEST_SKIP() << "this user writes into read-only folders (root)";
-    }
     const auto refused
         = updateUserLibrary(closed / "设备库.json", putEntry(entryNamed(QStringLiteral("b"))), 0);
     ASSERT_FALSE(refused.ok());
