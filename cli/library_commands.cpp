@@ -27,6 +27,24 @@ namespace velmora::cli {
 
 namespace {
 
+// A library file's texts reach the terminal as text: a control character
+// (an escape sequence, say, that would move the cursor or retitle the
+// window) is shown as its code instead. Line breaks and tabs stay.
+QString terminalText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\n' && u != '\t') || (u >= 0x7F && u < 0xA0))
+            shown += QStringLiteral("\\x")
+                + QString::number(int(u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 class LibraryRun {
 public:
     LibraryRun(const CliOptions &options, const CliContext &context, Console &console)
@@ -41,7 +59,7 @@ public:
 private:
     int error(const QString &message)
     {
-        m_console.err(QStringLiteral("velmora-cli: ") + message + QLatin1Char('\n'));
+        m_console.err(QStringLiteral("velmora-cli: ") + terminalText(message) + QLatin1Char('\n'));
         return kBadInput;
     }
     int usage(const QString &message)
@@ -50,7 +68,7 @@ private:
         m_console.err(QStringLiteral("用法见 velmora-cli help library\n"));
         return kBadInput;
     }
-    void out(const QString &line) { m_console.out(line + QLatin1Char('\n')); }
+    void out(const QString &line) { m_console.out(terminalText(line) + QLatin1Char('\n')); }
 
     std::filesystem::path libraryFile() const;
     // The user's library; reports and gives nothing when it cannot be read.

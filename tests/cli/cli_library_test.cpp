@@ -264,6 +264,21 @@ TEST_F(CliLibrary, ExportThroughALinkWritesTheLinkedFile)
     EXPECT_TRUE(readAll(shared).contains("\"id\": \"oppo-bdp\""));
 }
 
+// An entry's texts reach the terminal as text: an escape sequence a file
+// carries (written as \u001b, which JSON allows) is shown by its code.
+TEST_F(CliLibrary, ShowPrintsAnEntrysControlCharactersAsCodes)
+{
+    LibraryContent mine;
+    DeviceEntry strange = *starterLibrary().find(QStringLiteral("oppo-bdp"));
+    strange.maker = QStringLiteral("\x1b]0;owned\x07\x1b[2JOppo");
+    mine.entries.push_back(strange);
+    ASSERT_TRUE(writeLibraryFile(fsPath(libraryFile()), mine));
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("show"), QStringLiteral("oppo-bdp") }), 0);
+    EXPECT_FALSE(console.outText.contains(QChar(0x1b)));
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("\\x1B]0;owned\\x07\\x1B[2JOppo")))
+        << console.outText.toStdString();
+}
+
 struct Refusal {
     const char *name;
     QStringList arguments;
