@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -29,7 +30,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,8 +68,22 @@ QString bytesText(const std::vector<std::uint8_t> &bytes)
     return fromAscii(formatHexText(bytes));
 }
 
+bool isWebAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+// A tooltip shows markup it finds; a file's text is shown as it is.
+QString plainToolTip(const QString &text)
+{
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 // What the entry's details say below its commands, as rich text with the
-// entry's own texts escaped.
+// entry's own texts escaped: a file's text is never markup.
 QString detailsHtml(const DeviceEntry &entry)
 {
     QStringList parts;
@@ -91,9 +108,12 @@ QString detailsHtml(const DeviceEntry &entry)
     if (!entry.sources.empty()) {
         parts << QStringLiteral("<b>来源</b>：");
         for (const EntrySource &source : entry.sources) {
+            // Only a web address becomes a link; anything else (file:, a
+            // program's scheme) is shown as text.
             const QString address = source.address.toHtmlEscaped();
+            const bool web = isWebAddress(source.address);
             parts << QStringLiteral("· %1 %2").arg(source.title.toHtmlEscaped(),
-                address.isEmpty() ? QString() : QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
+                web ? QStringLiteral("<a href=\"%1\">%1</a>").arg(address) : address);
         }
     }
     if (!entry.notes.isEmpty()) {
@@ -106,7 +126,7 @@ QString detailsHtml(const DeviceEntry &entry)
         for (const VerificationMark &mark : entry.log)
             parts << QStringLiteral("· %1 %2 %3 %4 %5%6")
                          .arg(mark.date.toHtmlEscaped(), mark.command.toHtmlEscaped(),
-                             markResultText(mark.result), mark.model.toHtmlEscaped(),
+                             markResultText(mark.result).toHtmlEscaped(), mark.model.toHtmlEscaped(),
                              mark.port.toHtmlEscaped(),
                              mark.reply.isEmpty() ? QString()
                                                   : QStringLiteral("，回复 ") + mark.reply.toHtmlEscaped());
@@ -175,6 +195,69 @@ std::optional<QStringList> confirmImport(const std::vector<ImportStep> &plan, QW
 
 } // namespace
 
+void showAsPlainText(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    // The informative text has a label of its own, which guesses its format
+    // and opens links.
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+        informative->setOpenExternalLinks(false);
+    }
+}
+
+void tellPlainly(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    showAsPlainText(box);
+    box.exec();
+}
+
+bool offerLibraryCopy(QWidget *parent, const std::filesystem::path &file)
+{
+    const std::optional<std::filesystem::path> copy = leftoverCopyOf(file);
+    if (!copy)
+        return false;
+    const auto held = [](const std::filesystem::path &path, bool &whole) {
+        const auto content = readLibraryFile(path);
+        whole = content.ok();
+        return content ? QStringLiteral("%1 个条目").arg(content.value().entries.size())
+                       : QStringLiteral("不是完整的设备库（%1）").arg(libraryErrorText(content.reason()));
+    };
+    bool fileWhole = false;
+    bool copyWhole = false;
+    const QString fileHolds = held(linkTarget(file).value_or(file), fileWhole);
+    const QString copyHolds = held(*copy, copyWhole);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("设备库"),
+        QStringLiteral("上次保存设备库 %1 时未完成，文件可能新旧内容混杂；保存前须先处理原内容的副本 %2。")
+            .arg(displayPath(file), displayPath(*copy)),
+        QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("设备库副本"));
+    box.setInformativeText(QStringLiteral("现在的文件：%1\n副本（原内容）：%2\n\n"
+                                          "恢复原内容，还是保留文件现在的内容（删除副本）？")
+                               .arg(fileHolds, copyHolds));
+    showAsPlainText(box);
+    QPushButton *restore = box.addButton(QStringLiteral("恢复原内容"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(QStringLiteral("保留现在的内容"), QMessageBox::DestructiveRole);
+    QPushButton *later = box.addButton(QStringLiteral("暂不处理"), QMessageBox::RejectRole);
+    // A copy that is no whole library is never put back; Escape and the
+    // box's close change nothing.
+    restore->setEnabled(copyWhole);
+    box.setDefaultButton(fileWhole || !copyWhole ? later : restore);
+    box.setEscapeButton(later);
+    box.exec();
+    if (box.clickedButton() != restore && box.clickedButton() != keep)
+        return false;
+    const Result<void, FileError> done
+        = box.clickedButton() == keep ? dropLeftoverCopy(file) : restoreLeftoverCopy(file);
+    if (!done) {
+        tellPlainly(parent, QMessageBox::Warning, QStringLiteral("设备库"),
+            QStringLiteral("副本未能处理：%1\n%2").arg(displayPath(*copy), fileErrorText(done.reason())));
+        return false;
+    }
+    return true;
+}
+
 std::optional<MarkAnswer> askMark(const QString &command, const QString &model, QWidget *parent)
 {
     QDialog dialog(parent);
@@ -182,6 +265,7 @@ std::optional<MarkAnswer> askMark(const QString &command, const QString &model, 
     dialog.setWindowTitle(QStringLiteral("记录试发结果"));
     auto *question
         = new QLabel(QStringLiteral("设备是否执行了“%1”？结果会记入设备库的验证记录。").arg(command));
+    question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
     auto *modelBox = new QLineEdit(model);
     modelBox->setObjectName(QStringLiteral("设备型号"));
@@ -264,8 +348,16 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     m_commands->setUniformRowHeights(true);
     m_commands->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_details->setObjectName(QStringLiteral("条目详情"));
-    m_details->setOpenExternalLinks(true);
+    // A link opens only from a click and only for http and https: the
+    // browser itself follows none (a file: link would show a local file).
+    m_details->setOpenLinks(false);
+    m_details->setOpenExternalLinks(false);
+    connect(m_details, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
+        if (isWebAddress(url.toString()))
+            QDesktopServices::openUrl(url);
+    });
     m_status->setObjectName(QStringLiteral("设备库状态"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -336,12 +428,9 @@ void LibraryDialog::reload()
     const LibraryCache::Snapshot loaded = m_setup.library->current();
     m_userReadable = !loaded.problem;
     m_user = loaded.content;
-    m_all.clear();
-    for (const DeviceEntry &entry : m_user->entries)
-        m_all.push_back(&entry);
-    m_userCount = m_all.size();
-    for (const DeviceEntry &entry : starterLibrary().entries)
-        m_all.push_back(&entry);
+    LibraryView view = libraryView(*m_user, starterLibrary());
+    m_all = std::move(view.entries);
+    m_userCount = view.userCount;
     m_search = std::make_unique<LibrarySearch>(m_all);
     rebuildList();
     if (!m_userReadable)
@@ -483,7 +572,7 @@ void LibraryDialog::showEntry()
         if (!command.note.isEmpty())
             tip << QStringLiteral("说明：") + command.note;
         for (int column = 0; column < m_commands->columnCount(); ++column)
-            row->setToolTip(column, tip.join(QLatin1Char('\n')));
+            row->setToolTip(column, plainToolTip(tip.join(QLatin1Char('\n'))));
     }
     for (int column = 0; column < m_commands->columnCount(); ++column)
         m_commands->resizeColumnToContents(column);
@@ -543,24 +632,10 @@ bool LibraryDialog::markTestSend(
     mark.port = outcome.device;
     mark.reply = bytesText(outcome.reply);
     mark.hex = bytesText(outcome.bytes);
-    // A starter entry is read-only: the mark goes with a copy of it into the
-    // user's library, where its id then finds it first.
-    const DeviceEntry starterCopy = *entry;
     const QString id = entry->id;
-    const auto saved = updateUserLibrary(m_setup.library->file(), [&](LibraryContent &content) {
-        for (DeviceEntry &present : content.entries) {
-            if (present.id == id) {
-                addMark(present, mark);
-                return true;
-            }
-        }
-        DeviceEntry copy = starterCopy;
-        addMark(copy, mark);
-        content.entries.push_back(std::move(copy));
-        return true;
-    });
+    const auto saved = updateUserLibrary(m_setup.library->file(), appendMark(id, mark, *entry));
     if (!saved) {
-        say(QStringLiteral("试发结果未能记入设备库：%1").arg(librarySaveErrorText(saved.reason())), true);
+        saveFailed(QStringLiteral("试发结果未能记入设备库："), saved.reason());
         return false;
     }
     m_setup.library->written(saved.value());
@@ -611,7 +686,7 @@ void LibraryDialog::importFile(const QString &file)
     }
     const auto saved = updateUserLibrary(m_setup.library->file(), importChange(plan, *confirmed));
     if (!saved) {
-        say(QStringLiteral("导入未能保存：%1").arg(librarySaveErrorText(saved.reason())), true);
+        saveFailed(QStringLiteral("导入未能保存："), saved.reason());
         return;
     }
     m_setup.library->written(saved.value());
@@ -648,6 +723,15 @@ bool LibraryDialog::exportTo(const QString &file)
     }
     say(QStringLiteral("已导出 %1 个条目到 %2").arg(chosen.entries.size()).arg(file));
     return true;
+}
+
+void LibraryDialog::saveFailed(const QString &what, const LibrarySaveError &error)
+{
+    say(what + librarySaveErrorText(error), true);
+    if (error.kind == LibrarySaveError::Kind::WriteFailed
+        && error.file.kind == FileError::Kind::CopyLeftBehind
+        && offerLibraryCopy(this, m_setup.library->file()))
+        reload();
 }
 
 void LibraryDialog::say(const QString &text, bool failed)

@@ -13,9 +13,12 @@
 #include "app/test_send_panel.h"
 #include "library/device_entry.h"
 #include "library/library_search.h"
+#include "library/library_store.h"
 
 #include <QDialog>
+#include <QMessageBox>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +84,8 @@ private:
     void chooseImportFile();
     void chooseExportFile();
     void say(const QString &text, bool failed = false);
+    // Says why a save failed; offers to settle an unfinished save's copy.
+    void saveFailed(const QString &what, const LibrarySaveError &error);
     std::vector<const DeviceEntry *> selectedEntries() const;
     const CommandSlot *chosenSlot() const;
 
@@ -113,5 +118,15 @@ struct MarkAnswer {
     QString model;
 };
 std::optional<MarkAnswer> askMark(const QString &command, const QString &model, QWidget *parent);
+
+// Texts from a library file are shown as they are, never as markup: the box's
+// text and informative text as plain text.
+void showAsPlainText(QMessageBox &box);
+void tellPlainly(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
+
+// Where an unfinished save of the library left its copy of the old content
+// (which blocks every save), says what the file and the copy hold and offers
+// to restore the copy or drop it; Escape leaves both. True when one was done.
+bool offerLibraryCopy(QWidget *parent, const std::filesystem::path &file);
 
 } // namespace velmora

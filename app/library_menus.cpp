@@ -288,6 +288,7 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
             box.setDetailedText(lines.join(QLatin1Char('\n')));
         box.setInformativeText(lines.mid(0, 12).join(QLatin1Char('\n'))
             + (lines.size() > 12 ? QStringLiteral("\n……") : QString()));
+        showAsPlainText(box);
         QPushButton *replace = box.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
         box.exec();
@@ -304,6 +305,7 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
             QMessageBox::NoButton, parent);
         box.setObjectName(QStringLiteral("串口参数警告"));
         box.setInformativeText(lines.join(QLatin1Char('\n')));
+        showAsPlainText(box);
         QPushButton *anyway = box.addButton(QStringLiteral("仍然载入"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
         box.exec();
@@ -354,19 +356,20 @@ void LibraryMenus::undoLoad(DeviceGroup group)
 
 void LibraryMenus::saveGroup(DeviceGroup group)
 {
-    const LibraryCache::Snapshot loaded = m_library->current();
+    LibraryCache::Snapshot loaded = m_library->current();
+    // An unfinished save may have torn the file: its copy is offered back.
+    if (loaded.problem && offerLibraryCopy(m_setup.window, libraryFile()))
+        loaded = m_library->current();
     if (loaded.problem) {
-        QMessageBox::warning(m_setup.window, QStringLiteral("存入设备库"),
+        tellPlainly(m_setup.window, QMessageBox::Warning, QStringLiteral("存入设备库"),
             QStringLiteral("我的设备库无法读取，未作改动：%1").arg(libraryErrorText(*loaded.problem)));
         return;
     }
+    const LibraryView view = libraryView(*loaded.content, starterLibrary());
     std::vector<const DeviceEntry *> revisable;
-    for (const LibraryContent *library : { loaded.content.get(), &starterLibrary() }) {
-        for (const DeviceEntry &entry : library->entries) {
-            const bool shadowed = library != loaded.content.get() && loaded.content->find(entry.id);
-            if (entry.group == group && !shadowed)
-                revisable.push_back(&entry);
-        }
+    for (const DeviceEntry *entry : view.entries) {
+        if (entry->group == group)
+            revisable.push_back(entry);
     }
     const SlotTexts texts = currentTexts();
     SaveEntryDialog dialog(group, revisable, m_setup.window);
@@ -378,16 +381,61 @@ void LibraryMenus::saveGroup(DeviceGroup group)
     const DeviceEntry *revised = dialog.revised();
     if (revised)
         line = revised->line;
-    const GroupCapture capture = revised ? revisionFromGroup(texts, *revised, dialog.identity(line))
-                                         : entryFromGroup(texts, group, dialog.identity(line));
+    const EntryIdentity identity = dialog.identity(line);
+    GroupCapture capture
+        = revised ? revisionFromGroup(texts, *revised, identity) : entryFromGroup(texts, group, identity);
     if (capture.entry.commands.empty()) {
-        QMessageBox::information(m_setup.window, QStringLiteral("存入设备库"),
+        tellPlainly(m_setup.window, QMessageBox::Information, QStringLiteral("存入设备库"),
             QStringLiteral("%1没有可存入的指令。").arg(groupCaption(group)));
         return;
     }
-    const auto saved = updateUserLibrary(libraryFile(), putEntry(capture.entry));
+    // The user's entry as read now (none for a new entry or a starter
+    // entry): the save refuses if another program changed it meanwhile.
+    std::optional<DeviceEntry> base;
+    if (const DeviceEntry *mine = revised ? loaded.content->find(revised->id) : nullptr)
+        base = *mine;
+    auto saved = updateUserLibrary(libraryFile(), putRevision(capture.entry, base));
+    while (!saved && saved.reason().kind == LibrarySaveError::Kind::Changed) {
+        // Offered again on what is on disk now: the boxes and the answers
+        // to the dialog stay, the revision becomes that one's next.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("存入设备库"),
+            librarySaveErrorText(saved.reason()), QMessageBox::NoButton, m_setup.window);
+        box.setObjectName(QStringLiteral("条目已改动"));
+        box.setInformativeText(
+            QStringLiteral("重新读取设备库，并把%1存为它现在版本的下一版？").arg(groupCaption(group)));
+        showAsPlainText(box);
+        QPushButton *retry = box.addButton(QStringLiteral("重新读取并保存"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        box.exec();
+        if (box.clickedButton() != retry)
+            return;
+        const LibraryCache::Snapshot again = m_library->current();
+        if (again.problem) {
+            tellPlainly(m_setup.window, QMessageBox::Warning, QStringLiteral("存入设备库"),
+                QStringLiteral("我的设备库无法读取，未作改动：%1").arg(libraryErrorText(*again.problem)));
+            return;
+        }
+        const QString id = capture.entry.id;
+        const DeviceEntry *mine = again.content->find(id);
+        const DeviceEntry *now = mine ? mine : starterLibrary().find(id);
+        base = mine ? std::optional(*mine) : std::nullopt;
+        if (now) {
+            EntryIdentity next = identity;
+            next.line = now->line;
+            capture = revisionFromGroup(texts, *now, next);
+        }
+        saved = updateUserLibrary(libraryFile(), putRevision(capture.entry, base));
+    }
     if (!saved) {
-        QMessageBox::warning(m_setup.window, QStringLiteral("存入设备库"),
+        if (saved.reason().kind == LibrarySaveError::Kind::WriteFailed
+            && saved.reason().file.kind == FileError::Kind::CopyLeftBehind) {
+            if (offerLibraryCopy(m_setup.window, libraryFile()) && m_setup.say)
+                m_setup.say(QStringLiteral("设备库上次未完成的保存已处理；%1尚未存入，请再次存入设备库")
+                                .arg(groupCaption(group)));
+            return;
+        }
+        tellPlainly(m_setup.window, QMessageBox::Warning, QStringLiteral("存入设备库"),
             QStringLiteral("未能保存到设备库：%1").arg(librarySaveErrorText(saved.reason())));
         return;
     }

@@ -43,6 +43,10 @@ struct CliContext {
     // Where the record goes by default; empty: the settings folder beside
     // the program (or the user's, as for the window).
     QString settingsFolder {};
+    // Called by the commands that change a file after they read it and
+    // before they change it: tests change the file there, as another
+    // program may meanwhile.
+    std::function<void()> betweenReadAndWrite {};
 };
 
 // Runs the command; a QCoreApplication must exist.

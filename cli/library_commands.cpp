@@ -19,12 +19,31 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 namespace velmora::cli {
 
 namespace {
+
+// A library file's texts reach the terminal as text: a control character
+// (an escape sequence, say, that would move the cursor or retitle the
+// window) is shown as its code instead. Line breaks and tabs stay.
+QString terminalText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\n' && u != '\t') || (u >= 0x7F && u < 0xA0))
+            shown += QStringLiteral("\\x")
+                + QString::number(int(u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 class LibraryRun {
 public:
@@ -40,7 +59,7 @@ public:
 private:
     int error(const QString &message)
     {
-        m_console.err(QStringLiteral("velmora-cli: ") + message + QLatin1Char('\n'));
+        m_console.err(QStringLiteral("velmora-cli: ") + terminalText(message) + QLatin1Char('\n'));
         return kBadInput;
     }
     int usage(const QString &message)
@@ -49,7 +68,7 @@ private:
         m_console.err(QStringLiteral("用法见 velmora-cli help library\n"));
         return kBadInput;
     }
-    void out(const QString &line) { m_console.out(line + QLatin1Char('\n')); }
+    void out(const QString &line) { m_console.out(terminalText(line) + QLatin1Char('\n')); }
 
     std::filesystem::path libraryFile() const;
     // The user's library; reports and gives nothing when it cannot be read.
@@ -159,15 +178,9 @@ int LibraryRun::list()
     const auto user = userLibrary();
     if (!user)
         return kBadInput;
-    std::vector<const DeviceEntry *> entries;
-    for (const DeviceEntry &entry : user->entries)
-        entries.push_back(&entry);
-    const std::size_t own = entries.size();
-    for (const DeviceEntry &entry : starterLibrary().entries) {
-        // An entry of the user's with a starter entry's id stands for it.
-        if (user->find(entry.id) == nullptr)
-            entries.push_back(&entry);
-    }
+    const LibraryView view = libraryView(*user, starterLibrary());
+    const std::vector<const DeviceEntry *> &entries = view.entries;
+    const std::size_t own = view.userCount;
     LibrarySearch search(entries);
     const std::optional<DeviceGroup> group
         = m_options.group ? std::optional(kDeviceGroups[std::size_t(*m_options.group)]) : std::nullopt;
@@ -305,14 +318,25 @@ int LibraryRun::apply()
                               .arg(slotCaption(*change.slot), fromGbk(change.before), fromGbk(change.after)));
         return kBadInput;
     }
-    if (!plan.changes.empty()) {
-        // Only the changed entries are written: every other byte of the file stays.
-        std::vector<ProfileWrite> writes;
-        for (const SlotChange &change : plan.changes)
-            writes.push_back({ change.slot->section(), change.slot->key, change.after });
-        if (const auto written = writeProfileValues(fsPath(file), writes); !written)
+    if (m_context.betweenReadAndWrite)
+        m_context.betweenReadAndWrite();
+    // Only the changed entries are written: every other byte of the file stays.
+    if (const auto written = writeApplyPlan(fsPath(file), plan); !written) {
+        const ApplyWriteError &why = written.reason();
+        switch (why.kind) {
+        case ApplyWriteError::Kind::Locked:
             return error(
-                QStringLiteral("无法写入配置文件 %1：%2").arg(file, fileErrorText(written.reason())));
+                QStringLiteral("配置文件 %1 正被另一个 velmora-cli 改动，没有改动它；请稍后再试").arg(file));
+        case ApplyWriteError::Kind::SlotChanged: {
+            const auto planned = std::find_if(plan.changes.begin(), plan.changes.end(),
+                [&](const SlotChange &change) { return change.slot == why.slot; });
+            return error(QStringLiteral("%1 的%2在读取后已被改动（读取时为“%3”，现为“%4”），没有改动文件；"
+                                        "请重新执行以查看新的差异")
+                             .arg(file, slotCaption(*why.slot), fromGbk(planned->before), fromGbk(why.now)));
+        }
+        case ApplyWriteError::Kind::WriteFailed:
+            return error(QStringLiteral("无法写入配置文件 %1：%2").arg(file, fileErrorText(why.file)));
+        }
     }
     for (const SlotChange &change : plan.changes)
         out(QStringLiteral("%1：%2").arg(slotCaption(*change.slot), fromGbk(change.after)));
@@ -343,15 +367,27 @@ int LibraryRun::save()
     identity.maker = m_options.maker;
     identity.models = m_options.models;
     identity.date = QDate::currentDate().toString(Qt::ISODate);
+    const auto user = userLibrary();
+    if (!user)
+        return kBadInput;
     GroupCapture captured;
+    // The user's entry as read now: the save refuses if it is another by
+    // the time the library is locked.
+    std::optional<DeviceEntry> base;
     if (m_options.id.isEmpty()) {
         if (m_options.maker.isEmpty() || m_options.models.isEmpty())
             return usage(QStringLiteral("library save 缺少选项 --maker 或 --model"));
         captured = entryFromGroup(values->commands, group, identity);
     } else {
-        const auto present = entry(m_options.id);
-        if (!present)
-            return kBadInput;
+        const DeviceEntry *present = user->find(m_options.id);
+        if (present != nullptr)
+            base = *present;
+        else
+            present = starterLibrary().find(m_options.id);
+        if (present == nullptr)
+            return error(
+                QStringLiteral("设备库中没有编号为“%1”的条目（velmora-cli library list 列出全部条目）")
+                    .arg(m_options.id));
         if (present->group != group)
             return error(QStringLiteral("条目 %1 属于%2，不是%3")
                              .arg(present->id, groupCaption(present->group), groupCaption(group)));
@@ -368,7 +404,9 @@ int LibraryRun::save()
         error(QStringLiteral("注意：%1 的内容不是可写入的指令，没有存入").arg(slotCaption(*slot)));
     if (captured.entry.commands.empty())
         return error(QStringLiteral("%1 的%2中没有指令，没有存入").arg(file, groupCaption(group)));
-    const auto saved = updateUserLibrary(libraryFile(), putEntry(captured.entry));
+    if (m_context.betweenReadAndWrite)
+        m_context.betweenReadAndWrite();
+    const auto saved = updateUserLibrary(libraryFile(), putRevision(captured.entry, base));
     if (!saved)
         return error(librarySaveErrorText(saved.reason()));
     out(QStringLiteral("已存入条目 %1（修订 %2，%3 条指令）")

@@ -1,10 +1,13 @@
 #include "library/library_apply.h"
 
+#include "config/file_locations.h"
+#include "config/profile.h"
 #include "model/command_notation.h"
 #include "model/command_text.h"
 #include "model/device_ports.h"
 #include "model/gbk_text.h"
 
+#include <QLockFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -75,6 +78,43 @@ ApplyPlan planApply(const DeviceEntry &entry, const SlotTexts &current)
     plan.rateIndex = rateIndexOf(entry.line.baud);
     plan.warnings = lineWarnings(entry.line);
     return plan;
+}
+
+Result<void, ApplyWriteError> writeApplyPlan(
+    const std::filesystem::path &file, const ApplyPlan &plan, int waitMs)
+{
+    const auto failed = [](ApplyWriteError::Kind kind, FileError error = {}) {
+        return failure(ApplyWriteError { kind, nullptr, {}, error });
+    };
+    if (plan.changes.empty())
+        return {};
+    const std::optional<std::filesystem::path> target = linkTarget(file);
+    if (!target)
+        return failed(ApplyWriteError::Kind::WriteFailed, FileError { FileError::Kind::LinkLoop, {} });
+    std::filesystem::path lockFile = *target;
+    lockFile += ".lock";
+    QLockFile lock(textOfPath(lockFile));
+    // A folder that refuses new files still has its file saved in place
+    // (see replaceFileContent): the comparison below then goes without
+    // the lock.
+    if (!lock.tryLock(waitMs) && lock.error() == QLockFile::LockFailedError)
+        return failed(ApplyWriteError::Kind::Locked);
+    auto read = readWholeFile(*target);
+    if (!read && read.reason().kind != FileError::Kind::Missing)
+        return failed(ApplyWriteError::Kind::WriteFailed, read.reason());
+    const std::string content = read ? std::move(read).value() : std::string();
+    for (const SlotChange &change : plan.changes) {
+        std::string now = findProfileValue(content, change.slot->section(), change.slot->key);
+        if (now != change.before)
+            return failure(
+                ApplyWriteError { ApplyWriteError::Kind::SlotChanged, change.slot, std::move(now), {} });
+    }
+    std::vector<ProfileWrite> writes;
+    for (const SlotChange &change : plan.changes)
+        writes.push_back({ change.slot->section(), change.slot->key, change.after });
+    if (auto written = writeProfileValues(*target, writes); !written)
+        return failed(ApplyWriteError::Kind::WriteFailed, written.reason());
+    return {};
 }
 
 QString newEntryId(const QString &maker, const QString &model)

@@ -5,11 +5,14 @@
 // file hold them (GBK), so that the window's boxes and velmora-cli's file
 // edit share them.
 
+#include "config/file_replace.h"
 #include "library/device_entry.h"
+#include "model/result.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -48,6 +51,26 @@ struct ApplyPlan {
 // the same bytes (spaced otherwise, say) is left as it is; slots the entry
 // has no command for are left alone.
 ApplyPlan planApply(const DeviceEntry &entry, const SlotTexts &current);
+
+// Why an apply left a configuration file as it was.
+struct ApplyWriteError {
+    enum class Kind {
+        Locked, // another velmora-cli held the file's lock past the wait
+        SlotChanged, // `slot` no longer holds the plan's "before" text: it holds `now`
+        WriteFailed, // the file could not be read or written (`file`)
+    };
+    Kind kind = Kind::WriteFailed;
+    const CommandSlot *slot = nullptr;
+    std::string now; // GBK
+    FileError file;
+};
+
+// Writes the plan's changes into a configuration file, changing no other
+// byte. Under the file's lock, each slot the plan changes must still hold
+// the text the plan was made from: a slot another program changed since is
+// refused (nothing is written) rather than overwritten unasked.
+Result<void, ApplyWriteError> writeApplyPlan(
+    const std::filesystem::path &file, const ApplyPlan &plan, int waitMs = 5000);
 
 // The line warnings alone.
 std::vector<LineWarning> lineWarnings(const LineSettings &line);

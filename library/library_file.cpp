@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace velmora {
 
@@ -600,6 +602,88 @@ void appendEntry(QByteArray &out, const DeviceEntry &entry)
     out += "\n    }";
 }
 
+// What the JSON reader lets pass in text it accepts: a key twice in one
+// object (it keeps the last, silently: a hand-edited command or id would
+// vanish) and a raw control character inside a text, which JSON forbids.
+// The first such fault, with the byte offset of its place.
+struct ScanFault {
+    LibraryError::Kind kind = LibraryError::Kind::DuplicateKey;
+    qsizetype offset = -1;
+    QString key; // DuplicateKey
+    int code = 0; // ControlCharacter
+};
+
+// `entryStarts` gets the offset of each element of the top level's
+// "entries", so that a fault found later in an entry can be placed.
+std::optional<ScanFault> scanAcceptedJson(const QByteArray &bytes, std::vector<qsizetype> &entryStarts)
+{
+    QString topKey; // the last key of the top level
+    struct Frame {
+        bool object = false;
+        bool expectKey = false;
+        std::set<QString> keys;
+    };
+    std::vector<Frame> frames;
+    const qsizetype size = bytes.size();
+    const auto hex = [&bytes](qsizetype at) { return bytes.mid(at, 4).toUInt(nullptr, 16); };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c == '{' || c == '[') {
+            if (frames.size() == 2 && !frames[0].expectKey && topKey == QLatin1String("entries"))
+                entryStarts.push_back(i);
+            frames.push_back({ c == '{', c == '{', {} });
+        } else if (c == '}' || c == ']') {
+            if (!frames.empty())
+                frames.pop_back();
+        } else if (c == ',') {
+            if (!frames.empty() && frames.back().object)
+                frames.back().expectKey = true;
+        } else if (c == '"') {
+            const qsizetype start = i;
+            const bool isKey = !frames.empty() && frames.back().object && frames.back().expectKey;
+            QString text;
+            QByteArray raw;
+            const auto flush = [&] {
+                text += QString::fromUtf8(raw);
+                raw.clear();
+            };
+            for (++i; i < size && bytes[i] != '"'; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes[i]);
+                if (byte < 0x20)
+                    return ScanFault { LibraryError::Kind::ControlCharacter, i, {}, int(byte) };
+                if (byte != '\\') {
+                    raw += char(byte);
+                    continue;
+                }
+                flush();
+                const char escape = i + 1 < size ? bytes[++i] : '\0';
+                switch (escape) {
+                case 'b': text += QChar(0x08); break;
+                case 'f': text += QChar(0x0C); break;
+                case 'n': text += QChar(0x0A); break;
+                case 'r': text += QChar(0x0D); break;
+                case 't': text += QChar(0x09); break;
+                case 'u':
+                    // Pairs of surrogates join in the UTF-16 text as they are.
+                    text += QChar(char16_t(hex(i + 1)));
+                    i += 4;
+                    break;
+                default: text += QLatin1Char(escape); break;
+                }
+            }
+            flush();
+            if (isKey) {
+                frames.back().expectKey = false;
+                if (frames.size() == 1)
+                    topKey = text;
+                if (!frames.back().keys.insert(text).second)
+                    return ScanFault { LibraryError::Kind::DuplicateKey, start, text, 0 };
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString jsonText(const QJsonValue &value)
@@ -641,6 +725,14 @@ Result<LibraryContent, LibraryError> parseLibrary(const QByteArray &input)
         LibraryError error = errorOf(LibraryError::Kind::BrokenJson);
         error.parseError = parsed.error;
         placeOf(bytes, parsed.offset, error);
+        return failure(error);
+    }
+    std::vector<qsizetype> entryStarts;
+    if (const std::optional<ScanFault> fault = scanAcceptedJson(bytes, entryStarts)) {
+        LibraryError error = errorOf(fault->kind);
+        error.value = fault->key;
+        error.number = fault->code;
+        placeOf(bytes, fault->offset, error);
         return failure(error);
     }
     if (!document.isObject()
@@ -689,6 +781,8 @@ Result<LibraryContent, LibraryError> parseLibrary(const QByteArray &input)
             error.entryIndex = int(i);
             error.path = QStringLiteral("id");
             error.value = entry.id;
+            if (std::size_t(i) < entryStarts.size())
+                placeOf(bytes, entryStarts[std::size_t(i)], error);
             return failure(error);
         }
         content.entries.push_back(std::move(entry));

@@ -46,10 +46,12 @@ struct LibraryError {
         HexTooLong, // a command's hex text is over 20 bytes (`number` bytes)
         EmptyHex, // a command without bytes
         DuplicateId, // two entries of one file share an id (`value`)
+        DuplicateKey, // a key (`value`) twice in one object, at line:column
+        ControlCharacter, // a raw control character (`number`) inside a text, at line:column
     };
     Kind kind = Kind::BrokenJson;
     FileError file; // Unreadable
-    int line = 0; // NotUtf8, BrokenJson: from 1
+    int line = 0; // NotUtf8, BrokenJson, DuplicateKey, ControlCharacter, DuplicateId: from 1
     int column = 0; // in characters, from 1
     QJsonParseError::ParseError parseError = QJsonParseError::NoError;
     int entryIndex = -1; // the entry (from 0) the fault is in; -1 at the top

@@ -132,7 +132,7 @@ LibraryChange importChange(const std::vector<ImportStep> &plan, const QStringLis
             || (step.kind == ImportStep::Kind::Differs && confirmed.contains(step.incoming.id)))
             accepted.push_back(step.incoming);
     }
-    return [accepted = std::move(accepted)](LibraryContent &content) {
+    return [accepted = std::move(accepted)](LibraryContent &content) -> std::optional<LibrarySaveError> {
         for (const DeviceEntry &entry : accepted) {
             const auto present = std::find_if(content.entries.begin(), content.entries.end(),
                 [&](const DeviceEntry &e) { return e.id == entry.id; });
@@ -144,7 +144,7 @@ LibraryChange importChange(const std::vector<ImportStep> &plan, const QStringLis
                 present->log = std::move(log);
             }
         }
-        return true;
+        return std::nullopt;
     };
 }
 
@@ -168,8 +168,12 @@ LibraryContent chooseEntries(
 
 Result<void, FileError> writeLibraryFile(const std::filesystem::path &file, const LibraryContent &content)
 {
+    // An export over a link (a shared copy) changes the file it leads to.
+    const std::optional<std::filesystem::path> target = linkTarget(file);
+    if (!target)
+        return failure(FileError { FileError::Kind::LinkLoop, {} });
     const QByteArray bytes = writeLibrary(content);
-    return replaceFileContent(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return replaceFileContent(*target, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 } // namespace velmora

@@ -70,7 +70,8 @@ std::vector<VerificationMark> mergedLog(
 LibraryContent chooseEntries(
     const std::vector<const LibraryContent *> &libraries, const QStringList &ids, QStringList &missing);
 
-// Writes a library file whole or leaves the old one.
+// Writes a library file whole or leaves the old one; through a symbolic
+// link, which stays a link.
 Result<void, FileError> writeLibraryFile(const std::filesystem::path &file, const LibraryContent &content);
 
 } // namespace velmora

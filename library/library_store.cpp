@@ -1,12 +1,18 @@
 #include "library/library_store.h"
 
 #include "config/file_locations.h"
+#include "config/platform_file.h"
+#include "library/library_import.h"
 #include "library/library_trust.h"
 
 #include <QFile>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 namespace velmora {
 
@@ -24,40 +30,115 @@ Result<LibraryContent, LibraryError> loadUserLibrary(const std::filesystem::path
     return content;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why no lock file could be made where `lockFile` goes, as the system says
+// it: QLockFile tells only that it failed. A file made and written there the
+// same way meets the same refusal (read-only, full, no rights).
+std::error_code whyNoNewFile(const fs::path &lockFile)
+{
+    const fs::path probe = temporaryPathFor(lockFile);
+    std::error_code error;
+    std::FILE *stream = createTemporaryFile(probe, error);
+    if (stream == nullptr)
+        return error;
+    // A lock file holds a few lines: a full disk refuses even those.
+    const std::string bytes(4096, ' ');
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()
+        && std::fflush(stream) == 0 && syncFileToDisk(stream);
+    const int code = errno;
+    discardTemporaryFile(stream, probe);
+    if (written || code == 0)
+        return {};
+    return { code, std::generic_category() };
+}
+
+LibrarySaveError lockError(const QLockFile &lock, const fs::path &lockFile)
+{
+    LibrarySaveError error;
+    error.path = lockFile;
+    if (lock.error() == QLockFile::LockFailedError) {
+        error.kind = LibrarySaveError::Kind::Locked;
+        qint64 pid = 0;
+        QString host;
+        QString program;
+        if (lock.getLockInfo(&pid, &host, &program)) {
+            error.holder.pid = pid;
+            error.holder.program = program;
+            if (host != QSysInfo::machineHostName())
+                error.holder.host = host;
+        }
+        return error;
+    }
+    error.kind = LibrarySaveError::Kind::LockFailed;
+    error.file = FileError { FileError::Kind::WriteFailed, whyNoNewFile(lockFile) };
+    return error;
+}
+
+bool sameApartFromLog(DeviceEntry a, DeviceEntry b)
+{
+    a.log.clear();
+    b.log.clear();
+    return a == b;
+}
+
+std::vector<DeviceEntry>::iterator entryWithId(LibraryContent &content, const QString &id)
+{
+    return std::find_if(content.entries.begin(), content.entries.end(),
+        [&](const DeviceEntry &present) { return present.id == id; });
+}
+
+} // namespace
+
 Result<LibraryContent, LibrarySaveError> updateUserLibrary(
     const std::filesystem::path &file, const LibraryChange &change, int waitMs)
 {
-    // The user's folder may not exist before the first save.
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
-    // The lock sits beside the file; a lock whose program has died is
-    // taken over (QLockFile checks the holder's process).
-    QLockFile lock(textOfPath(file) + QStringLiteral(".lock"));
-    if (!lock.tryLock(waitMs)) {
+    // A link (a team's shared library) is written through and stays a link;
+    // the lock goes beside the file that changes, so that every name of it
+    // shares one lock.
+    const std::optional<fs::path> resolved = linkTarget(file);
+    if (!resolved) {
         LibrarySaveError error;
-        error.kind = LibrarySaveError::Kind::Locked;
+        error.kind = LibrarySaveError::Kind::WriteFailed;
+        error.file = FileError { FileError::Kind::LinkLoop, {} };
+        error.path = file;
         return failure(error);
     }
-    auto current = loadUserLibrary(file);
+    const fs::path &target = *resolved;
+    // The user's folder may not exist before the first save.
+    std::error_code ignored;
+    std::filesystem::create_directories(target.parent_path(), ignored);
+    // A lock whose program has died is taken over (QLockFile checks the
+    // holder's process).
+    fs::path lockFile = target;
+    lockFile += ".lock";
+    QLockFile lock(textOfPath(lockFile));
+    if (!lock.tryLock(waitMs))
+        return failure(lockError(lock, lockFile));
+    auto current = loadUserLibrary(target);
     if (!current.ok()) {
         LibrarySaveError error;
         error.kind = LibrarySaveError::Kind::Unreadable;
         error.library = current.reason();
+        error.path = target;
         return failure(error);
     }
     LibraryContent content = std::move(current).value();
-    if (!change(content)) {
-        LibrarySaveError error;
-        error.kind = LibrarySaveError::Kind::Refused;
-        return failure(error);
+    if (std::optional<LibrarySaveError> refused = change(content)) {
+        refused->path = target;
+        return failure(*refused);
     }
     const QByteArray bytes = writeLibrary(content);
     if (auto written
-        = replaceFileContent(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        = replaceFileContent(target, std::string_view(bytes.constData(), std::size_t(bytes.size())));
         !written.ok()) {
         LibrarySaveError error;
         error.kind = LibrarySaveError::Kind::WriteFailed;
         error.file = written.reason();
+        error.path = target;
         return failure(error);
     }
     return content;
@@ -65,27 +146,80 @@ Result<LibraryContent, LibrarySaveError> updateUserLibrary(
 
 LibraryChange putEntry(DeviceEntry entry)
 {
-    return [entry = std::move(entry)](LibraryContent &content) {
-        const auto found = std::find_if(content.entries.begin(), content.entries.end(),
-            [&](const DeviceEntry &present) { return present.id == entry.id; });
+    return [entry = std::move(entry)](LibraryContent &content) -> std::optional<LibrarySaveError> {
+        const auto found = entryWithId(content, entry.id);
         if (found == content.entries.end())
             content.entries.push_back(entry);
         else
             *found = entry;
-        return true;
+        return std::nullopt;
     };
 }
 
-LibraryChange appendMark(QString entryId, VerificationMark mark)
+LibraryChange putRevision(DeviceEntry entry, std::optional<DeviceEntry> base)
 {
-    return [entryId = std::move(entryId), mark = std::move(mark)](LibraryContent &content) {
-        const auto found = std::find_if(content.entries.begin(), content.entries.end(),
-            [&](const DeviceEntry &present) { return present.id == entryId; });
-        if (found == content.entries.end())
-            return false;
-        addMark(*found, mark);
-        return true;
+    return [entry = std::move(entry), base = std::move(base)](
+               LibraryContent &content) -> std::optional<LibrarySaveError> {
+        const auto found = entryWithId(content, entry.id);
+        const bool there = found != content.entries.end();
+        // Another program's save or import since this one read the entry:
+        // writing now would replace its revision with an older one's next.
+        if (there ? !base || !sameApartFromLog(*found, *base) : base.has_value()) {
+            LibrarySaveError error;
+            error.kind = LibrarySaveError::Kind::Changed;
+            error.entryId = entry.id;
+            error.revision = there ? found->revision : 0;
+            return error;
+        }
+        if (!there) {
+            content.entries.push_back(entry);
+            return std::nullopt;
+        }
+        // Marks of test sends made meanwhile are proofs: they stay.
+        std::vector<VerificationMark> log = mergedLog(found->log, entry.log);
+        *found = entry;
+        found->log = std::move(log);
+        return std::nullopt;
     };
+}
+
+LibraryChange appendMark(QString entryId, VerificationMark mark, std::optional<DeviceEntry> original)
+{
+    return [entryId = std::move(entryId), mark = std::move(mark), original = std::move(original)](
+               LibraryContent &content) -> std::optional<LibrarySaveError> {
+        const auto found = entryWithId(content, entryId);
+        if (found != content.entries.end()) {
+            addMark(*found, mark);
+            return std::nullopt;
+        }
+        if (!original) {
+            LibrarySaveError error;
+            error.kind = LibrarySaveError::Kind::Refused;
+            error.entryId = entryId;
+            return error;
+        }
+        // A starter entry is read-only: the mark goes with a copy of it,
+        // which its id then finds first.
+        DeviceEntry copy = *original;
+        copy.id = entryId;
+        addMark(copy, mark);
+        content.entries.push_back(std::move(copy));
+        return std::nullopt;
+    };
+}
+
+LibraryView libraryView(const LibraryContent &user, const LibraryContent &starter)
+{
+    LibraryView view;
+    view.entries.reserve(user.entries.size() + starter.entries.size());
+    for (const DeviceEntry &entry : user.entries)
+        view.entries.push_back(&entry);
+    view.userCount = view.entries.size();
+    for (const DeviceEntry &entry : starter.entries) {
+        if (user.find(entry.id) == nullptr)
+            view.entries.push_back(&entry);
+    }
+    return view;
 }
 
 const LibraryContent &starterLibrary()

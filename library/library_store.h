@@ -15,8 +15,11 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -28,29 +31,58 @@ Result<LibraryContent, LibraryError> loadUserLibrary(const std::filesystem::path
 
 struct LibrarySaveError {
     enum class Kind {
-        Locked, // another program held the lock past the wait
+        Locked, // another program held the lock past the wait (`holder`)
+        LockFailed, // the lock file could not be made (`file.system`: read-only, full, no rights)
         Unreadable, // the file on disk is not a library (`library`): it is left as it is
         Refused, // the change itself refused (an entry that is not there, say)
+        Changed, // the entry `entryId` changed since the save began: `revision` is on disk now (0: gone)
         WriteFailed, // the new content could not be written (`file`); the old file stays whole
     };
     Kind kind = Kind::WriteFailed;
     LibraryError library;
     FileError file;
+    std::filesystem::path path; // the file written (through links); Locked, LockFailed: the lock file
+    // Who holds the lock, as its lock file says.
+    struct Holder {
+        std::int64_t pid = 0;
+        QString program;
+        QString host; // empty: this computer
+    } holder;
+    QString entryId;
+    int revision = 0;
 };
 
-// A change to a library's content; false refuses it (nothing is written).
-using LibraryChange = std::function<bool(LibraryContent &content)>;
+// A change to a library's content; a reason refuses it (nothing is written).
+using LibraryChange = std::function<std::optional<LibrarySaveError>(LibraryContent &content)>;
 
 // Applies `change` to the file's current content under the lock and writes
-// it; gives the content as written. The lock is waited on for `waitMs`.
+// it; gives the content as written. The lock is waited on for `waitMs`. A
+// file that is a symbolic link (a shared library linked into the settings
+// folder) is written through the link, which stays a link.
 Result<LibraryContent, LibrarySaveError> updateUserLibrary(
     const std::filesystem::path &file, const LibraryChange &change, int waitMs = 5000);
 
 // Changes for updateUserLibrary.
 // Puts the entry in place of the one with its id, or adds it.
 LibraryChange putEntry(DeviceEntry entry);
-// Appends the mark to the entry's log; refuses when there is no such entry.
-LibraryChange appendMark(QString entryId, VerificationMark mark);
+// Puts `entry` as the next state of `base`, the user's entry with its id as
+// read when the save began (none where the user's library had none, as for
+// a new entry or a starter entry's first revision). Refused (Changed) when
+// the entry on disk is no longer `base` apart from its log; otherwise the
+// marks the disk's log holds and `entry` lacks are kept.
+LibraryChange putRevision(DeviceEntry entry, std::optional<DeviceEntry> base);
+// Appends the mark to the log of the entry with the id. Where the user's
+// library has no such entry, `original` (a starter entry as shown) is
+// copied there with the mark; without one the change is refused.
+LibraryChange appendMark(QString entryId, VerificationMark mark, std::optional<DeviceEntry> original = {});
+
+// The entries a front end lists: the user's, then the starter set's whose
+// id no entry of the user's has (the user's entry stands for it).
+struct LibraryView {
+    std::vector<const DeviceEntry *> entries;
+    std::size_t userCount = 0; // the first ones are the user's
+};
+LibraryView libraryView(const LibraryContent &user, const LibraryContent &starter);
 
 // The starter set compiled into the program: read once, on first use.
 const LibraryContent &starterLibrary();

@@ -1,5 +1,6 @@
 #include "texts/library_texts.h"
 
+#include "config/file_locations.h"
 #include "model/command_notation_text.h"
 #include "model/command_text.h"
 #include "model/gbk_text.h"
@@ -91,7 +92,22 @@ QString reasonText(const LibraryError &error)
     case Kind::HexTooLong:
         return QStringLiteral("共 %1 字节，超过 %2 字节的上限").arg(error.number).arg(kMaxCommandDigits / 2);
     case Kind::EmptyHex: return QStringLiteral("指令没有字节");
-    case Kind::DuplicateId: return QStringLiteral("编号“%1”在文件中出现了不止一次").arg(error.value);
+    case Kind::DuplicateId: {
+        const QString text = QStringLiteral("编号“%1”在文件中出现了不止一次").arg(error.value);
+        return error.line > 0
+            ? QStringLiteral("第 %1 行第 %2 列开始的条目：").arg(error.line).arg(error.column) + text
+            : text;
+    }
+    case Kind::DuplicateKey:
+        return QStringLiteral("第 %1 行第 %2 列：键“%3”在同一处出现了不止一次（只能保留一个）")
+            .arg(error.line)
+            .arg(error.column)
+            .arg(error.value);
+    case Kind::ControlCharacter:
+        return QStringLiteral("第 %1 行第 %2 列：文本中有控制字符 U+%3（应写作转义，如 \\n、\\t）")
+            .arg(error.line)
+            .arg(error.column)
+            .arg(error.number, 4, 16, QLatin1Char('0'));
     }
     return {};
 }
@@ -219,11 +235,44 @@ QStringList importStepLines(const ImportStep &step)
 QString librarySaveErrorText(const LibrarySaveError &error)
 {
     switch (error.kind) {
-    case LibrarySaveError::Kind::Locked: return QStringLiteral("设备库正被另一个程序保存，请稍后再试");
+    case LibrarySaveError::Kind::Locked: {
+        const LibrarySaveError::Holder &holder = error.holder;
+        QString who;
+        if (holder.pid > 0)
+            who = holder.program.isEmpty()
+                ? QStringLiteral("进程 %1").arg(holder.pid)
+                : QStringLiteral("%1，进程 %2").arg(holder.program).arg(holder.pid);
+        if (!holder.host.isEmpty())
+            who = QStringLiteral("计算机 %1 上的").arg(holder.host)
+                + (who.isEmpty() ? QStringLiteral("程序") : who);
+        return who.isEmpty() ? QStringLiteral("设备库正被另一个程序保存，请稍后再试")
+                             : QStringLiteral("设备库正被另一个程序（%1）保存，请稍后再试").arg(who);
+    }
+    case LibrarySaveError::Kind::LockFailed: {
+        const QString folder = displayPath(error.path.parent_path());
+        if (!error.file.system)
+            return QStringLiteral("无法在 %1 建立设备库的锁文件，没有保存").arg(folder);
+        return QStringLiteral("无法在 %1 建立设备库的锁文件（%2），没有保存")
+            .arg(folder, systemErrorText(error.file.system));
+    }
     case LibrarySaveError::Kind::Unreadable:
         return QStringLiteral("现有的设备库文件无法读取，没有改动它：") + libraryErrorText(error.library);
-    case LibrarySaveError::Kind::Refused: return QStringLiteral("设备库中没有这个条目");
+    case LibrarySaveError::Kind::Refused:
+        return error.entryId.isEmpty() ? QStringLiteral("设备库中没有这个条目")
+                                       : QStringLiteral("设备库中没有编号为“%1”的条目").arg(error.entryId);
+    case LibrarySaveError::Kind::Changed:
+        if (error.revision == 0)
+            return QStringLiteral("条目 %1 在保存期间已从设备库中移走，没有保存").arg(error.entryId);
+        return QStringLiteral("条目 %1 在保存期间已被另一个程序改动，设备库中现为第 %2 版，没有保存；"
+                              "可用 velmora-cli library show %1 查看")
+            .arg(error.entryId)
+            .arg(error.revision);
     case LibrarySaveError::Kind::WriteFailed:
+        if (error.file.kind == FileError::Kind::CopyLeftBehind)
+            return QStringLiteral("上次保存设备库时未完成，原内容的副本 %1 仍在；设备库 %2 可能新旧内容混杂。"
+                                  "在窗口的设备库中选择恢复或删除该副本，或自行比较两者：%2 完好则删除副本，"
+                                  "否则用副本替换它")
+                .arg(displayPath(keptCopyPathFor(error.path)), displayPath(error.path));
         return QStringLiteral("保存失败，原文件保持不变：") + fileErrorText(error.file);
     }
     return {};

@@ -19,17 +19,27 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -48,6 +58,19 @@ const DeviceEntry &starterEntry(const char *id)
     const DeviceEntry *entry = starterLibrary().find(QString::fromUtf8(id));
     EXPECT_NE(entry, nullptr) << id;
     return *entry;
+}
+
+std::string storedBytes(const std::filesystem::path &file)
+{
+    QFile in(textOfPath(file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string();
+}
+
+void storeBytes(const std::filesystem::path &file, const std::string &bytes)
+{
+    QFile out(textOfPath(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes.data(), qint64(bytes.size()));
 }
 
 void clickButton(QWidget *dialog, const QString &text)
@@ -159,7 +182,9 @@ TEST_F(LibraryWindowTest, LineTheControllerCannotRunIsSaidFirst)
 }
 
 // The save dialog's fields filled as a user would, then 保存.
-void answerSave(const QString &maker, const QString &models, int target = 0)
+// `then` answers what comes after.
+void answerSave(
+    const QString &maker, const QString &models, int target = 0, std::function<void(QWidget *)> then = {})
 {
     test::onNextModal([=](QWidget *modal) {
         ASSERT_EQ(modal->objectName(), QStringLiteral("存入设备库"));
@@ -168,6 +193,8 @@ void answerSave(const QString &maker, const QString &models, int target = 0)
         test::part<QLineEdit>(modal, "型号")->setText(models);
         test::part<QPlainTextEdit>(modal, "说明")->setPlainText(QStringLiteral("开机后 30 秒内不响应\n\n"));
         clickButton(modal, QStringLiteral("保存"));
+        if (then)
+            test::onNextModal(then);
     });
 }
 
@@ -204,6 +231,183 @@ TEST_F(LibraryWindowTest, GroupSavedAsAnEntryAndAsItsNextRevision)
     EXPECT_EQ(saved.value().entries.front().revision, 2);
     EXPECT_EQ(saved.value().entries.front().command(projectorSlot("电源关"))->hex,
         QStringLiteral("21 89 01 50 57 30 0A 00"));
+}
+
+// Another program imports revision 5 of the entry while the save dialog is
+// open: the save does not put the dialog's revision 3 over it; the window
+// offers to read the library again and save the next of what is there.
+TEST_F(LibraryWindowTest, ASaveOverAnEntryChangedMeanwhileIsOfferedAgainNotLost)
+{
+    DeviceEntry mine = starterEntry("epson-escvp21");
+    mine.id = QStringLiteral("mine-projector");
+    mine.revision = 2;
+    ASSERT_TRUE(updateUserLibrary(libraryFile(), putEntry(mine)));
+    box("电源开")->setText(QStringLiteral("21 89 01 50 57 31 0A"));
+    for (const bool retry : { false, true }) {
+        QString said;
+        test::onNextModal([&](QWidget *modal) {
+            ASSERT_EQ(modal->objectName(), QStringLiteral("存入设备库"));
+            test::part<QComboBox>(modal, "保存为")->setCurrentIndex(1); // the user's entry comes first
+            DeviceEntry imported = mine;
+            imported.revision = retry ? 7 : 5;
+            imported.notes = QStringList { QStringLiteral("from a colleague") };
+            ASSERT_TRUE(updateUserLibrary(libraryFile(), putEntry(imported)));
+            clickButton(modal, QStringLiteral("保存"));
+            test::onNextModal([&](QWidget *question) {
+                auto *box = qobject_cast<QMessageBox *>(question);
+                ASSERT_NE(box, nullptr);
+                said = box->text();
+                clickButton(box, retry ? QStringLiteral("重新读取并保存") : QStringLiteral("取消"));
+            });
+        });
+        window.libraryMenus().saveGroup(DeviceGroup::Projector);
+        EXPECT_TRUE(said.contains(QStringLiteral("第 %1 版").arg(retry ? 7 : 5))) << said.toStdString();
+        const auto saved = loadUserLibrary(libraryFile());
+        ASSERT_TRUE(saved);
+        const DeviceEntry *now = saved.value().find(mine.id);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->revision, retry ? 8 : 5);
+        EXPECT_EQ(now->notes, QStringList { QStringLiteral("from a colleague") });
+        if (retry) {
+            EXPECT_EQ(now->command(projectorSlot("电源开"))->hex, QStringLiteral("21 89 01 50 57 31 0A"));
+        }
+    }
+}
+
+// An entry a stranger made: its texts are shown as they are, never as
+// markup, and only a web address becomes a link, opened by a click alone.
+TEST_F(LibraryWindowTest, AnEntrysTextsAreNeverMarkup)
+{
+    DeviceEntry strange = starterEntry("epson-escvp21");
+    strange.maker = QStringLiteral("<h1>Big</h1><img src=\"file:///etc/hostname\">");
+    box("电源开")->setText(QStringLiteral("11 22"));
+    QMessageBox *asked = nullptr;
+    std::vector<Qt::TextFormat> formats;
+    test::onNextModal([&](QWidget *modal) {
+        asked = qobject_cast<QMessageBox *>(modal);
+        ASSERT_NE(asked, nullptr);
+        EXPECT_TRUE(asked->text().contains(strange.maker));
+        for (const QLabel *label : asked->findChildren<QLabel *>()) {
+            if (label->text().contains(QStringLiteral("<")))
+                formats.push_back(label->textFormat());
+        }
+        clickButton(asked, QStringLiteral("取消"));
+    });
+    EXPECT_FALSE(window.libraryMenus().applyEntry(strange));
+    ASSERT_FALSE(formats.empty());
+    for (const Qt::TextFormat format : formats)
+        EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST_F(LibraryWindowTest, OnlyAWebAddressIsALinkAndOnlyAClickOpensIt)
+{
+    // What the system would open: a browser of its own records it.
+    QTextBrowser opener;
+    QList<QUrl> opened;
+    QObject::connect(&opener, &QTextBrowser::sourceChanged, [&](const QUrl &url) { opened << url; });
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opener, "setSource");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "setSource");
+    DeviceEntry strange = starterEntry("epson-escvp21");
+    strange.id = QStringLiteral("strange");
+    strange.sources = { { QStringLiteral("<b>manual</b>"), QStringLiteral("https://example.com/m"), {} },
+        { QStringLiteral("local"), QStringLiteral("file:///etc/hostname"), {} },
+        { QStringLiteral("script"), QStringLiteral("javascript:alert(1)"), {} } };
+    strange.commands.front().note = QStringLiteral("<img src=\"file:///etc/hostname\">");
+    ASSERT_TRUE(updateUserLibrary(libraryFile(), putEntry(strange)));
+    LibraryDialog::Setup setup;
+    setup.library = std::make_shared<LibraryCache>(libraryFile());
+    LibraryDialog dialog(std::move(setup), &window);
+    dialog.show();
+    ASSERT_TRUE(dialog.choose(strange.id));
+    auto *details = test::part<QTextBrowser>(&dialog, "条目详情");
+    const QString shown = details->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("<b>manual</b>"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("file:///etc/hostname"))) << shown.toStdString();
+    const QString html = details->toHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.com/m\""))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("href=\"file:"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("href=\"javascript:"))) << html.toStdString();
+    // The command's note in its tooltip is text too.
+    const auto *commands = test::part<QTreeWidget>(&dialog, "条目指令");
+    const QString tip = commands->topLevelItem(0)->toolTip(0);
+    QTextDocument rendered;
+    rendered.setHtml(tip);
+    EXPECT_TRUE(rendered.toPlainText().contains(strange.commands.front().note)) << tip.toStdString();
+
+    // A click on the web link opens it outside; the browser stays on the entry.
+    EXPECT_TRUE(opened.isEmpty());
+    const QTextCursor link = details->document()->find(QStringLiteral("https://example.com/m"));
+    ASSERT_FALSE(link.isNull());
+    QTextCursor middle(details->document());
+    middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
+    const QPoint at = details->cursorRect(middle).center();
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), QUrl(QStringLiteral("https://example.com/m")));
+    EXPECT_TRUE(details->source().isEmpty());
+    EXPECT_EQ(details->toPlainText(), shown);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// An unfinished save's copy blocks the library's saves: the window names
+// it, says what it and the file hold and offers to restore or drop it;
+// Escape leaves both as they are.
+TEST_F(LibraryWindowTest, ALeftoverCopyOfTheLibraryIsOfferedBack)
+{
+    DeviceEntry mine = starterEntry("epson-escvp21");
+    mine.id = QStringLiteral("mine-projector");
+    ASSERT_TRUE(updateUserLibrary(libraryFile(), putEntry(mine)));
+    const std::string whole = storedBytes(libraryFile());
+    const std::filesystem::path copy = keptCopyPathFor(libraryFile());
+    box("电源开")->setText(QStringLiteral("21 89 01 50 57 31 0A"));
+    const auto offer = [](const QString &answer, QString &said) {
+        return [told = &said, answer](QWidget *modal) {
+            auto *question = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(question, nullptr);
+            *told = question->text() + question->informativeText();
+            if (answer.isEmpty())
+                QTest::keyClick(question, Qt::Key_Escape);
+            else
+                clickButton(question, answer);
+        };
+    };
+
+    // The save tore the file: the copy is offered before anything else.
+    storeBytes(copy, whole);
+    storeBytes(libraryFile(), whole.substr(0, 60));
+    QString said;
+    test::onNextModal([&](QWidget *modal) {
+        offer(QString(), said)(modal);
+        test::onNextModal([](QWidget *refusal) { QTest::keyClick(refusal, Qt::Key_Escape); });
+    });
+    window.libraryMenus().saveGroup(DeviceGroup::Projector);
+    EXPECT_TRUE(said.contains(displayPath(copy))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("副本（原内容）：1 个条目"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("现在的文件：不是完整的设备库"))) << said.toStdString();
+    EXPECT_EQ(storedBytes(libraryFile()), whole.substr(0, 60));
+    EXPECT_EQ(storedBytes(copy), whole);
+
+    test::onNextModal([&](QWidget *modal) {
+        offer(QStringLiteral("恢复原内容"), said)(modal);
+        answerSave(QStringLiteral("JVC"), QStringLiteral("X30"));
+    });
+    window.libraryMenus().saveGroup(DeviceGroup::Projector);
+    auto saved = loadUserLibrary(libraryFile());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.value().entries.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    // The file is whole and a copy lies beside: the save is refused and
+    // the copy offered; dropping it keeps the file.
+    const std::string now = storedBytes(libraryFile());
+    storeBytes(copy, whole);
+    answerSave(
+        QStringLiteral("JVC"), QStringLiteral("X35"), 0, offer(QStringLiteral("保留现在的内容"), said));
+    window.libraryMenus().saveGroup(DeviceGroup::Projector);
+    EXPECT_TRUE(said.contains(QStringLiteral("现在的文件：2 个条目"))) << said.toStdString();
+    EXPECT_EQ(storedBytes(libraryFile()), now);
+    EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 class LibraryDialogTest : public ::testing::Test {

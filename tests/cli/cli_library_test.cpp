@@ -4,6 +4,7 @@
 
 #include "cli/cli_run.h"
 #include "config/file_locations.h"
+#include "library/library_import.h"
 #include "library/library_store.h"
 #include "model/gbk_text.h"
 #include "support/recording_console.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -42,6 +44,7 @@ protected:
         cli::CliContext context;
         context.console = &console;
         context.settingsFolder = settings.path();
+        context.betweenReadAndWrite = meanwhile;
         return cli::runCli(arguments, context);
     }
     QString path(const char *name) const { return files.filePath(QString::fromUtf8(name)); }
@@ -63,6 +66,9 @@ protected:
     QTemporaryDir settings;
     QTemporaryDir files;
     RecordingConsole console;
+    // Runs between a command's read of a file and its change of it: another
+    // program at work meanwhile.
+    std::function<void()> meanwhile;
 };
 
 TEST_F(CliLibrary, ApplyListsDifferentCommandsAndChangesNothingWithoutYes)
@@ -184,6 +190,93 @@ TEST_F(CliLibrary, ExportThenImportShowsEachChangeAndAppliesOnlyWithYes)
     ASSERT_EQ(
         run({ QStringLiteral("library"), QStringLiteral("import"), exported, QStringLiteral("--yes") }), 0);
     EXPECT_TRUE(readAll(libraryFile()).contains("\"暂停\": {\"hex\": \"23 53 54 50 0D\""));
+}
+
+// Another program changes a slot between apply's read of the file and its
+// write: the slot is named and the file keeps the other program's text.
+TEST_F(CliLibrary, ApplyRefusesWhenASlotChangedSinceTheFileWasRead)
+{
+    const QString file = configurationFile("AA BB");
+    QByteArray changed;
+    meanwhile = [&] {
+        changed = readAll(file).replace(
+            toGbk(QStringLiteral("投影机开=AA BB")), toGbk(QStringLiteral("投影机开=CC DD")));
+        writeAll(file, changed);
+    };
+    EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("apply"), QStringLiteral("epson-escvp21"), file,
+                  QStringLiteral("--yes") }),
+        1);
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("投影机 电源开"))) << console.errText.toStdString();
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("CC DD"))) << console.errText.toStdString();
+    EXPECT_EQ(readAll(file), changed);
+}
+
+// An import of revision 5 lands between save's read and its lock: the save
+// must not put revision 3 over it and say it succeeded.
+TEST_F(CliLibrary, SaveRefusesWhenTheEntryChangedSinceItWasRead)
+{
+    const QString file = configurationFile("");
+    LibraryContent mine;
+    DeviceEntry oppo = *starterLibrary().find(QStringLiteral("oppo-bdp"));
+    oppo.revision = 2;
+    mine.entries.push_back(oppo);
+    ASSERT_TRUE(writeLibraryFile(fsPath(libraryFile()), mine));
+    QByteArray imported;
+    meanwhile = [&] {
+        DeviceEntry newer = oppo;
+        newer.revision = 5;
+        newer.notes << QStringLiteral("from a colleague");
+        ASSERT_TRUE(updateUserLibrary(fsPath(libraryFile()), putEntry(newer)).ok());
+        imported = readAll(libraryFile());
+    };
+    EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("save"), file, QStringLiteral("--group"),
+                  QStringLiteral("播放器"), QStringLiteral("--id"), QStringLiteral("oppo-bdp") }),
+        1);
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("第 5 版"))) << console.errText.toStdString();
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("velmora-cli library show oppo-bdp")))
+        << console.errText.toStdString();
+    EXPECT_EQ(readAll(libraryFile()), imported);
+
+    // Run again, it saves the next of what is there now.
+    meanwhile = nullptr;
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("save"), file, QStringLiteral("--group"),
+                  QStringLiteral("播放器"), QStringLiteral("--id"), QStringLiteral("oppo-bdp") }),
+        0)
+        << console.errText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("修订 6"))) << console.outText.toStdString();
+}
+
+TEST_F(CliLibrary, ExportThroughALinkWritesTheLinkedFile)
+{
+    namespace fs = std::filesystem;
+    const QString shared = path("shared.json");
+    writeAll(shared, "{}");
+    const QString link = path("link.json");
+    std::error_code error;
+    fs::create_symlink(fsPath(shared), fsPath(link), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("export"), QStringLiteral("oppo-bdp"),
+                  QStringLiteral("--output"), link }),
+        0)
+        << console.errText.toStdString();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fsPath(link))));
+    EXPECT_TRUE(readAll(shared).contains("\"id\": \"oppo-bdp\""));
+}
+
+// An entry's texts reach the terminal as text: an escape sequence a file
+// carries (written as \u001b, which JSON allows) is shown by its code.
+TEST_F(CliLibrary, ShowPrintsAnEntrysControlCharactersAsCodes)
+{
+    LibraryContent mine;
+    DeviceEntry strange = *starterLibrary().find(QStringLiteral("oppo-bdp"));
+    strange.maker = QStringLiteral("\x1b]0;owned\x07\x1b[2JOppo");
+    mine.entries.push_back(strange);
+    ASSERT_TRUE(writeLibraryFile(fsPath(libraryFile()), mine));
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("show"), QStringLiteral("oppo-bdp") }), 0);
+    EXPECT_FALSE(console.outText.contains(QChar(0x1b)));
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("\\x1B]0;owned\\x07\\x1B[2JOppo")))
+        << console.outText.toStdString();
 }
 
 struct Refusal {

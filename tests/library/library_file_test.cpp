@@ -249,7 +249,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibraryRefusal,
             Kind::WrongType, "sources[0]" },
         Refusal { "duplicateId",
             replaced("\n    }\n  ]", "\n    },\n    {\"id\": \"epson-escvp21\", \"group\": \"功放\"}\n  ]"),
-            Kind::DuplicateId, "第 2 个条目" }),
+            Kind::DuplicateId, "第 2 个条目 的 id：第 30 行第 5 列开始的条目" },
+        // The JSON reader keeps the last of two equal keys without a word:
+        // a hand-edited id or command would silently vanish.
+        Refusal { "idTwiceInOneEntry",
+            replaced(R"("id": "epson-escvp21",)", R"("id": "epson-escvp21", "id": "other",)"),
+            Kind::DuplicateKey, "第 6 行第 30 列：键“id”" },
+        Refusal { "commandTwice", replaced(R"("HDMI1": {)", R"("电源开": {"hex": "00"}, "HDMI1": {)"),
+            Kind::DuplicateKey, "第 18 行第 9 列：键“电源开”" },
+        Refusal { "keyTwiceWrittenOtherwise",
+            replaced(R"("id": "epson-escvp21",)", R"("id": "epson-escvp21", "id": "x",)"), Kind::DuplicateKey,
+            "“id”" },
+        Refusal { "unknownKeyTwice", replaced(R"("baud": 9600)", R"("baud": 9600, "baud": 19200)"),
+            Kind::DuplicateKey, "第 14 行" },
+        Refusal { "rawTabInText", replaced("The projector answers", "The projector\tanswers"),
+            Kind::ControlCharacter, "第 24 行第 23 列" },
+        Refusal { "rawLineBreakInKey", replaced(R"("maker":)", "\"ma\nker\":"), Kind::ControlCharacter,
+            "第 11 行第 10 列" }),
     [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 TEST(LibraryFile, AFileOverTheLimitIsRefusedFromItsSize)

@@ -67,7 +67,7 @@ TEST_P(ImportPlan, ShowsWhatChangesAndReplacesOnlyWhatWasConfirmed)
     EXPECT_EQ(importStepLines(plan[0]), expected);
 
     const QStringList confirmed = GetParam().confirm ? QStringList { plan[0].incoming.id } : QStringList {};
-    ASSERT_TRUE(importChange(plan, confirmed)(library));
+    ASSERT_FALSE(importChange(plan, confirmed)(library).has_value());
     const DeviceEntry *after = library.find(plan[0].incoming.id);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->command(*slotByNumber(17))->hex, QString::fromLatin1(GetParam().powerOnAfter));
@@ -134,7 +134,7 @@ TEST(ImportPlan, AnEntryThatGotAHigherRevisionBeforeTheSaveIsLeft)
     const auto plan = planImport(library, incoming);
     // Meanwhile another program saved revision 4.
     library.entries[0].revision = 4;
-    ASSERT_TRUE(importChange(plan, { QStringLiteral("p") })(library));
+    ASSERT_FALSE(importChange(plan, { QStringLiteral("p") })(library).has_value());
     EXPECT_EQ(library.entries[0].revision, 4);
     EXPECT_EQ(library.entries[0].commands[0].hex, QStringLiteral("01"));
 }
