@@ -11,6 +11,7 @@
 
 #include "app/feedback_box.h"
 #include "app/main_window.h"
+#include "app/session_records.h"
 #include "config/line_log.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -227,7 +229,16 @@ int benchFlood(double megabytes)
                 "%lld at most, bound %lld: %s\n",
         shown, total, seconds, cpu, static_cast<long long>(onDisk), static_cast<long long>(mostOnDisk),
         static_cast<long long>(LineLog::kKeptBytes), mostOnDisk <= LineLog::kKeptBytes ? "within" : "OVER");
-    return shown == total && mostOnDisk <= LineLog::kKeptBytes ? 0 : 1;
+    // 保存记录… at the end: the whole kept log goes through memory once.
+    QElapsedTimer saving;
+    saving.start();
+    const QString saved = rig.dir.filePath(QStringLiteral("会话.log"));
+    const bool savedWell = bool(rig.window->records().saveSessionLogTo(saved));
+    const auto [afterMb, afterPeak] = residentMegabytes();
+    std::printf("flood: saved log %lld bytes in %lld ms%s; resident %.1f MB, peak %.1f MB\n",
+        static_cast<long long>(QFileInfo(saved).size()), static_cast<long long>(saving.elapsed()),
+        savedWell ? "" : " (FAILED)", afterMb, afterPeak);
+    return shown == total && mostOnDisk <= LineLog::kKeptBytes && savedWell ? 0 : 1;
 }
 
 } // namespace
