@@ -20,8 +20,8 @@ qint64 lineCount(std::string_view lines)
     return qint64(std::count(lines.begin(), lines.end(), '\n'));
 }
 
-// The first `size` bytes of `lines` that end a line, or the first line
-// alone when not even that fits.
+// How many of the first `size` bytes of `lines` are whole lines: 0 when
+// not even one fits.
 std::size_t wholeLinesWithin(std::string_view lines, qint64 size)
 {
     if (qint64(lines.size()) <= size)

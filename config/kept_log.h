@@ -11,10 +11,10 @@
 //   - Everything else (the operations' frames, 未发出, the notes): a quarter.
 // Replies never push out an operation's frames, however long a device
 // floods; only frames push out older frames, and a quarter of 32 MB holds
-// those of hundreds of full writes. The reply store is written as it comes (the
-// flood's path); each piece of the other store is headed with how many
-// reply bytes came before it, so that the log is put back in the order it
-// was written when it is saved.
+// those of hundreds of full writes. The reply store is written as it comes
+// (the flood's path); each piece of the other store is headed with how
+// many reply bytes came before it, so that the log is put back in the
+// order it was written when it is saved.
 //
 // The folder is made at the first line: one that cannot be made (no
 // temporary folder, no rights, a full disk) fails that line and is tried
@@ -49,7 +49,6 @@ public:
     // Where the log is kept: its folder, or the temporary folder it is to
     // be made in before the first line.
     QString folder() const;
-    qint64 bound() const { return m_bound; }
 
     // Whole lines (each ending in a line feed), written at `atMs` (since the
     // epoch).
@@ -59,10 +58,7 @@ public:
     // says what was dropped (nothing when nothing was).
     Result<std::string, FileError> text() const;
 
-    // What the files hold now, heads of pieces included: never more than
-    // the bound (unless a single line is longer than a file's share).
-    qint64 bytesOnDisk() const;
-
+private:
     // What has been dropped so far.
     struct Span {
         qint64 lines = 0;
@@ -71,9 +67,6 @@ public:
         qint64 firstMs = 0; // when its oldest line was written
         qint64 lastMs = 0; // ... and its newest
     };
-    Span dropped() const { return m_dropped; }
-
-private:
     // One file of a store.
     struct Part {
         std::filesystem::path file;
@@ -98,6 +91,9 @@ private:
     Result<void, FileError> write(StoreFiles &store, Store which, std::string_view head,
         std::string_view lines, qint64 lineCount, qint64 atMs);
     void turn(StoreFiles &store);
+    // What the files hold now, heads of pieces included: never more than
+    // the bound (unless a single line is longer than a file's share).
+    qint64 bytesOnDisk() const;
     std::string heading() const;
 
     QString m_temporaryFolder;

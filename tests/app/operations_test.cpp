@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -783,20 +784,40 @@ TEST_F(FloodedSessionLogTest, KeepsEveryFrameOfAWriteWithinItsBound)
     std::size_t shown = 0;
     QObject::connect(&window->session(), &ControllerSession::replyText, window.get(),
         [&](const QString &text) { shown += test::shownByte(text) >= 0 ? 1 : 0; });
-    // A megabyte of replies, four of log text: the bound 64 times over.
+    // A megabyte and a half of replies, six of log text: the bound 96
+    // times over.
     constexpr std::size_t kFlood = 1024 * 1024;
     Bytes flood(kFlood);
     for (std::size_t i = 0; i < kFlood; ++i)
         flood[i] = std::uint8_t(i * 7);
-    std::thread device([&] { controller.reply(flood); });
+    std::atomic<bool> written = false;
+    std::thread device([&] {
+        controller.reply(flood);
+        written = true;
+    });
     const bool begun = test::waitFor([&] { return shown >= kFlood / 4; }, 60000);
     if (begun) {
         test::MessageBoxAnswerer boxes;
         QTest::mouseClick(ui().writeData, Qt::LeftButton);
         EXPECT_EQ(boxes.seen().size(), 2u);
     }
-    const bool ended = test::waitFor([&] { return shown >= kFlood; }, 120000);
+    bool ended = test::waitFor([&] { return written.load(); }, 120000);
     device.join();
+    // And half a megabyte after the write, should it have outlasted the
+    // flood: the replies around its frames must make room.
+    written = false;
+    std::thread after([&] {
+        controller.reply(Bytes(kFlood / 2, 0x33));
+        written = true;
+    });
+    ended = test::waitFor([&] { return written.load(); }, 120000) && ended;
+    after.join();
+    // What the line still holds; a send drops what it held then, so the
+    // count of bytes shown is no measure of the end.
+    for (std::size_t before = 0; before != shown;) {
+        before = shown;
+        QTest::qWait(200);
+    }
     ASSERT_TRUE(begun && ended) << shown << " of " << kFlood << " bytes shown";
     window->session().endPendingReply();
     ASSERT_GT(sentFrames.size(), 6u);
@@ -818,8 +839,8 @@ TEST_F(FloodedSessionLogTest, KeepsEveryFrameOfAWriteWithinItsBound)
         at = log.indexOf(line, at);
         ASSERT_GE(at, 0) << "frame " << i << " is not in the saved log after the one before";
     }
-    // Replies after the write's last frame are kept: only older ones went.
-    EXPECT_GE(log.indexOf(" ms 续收 ", at), 0);
+    // The newest replies are kept, after the write's last frame.
+    EXPECT_GE(log.indexOf(" ms 续收 33 33 33 ", at), 0);
 }
 
 // A temporary folder that is not there, or full: the log's failure is said
