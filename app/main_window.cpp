@@ -16,6 +16,7 @@
 #include "app/visual_style.h"
 #include "app/window_font.h"
 #include "app/window_geometry.h"
+#include "config/line_log.h"
 #include "config/settings_folder.h"
 #include "link/serial_link.h"
 #include "model/gbk_text.h"
@@ -275,7 +276,13 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     testSendPorts.choice = std::make_shared<TestSendChoice>();
     m_session = std::make_unique<ControllerSession>(*m_frontEnd, std::move(setup));
     m_records = std::make_unique<SessionRecords>(
-        *m_session, m_ui.feedback, settings.folder, [this] { return m_closing; }, this);
+        *m_session, m_ui.feedback, settings.folder, [this] { return m_closing; },
+        [this](const QString &text) {
+            // Beside what the field says already: the port it opened, say.
+            const QString before = portFieldText();
+            setPortField(before.isEmpty() ? text : before + QStringLiteral("；") + text);
+        },
+        this, options.sessionLogBytes > 0 ? options.sessionLogBytes : LineLog::kKeptBytes);
     m_portMenu = new PortMenu(m_ui.portNumber, [this] { return m_session->ports(); });
     testSendPorts.controllerDevice = [session = QPointer<ControllerSession>(m_session.get())] {
         return session ? session->openDevice() : QString();

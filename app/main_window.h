@@ -46,6 +46,9 @@ struct MainWindowOptions {
     PortLister portList {};
     // Folders searched for other programs' lock files; unset: the system's.
     std::optional<QStringList> lockFolders {};
+    // What the session log keeps at most; 0: LineLog::kKeptBytes. Tests
+    // pass less.
+    qint64 sessionLogBytes = 0;
 };
 
 class MainWindow : public QMainWindow {

@@ -12,20 +12,21 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
-#include <QTemporaryDir>
 
 #include <filesystem>
 
 namespace velmora {
 
 SessionRecords::SessionRecords(ControllerSession &session, FeedbackBox *feedback,
-    std::filesystem::path settingsFolder, std::function<bool()> closing, QWidget *window)
+    std::filesystem::path settingsFolder, std::function<bool()> closing,
+    std::function<void(const QString &)> say, QWidget *window, qint64 logBound)
     : m_session(session)
     , m_feedback(feedback)
     , m_settingsFolder(std::move(settingsFolder))
     , m_closing(std::move(closing))
+    , m_say(std::move(say))
     , m_window(window)
-    , m_logFolder(std::make_unique<QTemporaryDir>())
+    , m_log(std::make_shared<LineLog>(QDir::tempPath(), logBound))
 {
     m_session.setRecordFile(textOfPath(m_settingsFolder / fsPath(recordFileName())));
     connect(&m_session, &ControllerSession::recordNotWritten, this,
@@ -36,10 +37,21 @@ SessionRecords::SessionRecords(ControllerSession &session, FeedbackBox *feedback
                 showMessageBox(QStringLiteral("操作记录未能写入：%1\r\n%2").arg(file, fileErrorText(error)),
                     QStringLiteral("信息："), false);
         });
-    if (m_logFolder->isValid()) {
-        m_log = std::make_shared<LineLog>(m_logFolder->filePath(QStringLiteral("会话记录.log")));
-        m_session.setLineLog(m_log);
-    }
+    // The journal says it once; the lines that could not be written are
+    // missing from the saved log, and nothing else is held up. Said after
+    // what the window is doing says: the port's start writes the log's first
+    // line, and then says the port it opened.
+    connect(&m_session, &ControllerSession::logNotWritten, this,
+        [this](const QString &folder, const FileError &error) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, text = sessionLogNotWrittenText(folder, error)] {
+                    if (!m_closing())
+                        m_say(text);
+                },
+                Qt::QueuedConnection);
+        });
+    m_session.setLineLog(m_log);
     // The box keeps its own menu; the entry comes after it.
     m_feedback->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_feedback, &QWidget::customContextMenuRequested, this, &SessionRecords::showContextMenu);
@@ -47,7 +59,7 @@ SessionRecords::SessionRecords(ControllerSession &session, FeedbackBox *feedback
 
 SessionRecords::~SessionRecords()
 {
-    // The log's file is closed before its folder goes.
+    // The session lets go of the log, which then takes its folder along.
     m_session.setLineLog(nullptr);
     m_log.reset();
 }
@@ -93,15 +105,10 @@ void SessionRecords::saveSessionLog()
 Result<void, FileError> SessionRecords::saveSessionLogTo(const QString &file) const
 {
     // Nothing on the line yet: a log without a line is still a log.
-    std::string content = "\xEF\xBB\xBF";
-    if (m_log) {
-        auto kept = readWholeFile(fsPath(m_log->file()));
-        if (kept)
-            content = std::move(kept).value();
-        else if (kept.reason().kind != FileError::Kind::Missing)
-            return failure(kept.reason());
-    }
-    return replaceFileContent(fsPath(file), content);
+    const auto kept = m_log->text();
+    if (!kept)
+        return failure(kept.reason());
+    return replaceFileContent(fsPath(file), kept.value());
 }
 
 } // namespace velmora

@@ -5,7 +5,10 @@
 // with velmora-cli), and the line log of the whole session, every frame and
 // reply with its time, which the feedback box's context menu saves
 // (保存记录…) however much the box itself has kept. The log lives in a
-// temporary file while the window is open.
+// temporary folder while the window is open, and keeps the newest
+// LineLog::kKeptBytes of the session (config/kept_log.h). A log that cannot
+// be written there is said once in the status bar's field; the operations
+// go on.
 
 #include "config/file_replace.h"
 #include "model/result.h"
@@ -17,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-class QTemporaryDir;
 class QWidget;
 
 namespace velmora {
@@ -29,9 +31,12 @@ class LineLog;
 class SessionRecords : public QObject {
     Q_OBJECT
 public:
-    // `closing`: whether the window is closing (no box is shown then).
+    // `closing`: whether the window is closing (no box is shown then);
+    // `say`: adds a text to the status bar's field; `logBound`: what the log
+    // keeps at most.
     SessionRecords(ControllerSession &session, FeedbackBox *feedback, std::filesystem::path settingsFolder,
-        std::function<bool()> closing, QWidget *window);
+        std::function<bool()> closing, std::function<void(const QString &)> say, QWidget *window,
+        qint64 logBound);
     ~SessionRecords() override;
 
     // Before an operation: the record's folder exists, and a write names
@@ -50,8 +55,8 @@ private:
     FeedbackBox *m_feedback;
     std::filesystem::path m_settingsFolder;
     std::function<bool()> m_closing;
+    std::function<void(const QString &)> m_say;
     QWidget *m_window;
-    std::unique_ptr<QTemporaryDir> m_logFolder;
     std::shared_ptr<LineLog> m_log;
 };
 

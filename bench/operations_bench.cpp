@@ -3,11 +3,16 @@
 //            BEGIN_FRAME to the first byte of END_FRAME divided by the sum of
 //            the pauses owed in between, and the CPU share during the write;
 //   receive - bytes streamed into the window as fast as the link delivers
-//            them: bytes per second shown and CPU seconds per megabyte.
-// Usage: operations_bench [write|receive|all] [receive megabytes]
+//            them: bytes per second shown and CPU seconds per megabyte;
+//   flood  - a device that floods the line (200 MB by default): the session
+//            log's bytes on disk against its bound, and the program's
+//            resident memory, as the flood goes on.
+// Usage: operations_bench [write|receive|flood|all] [megabytes]
 
 #include "app/feedback_box.h"
 #include "app/main_window.h"
+#include "app/session_records.h"
+#include "config/line_log.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
@@ -19,15 +24,19 @@
 #include "support/shown_byte.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -141,6 +150,97 @@ int benchReceive(double megabytes)
     return shown == total && inOrder ? 0 : 1;
 }
 
+// The resident set and its peak, in megabytes.
+std::pair<double, double> residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    double now = 0, peak = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            now = std::atof(line.c_str() + 6) / 1024;
+        else if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::atof(line.c_str() + 6) / 1024;
+    }
+    return { now, peak };
+}
+
+qint64 bytesUnder(const QString &folder)
+{
+    qint64 bytes = 0;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        bytes += files.nextFileInfo().size();
+    return bytes;
+}
+
+int benchFlood(double megabytes)
+{
+    // The session log goes into a temporary folder of the benchmark's own,
+    // to be measured there.
+    QTemporaryDir temporary;
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    Rig rig;
+    if (!rig.open())
+        return 1;
+    const std::size_t total = std::size_t(megabytes * 1024 * 1024);
+    std::size_t shown = 0;
+    QObject::connect(&rig.window->session(), &ControllerSession::replyText, rig.window.get(),
+        [&](const QString &text) { shown += test::shownByte(text) >= 0 ? 1 : 0; });
+    // Made as it goes: the flood itself must not weigh on the memory measured.
+    std::thread device([&] {
+        test::Bytes chunk(64 * 1024);
+        std::mt19937 random(7);
+        for (std::size_t sent = 0; sent < total; sent += chunk.size()) {
+            chunk.resize(std::min(chunk.size(), total - sent));
+            for (auto &b : chunk)
+                b = std::uint8_t(random());
+            if (!rig.controller.reply(chunk))
+                return;
+        }
+    });
+    const double cpuBefore = test::processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    qint64 mostOnDisk = 0;
+    const auto [startMb, startPeak] = residentMegabytes();
+    std::printf("flood: %.0f MB of replies, session log bound %lld bytes; resident %.1f MB at the start\n",
+        megabytes, static_cast<long long>(LineLog::kKeptBytes), startMb);
+    for (int tenth = 1; tenth <= 10; ++tenth) {
+        test::waitFor(
+            [&] {
+                mostOnDisk = std::max(mostOnDisk, bytesUnder(temporary.path()));
+                return shown >= total * std::size_t(tenth) / 10;
+            },
+            600000);
+        const auto [nowMb, peakMb] = residentMegabytes();
+        std::printf("flood: %6.1f MB shown after %6.1f s: session log %6.2f MB on disk (most so far %.2f), "
+                    "resident %.1f MB, peak %.1f MB\n",
+            double(shown) / (1024 * 1024), double(wall.elapsed()) / 1000,
+            double(bytesUnder(temporary.path())) / (1024 * 1024), double(mostOnDisk) / (1024 * 1024), nowMb,
+            peakMb);
+    }
+    device.join();
+    rig.window->session().endPendingReply();
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    const double cpu = test::processCpuSeconds() - cpuBefore;
+    const qint64 onDisk = bytesUnder(temporary.path());
+    mostOnDisk = std::max(mostOnDisk, onDisk);
+    std::printf("flood: %zu of %zu bytes in %.1f s (CPU %.1f s); session log %lld bytes on disk at the end, "
+                "%lld at most, bound %lld: %s\n",
+        shown, total, seconds, cpu, static_cast<long long>(onDisk), static_cast<long long>(mostOnDisk),
+        static_cast<long long>(LineLog::kKeptBytes), mostOnDisk <= LineLog::kKeptBytes ? "within" : "OVER");
+    // 保存记录… at the end: the whole kept log goes through memory once.
+    QElapsedTimer saving;
+    saving.start();
+    const QString saved = rig.dir.filePath(QStringLiteral("会话.log"));
+    const bool savedWell = bool(rig.window->records().saveSessionLogTo(saved));
+    const auto [afterMb, afterPeak] = residentMegabytes();
+    std::printf("flood: saved log %lld bytes in %lld ms%s; resident %.1f MB, peak %.1f MB\n",
+        static_cast<long long>(QFileInfo(saved).size()), static_cast<long long>(saving.elapsed()),
+        savedWell ? "" : " (FAILED)", afterMb, afterPeak);
+    return shown == total && mostOnDisk <= LineLog::kKeptBytes && savedWell ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -156,5 +256,7 @@ int main(int argc, char *argv[])
         result |= benchWrite();
     if (what == "receive" || what == "all")
         result |= benchReceive(megabytes);
+    if (what == "flood")
+        result |= benchFlood(argc > 2 ? megabytes : 200.0);
     return result;
 }

@@ -72,4 +72,26 @@ QString logOperationEndNote(OperationKind kind, RecordResult result, qint64 dura
         .arg(operationName(kind), recordResultText(result), QString::number(durationMs));
 }
 
+QString logKeptHeading(const KeptLogSpan &span)
+{
+    constexpr qint64 kMegabyte = qint64(1024) * 1024;
+    const QString bound = span.bound % kMegabyte == 0 ? QStringLiteral("%1 MB").arg(span.bound / kMegabyte)
+                                                      : QStringLiteral("%1 字节").arg(span.bound);
+    const QString which = span.droppedReplyLines == span.droppedLines
+        ? QStringLiteral("均为收到的数据")
+        : QStringLiteral("其中收到的数据 %1 行").arg(span.droppedReplyLines);
+    QString text
+        = QStringLiteral("# 会话记录只保留最近的 %1：已舍去较早的 %2 行（共 %3 字节，%4），写于 %5 至 %6\r\n")
+              .arg(bound, QString::number(span.droppedLines), QString::number(span.droppedBytes), which,
+                  timeWithOffset(span.droppedFrom), timeWithOffset(span.droppedTo));
+    if (span.keptFrom.isValid()) {
+        text += QStringLiteral("# 本记录涵盖 %1 至 %2")
+                    .arg(timeWithOffset(span.keptFrom), timeWithOffset(span.keptTo));
+        if (span.repliesFrom.isValid())
+            text += QStringLiteral("；收到的数据自 %1 起").arg(timeWithOffset(span.repliesFrom));
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
 } // namespace velmora

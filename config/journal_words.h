@@ -10,6 +10,7 @@
 #include "config/operation_record.h"
 #include "model/operation_kind.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -43,5 +44,22 @@ QString logOpenedNote(const QString &aside, int baudRate);
 QString logOperationStartNote(const QString &aside, OperationKind kind, const QString &configurationFile);
 //   "写入数据 完成，用时 20345 ms"
 QString logOperationEndNote(OperationKind kind, RecordResult result, qint64 durationMs);
+
+// What a kept log (config/kept_log.h) dropped and what it still holds.
+struct KeptLogSpan {
+    qint64 bound = 0; // bytes
+    qint64 droppedLines = 0;
+    qint64 droppedBytes = 0;
+    qint64 droppedReplyLines = 0; // of the dropped lines, replies (收到, 续收)
+    QDateTime droppedFrom, droppedTo; // when the dropped lines were written
+    QDateTime keptFrom, keptTo; // ... and the kept ones (invalid: none kept)
+    QDateTime repliesFrom; // the first kept reply, where frames and notes reach back further
+};
+
+// The heading a saved kept log starts with, each line "# …" with its CR LF:
+//   "# 会话记录只保留最近的 32 MB：已舍去较早的 120345 行（共 52428800 字节，
+//    均为收到的数据），写于 2026-12-13T01:07:10.805+00:00 至 …"
+//   "# 本记录涵盖 2026-12-13T01:09:11.002+00:00 至 …；收到的数据自 … 起"
+QString logKeptHeading(const KeptLogSpan &span);
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "config/file_locations.h"
 #include "config/journal_words.h"
+#include "config/kept_log.h"
 #include "config/operation_record.h"
 
 #include <filesystem>
@@ -11,6 +12,30 @@ namespace velmora {
 LineLog::LineLog(QString file)
     : m_file(std::move(file))
 {
+}
+
+LineLog::LineLog(const QString &temporaryFolder, qint64 bound)
+    : m_kept(std::make_unique<KeptLog>(temporaryFolder, bound))
+{
+}
+
+LineLog::~LineLog() = default;
+
+QString LineLog::file() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_kept ? m_kept->folder() : m_file;
+}
+
+Result<std::string, FileError> LineLog::text() const
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_kept)
+        return m_kept->text();
+    auto whole = readWholeFile(fsPath(m_file));
+    if (!whole && whole.reason().kind == FileError::Kind::Missing)
+        return std::string("\xEF\xBB\xBF");
+    return whole;
 }
 
 QString LineLog::hexAndAscii(QByteArrayView bytes)
@@ -35,20 +60,21 @@ QString LineLog::hexAndAscii(QByteArrayView bytes)
 
 Result<void, FileError> LineLog::note(const QString &port, const QString &text, const QDateTime &at)
 {
-    return appendLine(QStringLiteral("# %1 %2 %3\r\n").arg(timeWithOffset(at), port, text));
+    return appendUtf8(QStringLiteral("# %1 %2 %3\r\n").arg(timeWithOffset(at), port, text).toUtf8(), false);
 }
 
 Result<void, FileError> LineLog::bytes(
     const QString &port, qint64 ms, Direction direction, QByteArrayView bytes)
 {
-    return appendUtf8(bytesLine(port, ms, direction, bytes));
+    const bool reply = direction == Direction::Received || direction == Direction::ReceivedOn;
+    return appendUtf8(bytesLine(port, ms, direction, bytes), reply);
 }
 
 Result<void, FileError> LineLog::lines(QByteArrayView utf8Lines)
 {
     if (utf8Lines.isEmpty())
         return {};
-    return appendUtf8(utf8Lines);
+    return appendUtf8(utf8Lines, true);
 }
 
 QByteArray LineLog::bytesLine(const QString &port, qint64 ms, Direction direction, QByteArrayView bytes)
@@ -70,20 +96,19 @@ QByteArray LineLog::bytesLine(const QString &port, qint64 ms, Direction directio
     return line.toUtf8();
 }
 
-Result<void, FileError> LineLog::appendLine(const QString &line)
-{
-    return appendUtf8(line.toUtf8());
-}
-
-Result<void, FileError> LineLog::appendUtf8(QByteArrayView bytes)
+Result<void, FileError> LineLog::appendUtf8(QByteArrayView bytes, bool reply)
 {
     const std::lock_guard lock(m_mutex);
+    const std::string_view lines(bytes.data(), std::size_t(bytes.size()));
+    if (m_kept)
+        return m_kept->append(reply ? KeptLog::Store::Replies : KeptLog::Store::Others, lines,
+            QDateTime::currentMSecsSinceEpoch());
     // Opened at the first line, so that a log that stays empty is never made.
     if (!m_out.isOpen()) {
         if (auto opened = m_out.open(fsPath(m_file), "\xEF\xBB\xBF"); !opened)
             return opened;
     }
-    return m_out.append(std::string_view(bytes.data(), std::size_t(bytes.size())));
+    return m_out.append(lines);
 }
 
 } // namespace velmora

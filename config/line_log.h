@@ -13,6 +13,11 @@
 // cannot be written loses lines but never holds anything up. Safe to use
 // from several threads. The fixed words of its lines and notes are in
 // journal_words.h.
+//
+// A whole log is one file that only grows: velmora-cli's --log, the user's
+// own file. A kept log (the window's session) stays within a bound in a
+// temporary folder, the oldest lines dropped first and replies before
+// anything else (config/kept_log.h).
 
 #include "config/append_file.h"
 #include "config/file_replace.h"
@@ -22,9 +27,13 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace velmora {
+
+class KeptLog;
 
 class LineLog {
 public:
@@ -35,15 +44,29 @@ public:
         ReceivedOn, // 续收: a long reply's later part
     };
 
-    explicit LineLog(QString file);
+    // What the window's session log keeps at most.
+    static constexpr qint64 kKeptBytes = qint64(32) * 1024 * 1024;
 
-    const QString &file() const { return m_file; }
+    // A whole log in `file`.
+    explicit LineLog(QString file);
+    // A kept log: in a folder of its own made in `temporaryFolder`, at most
+    // `bound` bytes.
+    LineLog(const QString &temporaryFolder, qint64 bound);
+    ~LineLog();
+
+    // Where the log is: its file, or a kept log's folder.
+    QString file() const;
+
+    // The log so far, as UTF-8 with its byte-order mark; a kept log starts
+    // with what it dropped, if anything. Only the mark where nothing was
+    // written yet.
+    Result<std::string, FileError> text() const;
 
     // A heading: "# ", the local time with its offset, the port and the text.
     Result<void, FileError> note(const QString &port, const QString &text, const QDateTime &at);
     Result<void, FileError> bytes(const QString &port, qint64 ms, Direction direction, QByteArrayView bytes);
-    // Lines made by bytesLine, written as one piece: a flood's parts go in
-    // together, each line still whole.
+    // Reply lines made by bytesLine, written as one piece: a flood's parts
+    // go in together, each line still whole.
     Result<void, FileError> lines(QByteArrayView utf8Lines);
 
     // The line bytes() writes, as UTF-8 with its CR LF.
@@ -54,12 +77,12 @@ public:
     static QString hexAndAscii(QByteArrayView bytes);
 
 private:
-    Result<void, FileError> appendLine(const QString &line);
-    Result<void, FileError> appendUtf8(QByteArrayView bytes);
+    Result<void, FileError> appendUtf8(QByteArrayView bytes, bool reply);
 
     QString m_file;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     AppendFile m_out;
+    std::unique_ptr<KeptLog> m_kept; // null: a whole log
 };
 
 } // namespace velmora

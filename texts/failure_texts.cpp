@@ -1,5 +1,6 @@
 #include "texts/failure_texts.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace velmora {
@@ -222,6 +223,16 @@ QString fileErrorText(const FileError &error)
         return QStringLiteral("上次保存未完成，同一文件夹中留有原内容的副本；请先恢复或删除该副本");
     }
     return withSystem(QStringLiteral("文件出错"));
+}
+
+QString sessionLogNotWrittenText(const QString &folder, const FileError &error)
+{
+    // No folder where the system names none (its temporary folder is not
+    // there).
+    const QString where
+        = folder.isEmpty() ? QString() : QStringLiteral(" ") + QDir::toNativeSeparators(folder);
+    return QStringLiteral("会话记录无法写入临时文件夹%1：%2；操作照常进行，保存记录将缺少未写入的部分")
+        .arg(where, fileErrorText(error));
 }
 
 QString testSendFailureText(const TestSendFailure &failure, PortNaming naming)

@@ -68,6 +68,10 @@ QString lineFaultText(LineFault fault);
 // Why a file could not be read or written (without the file's name).
 QString fileErrorText(const FileError &error);
 
+// The window's session log could not be written in its temporary folder:
+// the operations go on, the saved log lacks what was not written.
+QString sessionLogNotWrittenText(const QString &folder, const FileError &error);
+
 // Why a test send sent nothing, or not all, as one sentence.
 QString testSendFailureText(const TestSendFailure &failure, PortNaming naming = PortNaming::ByNumber);
 

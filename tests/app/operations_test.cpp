@@ -11,16 +11,20 @@
 #include "app/session_records.h"
 #include "app/tab_control.h"
 #include "config/configuration.h"
+#include "config/file_locations.h"
+#include "config/line_log.h"
 #include "model/command_text.h"
 #include "model/slot_table.h"
 #include "protocol/controller_operations.h"
 #include "protocol/controller_session.h"
 #include "protocol/frames.h"
 #include "protocol/session_journal.h"
+#include "support/bounded_child.h"
 #include "support/fake_controller.h"
 #include "support/loaded.h"
 #include "support/modal.h"
 #include "support/record_file.h"
+#include "support/shown_byte.h"
 #include "texts/controller_texts.h"
 #include "texts/failure_texts.h"
 
@@ -42,8 +46,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -77,6 +83,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         const QString device = QString::fromStdString(controller.path());
         MainWindowOptions options { dir.path(), [device](int) { return device; } };
+        options.sessionLogBytes = sessionLogBytes;
         if (m_timing == Timing::Recorded)
             options.pause = [this](int ms) { recordPause(ms); };
         window = std::make_unique<MainWindow>(options);
@@ -157,6 +164,8 @@ protected:
     std::vector<SentFrame> sentFrames;
     // Called at every recorded pause, after the events have had their turn.
     std::function<void()> onPause;
+    // What the session log keeps; 0: as the window keeps it.
+    qint64 sessionLogBytes = 0;
 
 private:
     void recordPause(int ms)
@@ -759,6 +768,169 @@ TEST_F(OperationsTest, SessionLogOutlastsTheFeedbackBox)
     }
     EXPECT_EQ(replies, kReplies);
 }
+
+// A device that floods the line: the session log stays within its bound,
+// dropping replies, and keeps every frame of a write made meanwhile.
+class FloodedSessionLogTest : public OperationsTest {
+protected:
+    static constexpr qint64 kBound = 64 * 1024;
+    FloodedSessionLogTest() { sessionLogBytes = kBound; }
+};
+
+TEST_F(FloodedSessionLogTest, KeepsEveryFrameOfAWriteWithinItsBound)
+{
+    setSlot(1, QStringLiteral("01 02"));
+    setSlot(40, QStringLiteral("AB"));
+    setSlot(78, QStringLiteral("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14"));
+    std::size_t shown = 0;
+    QObject::connect(&window->session(), &ControllerSession::replyText, window.get(),
+        [&](const QString &text) { shown += test::shownByte(text) >= 0 ? 1 : 0; });
+    // A megabyte and a half of replies, six of log text: the bound 96
+    // times over.
+    constexpr std::size_t kFlood = 1024 * 1024;
+    Bytes flood(kFlood);
+    for (std::size_t i = 0; i < kFlood; ++i)
+        flood[i] = std::uint8_t(i * 7);
+    std::atomic<bool> written = false;
+    std::thread device([&] {
+        controller.reply(flood);
+        written = true;
+    });
+    const bool begun = test::waitFor([&] { return shown >= kFlood / 4; }, 60000);
+    if (begun) {
+        test::MessageBoxAnswerer boxes;
+        QTest::mouseClick(ui().writeData, Qt::LeftButton);
+        EXPECT_EQ(boxes.seen().size(), 2u);
+    }
+    bool ended = test::waitFor([&] { return written.load(); }, 120000);
+    device.join();
+    // And half a megabyte after the write, should it have outlasted the
+    // flood: the replies around its frames must make room.
+    written = false;
+    std::thread after([&] {
+        controller.reply(Bytes(kFlood / 2, 0x33));
+        written = true;
+    });
+    ended = test::waitFor([&] { return written.load(); }, 120000) && ended;
+    after.join();
+    // What the line still holds; a send drops what it held then, so the
+    // count of bytes shown is no measure of the end.
+    for (std::size_t before = 0; before != shown;) {
+        before = shown;
+        QTest::qWait(200);
+    }
+    ASSERT_TRUE(begun && ended) << shown << " of " << kFlood << " bytes shown";
+    window->session().endPendingReply();
+    ASSERT_GT(sentFrames.size(), 6u);
+
+    const QString saved = dir.filePath(QStringLiteral("会话.log"));
+    ASSERT_TRUE(window->records().saveSessionLogTo(saved));
+    QFile in(saved);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray log = in.readAll();
+    const qsizetype headingEnd = log.indexOf("\r\n", log.indexOf("\r\n") + 2) + 2;
+    EXPECT_TRUE(log.startsWith("\xEF\xBB\xBF# 会话记录只保留最近的 65536 字节：已舍去较早的 "))
+        << log.left(300).toStdString();
+    EXPECT_LE(log.size() - headingEnd, kBound);
+    qsizetype at = headingEnd;
+    for (std::size_t i = 0; i < sentFrames.size(); ++i) {
+        const QByteArray &bytes = QByteArray(reinterpret_cast<const char *>(sentFrames[i].bytes.data()),
+            qsizetype(sentFrames[i].bytes.size()));
+        const QByteArray line = " ms 发送 " + LineLog::hexAndAscii(bytes).toUtf8() + "\r\n";
+        at = log.indexOf(line, at);
+        ASSERT_GE(at, 0) << "frame " << i << " is not in the saved log after the one before";
+    }
+    // The newest replies are kept, after the write's last frame.
+    EXPECT_GE(log.indexOf(" ms 续收 33 33 33 ", at), 0);
+}
+
+// A temporary folder that is not there, or full: the log's failure is said
+// once in the status bar's field, the operations go on, and the
+// configuration is saved at the close as ever.
+enum class TemporaryFolder { Missing, Full };
+
+struct TemporaryFolderCase {
+    const char *name;
+    TemporaryFolder folder;
+    const char *said; // after the folder, if there is one
+};
+
+class TemporaryFolderTest : public OperationsTest, public ::testing::WithParamInterface<TemporaryFolderCase> {
+protected:
+    void SetUp() override
+    {
+        m_before = qgetenv("TMPDIR");
+        m_hadBefore = qEnvironmentVariableIsSet("TMPDIR");
+        ASSERT_TRUE(m_scratch.isValid());
+        if (GetParam().folder == TemporaryFolder::Missing) {
+            m_folder = m_scratch.filePath(QStringLiteral("gone"));
+        } else {
+            m_disk = std::make_unique<test::TinyFileSystem>(64);
+            if (!m_disk->mounted())
+                GTEST_SKIP() << "a small file system cannot be mounted here (needs root)";
+            m_disk->fill();
+            m_folder = textOfPath(m_disk->path());
+        }
+        qputenv("TMPDIR", QFile::encodeName(m_folder));
+        OperationsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        OperationsTest::TearDown();
+        if (m_hadBefore)
+            qputenv("TMPDIR", m_before);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    QTemporaryDir m_scratch;
+    QString m_folder;
+
+private:
+    QByteArray m_before;
+    bool m_hadBefore = false;
+    std::unique_ptr<test::TinyFileSystem> m_disk;
+};
+
+TEST_P(TemporaryFolderTest, SaidOnceWhileOperationsAndTheConfigurationGoOn)
+{
+    setSlot(1, QStringLiteral("01 02"));
+    for (int write = 0; write < 2; ++write) {
+        test::MessageBoxAnswerer boxes;
+        QTest::mouseClick(ui().writeData, Qt::LeftButton);
+        EXPECT_EQ(boxes.seen().size(), 2u) << "write " << write;
+    }
+    ASSERT_TRUE(controller.reply(Bytes(600, 0x41)));
+    QTest::qWait(100);
+    QCoreApplication::processEvents();
+
+    const QString field = window->portFieldText();
+    EXPECT_EQ(field.count(QStringLiteral("会话记录无法写入临时文件夹")), 1) << field.toStdString();
+    // Qt names no temporary folder that is not there.
+    const QString folder
+        = GetParam().folder == TemporaryFolder::Full ? QStringLiteral(" ") + m_folder : QString();
+    EXPECT_TRUE(field.contains(QStringLiteral("会话记录无法写入临时文件夹") + folder)) << field.toStdString();
+    EXPECT_TRUE(field.contains(QString::fromUtf8(GetParam().said))) << field.toStdString();
+    EXPECT_TRUE(field.startsWith(QStringLiteral("已打开")))
+        << "the port's own text stays: " << field.toStdString();
+    const auto lines = test::recordLines(dir.filePath(QStringLiteral("记录.csv")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].value(test::kResult), QStringLiteral("完成"));
+    // 保存记录… saves what there is.
+    EXPECT_TRUE(window->records().saveSessionLogTo(dir.filePath(QStringLiteral("会话.log"))));
+
+    const QString configuration = window->fileCommands().configPath();
+    window.reset();
+    const auto loaded = loadConfiguration(fsPath(configuration));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded.value().values.commands[*slotByNumber(1)], "01 02");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, TemporaryFolderTest,
+    ::testing::Values(
+        TemporaryFolderCase { "missing", TemporaryFolder::Missing, "：无法写入（文件或文件夹不存在）" },
+        TemporaryFolderCase { "full", TemporaryFolder::Full, "：无法写入（磁盘空间不足）" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The pauses waited out for real: a write of a few slots of each kind owes
 // its pauses between the frames' arrivals on the line.
