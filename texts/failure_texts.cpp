@@ -1,6 +1,11 @@
 #include "texts/failure_texts.h"
 
+#include "config/file_locations.h"
+
+#include <QDateTime>
 #include <QStringList>
+
+#include <chrono>
 
 namespace velmora {
 
@@ -222,6 +227,44 @@ QString fileErrorText(const FileError &error)
         return QStringLiteral("上次保存未完成，同一文件夹中留有原内容的副本；请先恢复或删除该副本");
     }
     return withSystem(QStringLiteral("文件出错"));
+}
+
+namespace {
+
+QString heldText(const HeldConfiguration &held)
+{
+    if (!held.readable)
+        return QStringLiteral("无法读取");
+    QString text = QStringLiteral("%1 条指令，%2 字节").arg(held.commands).arg(held.bytes);
+    if (held.modified) {
+        const auto since = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::file_clock::to_sys(*held.modified).time_since_epoch());
+        text += QStringLiteral("，修改于 %1")
+                    .arg(QDateTime::fromSecsSinceEpoch(since.count())
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    return text;
+}
+
+} // namespace
+
+QString unfinishedSaveHoldings(const UnfinishedSave &found)
+{
+    return QStringLiteral("现在的文件：%1\n原内容的副本：%2")
+        .arg(heldText(found.inFile), heldText(found.inCopy));
+}
+
+QString unfinishedSaveText(const UnfinishedSave &found)
+{
+    const QString file = displayPath(found.file);
+    const QString copy = displayPath(found.copy);
+    if (found.state == UnfinishedSave::Copy::NotWhole)
+        return QStringLiteral("配置文件 %1 的上次保存未完成，但留下的副本 %2 不完整，不能用来恢复；"
+                              "文件本身可能仍是完整的。请检查该文件，把副本移走或删除后再使用\n%3")
+            .arg(file, copy, unfinishedSaveHoldings(found));
+    return QStringLiteral("配置文件 %1 的上次保存未完成，内容可能不完整；原内容的副本在 %2。"
+                          "请用副本恢复该文件或删除副本后再使用\n%3")
+        .arg(file, copy, unfinishedSaveHoldings(found));
 }
 
 QString testSendFailureText(const TestSendFailure &failure, PortNaming naming)
