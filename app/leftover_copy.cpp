@@ -57,9 +57,9 @@ LeftoverOutcome settleLeftoverCopy(QWidget *window, const std::filesystem::path 
     QPushButton *keep = box.addButton(QStringLiteral("保留现在的内容"), QMessageBox::AcceptRole);
     QPushButton *restore = box.addButton(QStringLiteral("恢复原内容"), QMessageBox::DestructiveRole);
     QPushButton *later = box.addButton(QStringLiteral("暂不处理"), QMessageBox::RejectRole);
-    // Return keeps what the file holds; Escape and the close button change
-    // nothing.
-    box.setDefaultButton(keep);
+    // Return keeps what the file holds (where there is no file to keep, it
+    // brings the copy back); Escape and the close button change nothing.
+    box.setDefaultButton(found->inFile.readable ? keep : restore);
     box.setEscapeButton(later);
     box.exec();
     if (box.clickedButton() != keep && box.clickedButton() != restore) {

@@ -258,6 +258,24 @@ TEST_P(LeftoverCopyTest, WhenOpened)
     expectAfter(folder, file, offers);
 }
 
+// Where the file itself is gone, there is nothing for Return to keep: it
+// brings the copy back rather than delete the only content left.
+TEST(LeftoverCopyWithoutTheFile, ReturnRestoresTheCopy)
+{
+    Folder folder(Copy::Whole);
+    writeBytes(keptCopyPathFor(folder.automatic), folder.copy);
+    {
+        Boxes boxes([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        MainWindow window(folder.options());
+        ASSERT_EQ(boxes.texts.size(), 1U);
+        EXPECT_TRUE(boxes.texts.front().contains(QStringLiteral("现在的文件：无法读取")))
+            << boxes.texts.front().toStdString();
+        EXPECT_EQ(window.controls().portNumber->text(), QStringLiteral("3"));
+    }
+    EXPECT_EQ(fileBytes(folder.automatic), folder.copy);
+    EXPECT_FALSE(fs::exists(keptCopyPathFor(folder.automatic)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Copies, LeftoverCopyTest,
     ::testing::Values(Case { "whole_restored", Copy::Whole, Answer::Restore, true, false, false },
         Case { "whole_return_keeps_the_file", Copy::Whole, Answer::Return, false, false, false },
