@@ -49,9 +49,9 @@ public:
     // Loads the automatic file, after settling a copy that an unfinished
     // save left beside it (settleLeftoverCopy). One that holds something
     // else is not loaded: it is moved aside (keepAside) so that the close
-    // cannot write over it, the window starts as on a first start, and the returned text
-    // says so for the status-bar field (empty otherwise). The message box
-    // that explains it waits for showStartNotice.
+    // cannot write over it, the window starts as on a first start, and the
+    // returned text says so for the status-bar field (empty otherwise). The
+    // message box that explains it waits for showStartNotice.
     QString loadAtStartup();
     // Shows the message about the automatic file that loadAtStartup left, if
     // any, once the window is on screen.
