@@ -7,10 +7,12 @@
 #include "protocol/termination_request.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSessionManager>
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -35,39 +37,97 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// Qt's own options that take a value, as the next argument or after "=";
+// and those that take none. Qt reads each with one dash or two.
+constexpr std::string_view kQtValueOptions[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "session", "display",
+    "name", "style", "stylesheet", "qmljsdebugger" };
+constexpr std::string_view kQtFlags[]
+    = { "reverse", "testability", "widgetcount", "nograb", "dograb", "sync" };
+
+// The option's name without its dashes and any "=value"; empty for what is
+// no option.
+QString optionName(const QString &argument)
+{
+    if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
+        return {};
+    QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+    return name.section(QLatin1Char('='), 0, 0);
+}
+
+template <std::size_t N> bool listed(const std::string_view (&names)[N], const QString &name)
+{
+    for (std::string_view listedName : names) {
+        if (name == QLatin1String(listedName.data(), qsizetype(listedName.size())))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+ProgramCommandLine readCommandLine(const QStringList &arguments)
+{
+    ProgramCommandLine line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QStringLiteral("--")) {
+            line.files.append(arguments.mid(i + 1));
+            break;
+        }
+        const QString name = optionName(argument);
+        if (name.isEmpty()) {
+            line.files.append(argument);
+        } else if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
+            line.help = true;
+        } else if (argument == QStringLiteral("--version") || argument == QStringLiteral("-V")) {
+            line.version = true;
+        } else if (listed(kQtFlags, name) && !argument.contains(QLatin1Char('='))) {
+            line.qtOptions.append(argument);
+        } else if (listed(kQtValueOptions, name)) {
+            line.qtOptions.append(argument);
+            if (!argument.contains(QLatin1Char('=')) && i + 1 < arguments.size())
+                line.qtOptions.append(arguments.at(++i));
+        } else if (line.unknownOption.isEmpty()) {
+            line.unknownOption = argument;
+        }
+    }
+    return line;
+}
 
 int runApplication(int argc, char *argv[])
 {
-    // Asked before Qt starts: a display is not needed to read the help.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument(argv[i]);
-        if (argument == "--")
-            break;
-        if (argument == "--help" || argument == "-h") {
-            print(stdout, usageText());
-            return 0;
-        }
-        if (argument == "--version" || argument == "-V") {
-            print(stdout, QStringLiteral("velmora %1\n").arg(QStringLiteral(VELMORA_VERSION)));
-            return 0;
-        }
+    // Read whole before Qt starts: a display is not needed to read the
+    // help or to be told of a wrong option, and Qt never sees a file name
+    // (after --, "-reverse" is a file).
+    const ProgramCommandLine line = readCommandLine(commandLineArguments(argc, argv));
+    if (line.help) {
+        print(stdout, usageText());
+        return 0;
     }
-    // Takes Qt's own options out of argc and argv.
-    QApplication app(argc, argv);
-    // What Qt left that looks like an option is none of this program's: it
-    // is refused before the window reads or writes anything.
-    QStringList arguments = commandLineArguments(argc, argv);
-    if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--")) {
-        arguments.removeFirst();
-    } else if (!arguments.isEmpty() && arguments.first().size() > 1
-        && arguments.first().startsWith(QLatin1Char('-'))) {
+    if (line.version) {
+        print(stdout, QStringLiteral("velmora %1\n").arg(QStringLiteral(VELMORA_VERSION)));
+        return 0;
+    }
+    if (!line.unknownOption.isEmpty()) {
         print(stderr,
             QStringLiteral(
                 "velmora: 未知的选项 %1（velmora --help 列出选项；以 - 开头的文件名请写在 -- 之后）\n")
-                .arg(arguments.first()));
+                .arg(line.unknownOption));
         return 1;
     }
+    // Qt is handed its own options alone, in the system's bytes.
+    std::vector<QByteArray> qtBytes;
+    qtBytes.push_back(QByteArray(argc > 0 ? argv[0] : "velmora"));
+    for (const QString &option : line.qtOptions)
+        qtBytes.push_back(QFile::encodeName(option));
+    std::vector<char *> qtArgv;
+    for (QByteArray &bytes : qtBytes)
+        qtArgv.push_back(bytes.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtBytes.size());
+    QApplication app(qtArgc, qtArgv.data());
+    const QStringList arguments = line.files;
     QApplication::setApplicationName(QStringLiteral("velmora"));
     installQtTranslations();
     int result = 0;
@@ -79,8 +139,7 @@ int runApplication(int argc, char *argv[])
         onTerminationRequest(&window, closeAll);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, closeAll, Qt::DirectConnection);
         window.show();
-        // The program reads no options: what Qt leaves of the command line
-        // is the file to open (a double-clicked .mbqdx). Opened before the
+        // The file to open (a double-clicked .mbqdx). Opened before the
         // window is first drawn, so that it never shows the automatic file;
         // a message about it sits on the window.
         // A refused automatic file is told first, as it was met first.

@@ -98,7 +98,9 @@ QString FileCommands::loadAtStartup()
     if (m_window->windowTitle() != m_programTitle)
         return {};
     m_configFile = automaticConfigFile(m_settingsFolder);
-    offerLeftoverCopy(m_window, m_configFile);
+    // Asked before anything loads. Left undecided, the file loads as it
+    // is, and the copy keeps every save off it until the user decides.
+    const LeftoverOutcome leftover = settleLeftoverCopy(m_window, m_configFile);
     // A first start, with no automatic file at all, begins with the port
     // and rate the instructions page promises; any configuration there,
     // empty values and all, is loaded as it is, and so is an empty file.
@@ -129,6 +131,11 @@ QString FileCommands::loadAtStartup()
         m_writeControls(loaded ? loaded.value().values : Configuration {});
     }
     updateCaption();
+    if (!leftover.message.isEmpty())
+        m_startNotice = m_startNotice.isEmpty() ? leftover.message
+                                                : leftover.message + QStringLiteral("\n\n") + m_startNotice;
+    if (!leftover.notice.isEmpty())
+        notice = notice.isEmpty() ? leftover.notice : leftover.notice + QStringLiteral("；") + notice;
     return notice;
 }
 
@@ -208,6 +215,18 @@ bool FileCommands::openFile(const QString &path)
     // Loaded first: a file of another kind would empty every box, and the
     // close would write that blank configuration over the automatic file.
     const std::filesystem::path file = fsPath(path);
+    // A file that an unfinished save may have torn is used only once the
+    // user has chosen between it and the old content's copy, as
+    // velmora-cli write refuses it until then.
+    const LeftoverOutcome leftover = settleLeftoverCopy(m_window, file);
+    if (!leftover.fileUsable) {
+        showMessage(QStringLiteral("文件打开失败：") + displayPath(file) + QLatin1Char('\n')
+            + (leftover.message.isEmpty() ? fileErrorText(FileError { FileError::Kind::CopyLeftBehind, {} })
+                                          : leftover.message));
+        return false;
+    }
+    if (!leftover.message.isEmpty())
+        showMessage(leftover.message);
     const auto loaded = velmora::loadConfiguration(file);
     if (loaded && loaded.value().otherContent()) {
         showMessage(QStringLiteral("文件打开失败：") + displayPath(file) + QLatin1Char('\n')

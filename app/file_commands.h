@@ -46,11 +46,12 @@ public:
     const QString &programTitle() const { return m_programTitle; }
     void setProgramTitle(const QString &title) { m_programTitle = title; }
 
-    // Loads the automatic file. One that holds something else is not
-    // loaded: it is moved aside (keepAside) so that the close cannot write
-    // over it, the window starts as on a first start, and the returned text
-    // says so for the status-bar field (empty otherwise). The message box
-    // that explains it waits for showStartNotice.
+    // Loads the automatic file, after settling a copy that an unfinished
+    // save left beside it (settleLeftoverCopy). One that holds something
+    // else is not loaded: it is moved aside (keepAside) so that the close
+    // cannot write over it, the window starts as on a first start, and the
+    // returned text says so for the status-bar field (empty otherwise). The
+    // message box that explains it waits for showStartNotice.
     QString loadAtStartup();
     // Shows the message about the automatic file that loadAtStartup left, if
     // any, once the window is on screen.
@@ -77,8 +78,9 @@ public:
 private:
     bool runDialog(bool save, QString &chosen);
     // Makes `path` the current file and loads it, unless it holds something
-    // else than a configuration: then a message says so and nothing
-    // changes. False then.
+    // else than a configuration, or an unfinished save's copy beside it was
+    // left undecided: then a message says so and nothing changes. False
+    // then.
     bool openFile(const QString &path);
     void showMessage(const QString &text);
 

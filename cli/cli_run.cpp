@@ -10,6 +10,7 @@
 #include "config/line_log.h"
 #include "config/operation_record.h"
 #include "config/settings_folder.h"
+#include "config/unfinished_save.h"
 #include "link/adapter_identity.h"
 #include "model/command_notation_text.h"
 #include "model/gbk_text.h"
@@ -473,11 +474,10 @@ int runOnTheLine(const Invocation &call)
             return kBadInput;
         // A save in place that did not finish may have left the file part
         // new, part old: such a table is not sent until the user decides.
-        if (const auto copy = leftoverCopyOf(fsPath(options.file))) {
-            sayError(console,
-                QStringLiteral("配置文件 %1 的上次保存未完成，内容可能不完整；原内容的副本在 %2。"
-                               "请用副本恢复该文件或删除副本后再写入")
-                    .arg(options.file, displayPath(*copy)));
+        // The window decides by the same reading before it opens a file.
+        if (const auto found = findUnfinishedSave(fsPath(options.file));
+            found && found->state != UnfinishedSave::Copy::SameAsFile) {
+            sayError(console, unfinishedSaveText(*found));
             return kBadInput;
         }
         const Configuration &values = *loaded;

@@ -1,14 +1,24 @@
 #include "config/arguments.h"
 
-#include <QCoreApplication>
+#include <windows.h>
+
+#include <shellapi.h>
 
 namespace velmora {
 
-// The system's own UTF-16 command line, which Qt reads; argv is in the
-// ANSI code page and may have lost characters.
+// The system's own UTF-16 command line; argv is in the ANSI code page and
+// may have lost characters.
 QStringList commandLineArguments(int, char *[])
 {
-    return QCoreApplication::arguments().mid(1);
+    QStringList arguments;
+    int count = 0;
+    LPWSTR *words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!words)
+        return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.append(QString::fromWCharArray(words[i]));
+    LocalFree(words);
+    return arguments;
 }
 
 } // namespace velmora

@@ -36,14 +36,6 @@ std::array<ProfileKey, kConfigurationEntryCount> profileKeys()
     return keys;
 }
 
-// The six sections: the serial port's and one per device group.
-std::array<std::string_view, 6> configurationSections()
-{
-    return { kSerialSection, groupName(DeviceGroup::Sequencer), groupName(DeviceGroup::Projector),
-        groupName(DeviceGroup::Player), groupName(DeviceGroup::Amplifier),
-        groupName(DeviceGroup::Extension) };
-}
-
 // The values in save order, as the entries list them.
 std::array<std::string_view, kConfigurationEntryCount> valuesInOrder(const Configuration &values)
 {
@@ -57,6 +49,14 @@ std::array<std::string_view, kConfigurationEntryCount> valuesInOrder(const Confi
 }
 
 } // namespace
+
+std::span<const std::string_view> configurationSections()
+{
+    static const std::array<std::string_view, 6> sections = { kSerialSection,
+        groupName(DeviceGroup::Sequencer), groupName(DeviceGroup::Projector), groupName(DeviceGroup::Player),
+        groupName(DeviceGroup::Amplifier), groupName(DeviceGroup::Extension) };
+    return sections;
+}
 
 std::span<const ConfigurationEntry> configurationEntries()
 {
@@ -83,7 +83,7 @@ Result<void, FileError> saveConfiguration(
 LoadedConfiguration parseConfiguration(std::string_view fileBytes)
 {
     static const auto keys = profileKeys();
-    static const auto sections = configurationSections();
+    const auto sections = configurationSections();
     std::vector<std::string> found = findProfileValues(fileBytes, keys);
     LoadedConfiguration loaded;
     loaded.values.portNumber = std::move(found[0]);
@@ -108,6 +108,12 @@ Result<LoadedConfiguration, FileError> loadConfiguration(const std::filesystem::
 
 Result<std::filesystem::path, FileError> keepAside(const std::filesystem::path &file)
 {
+    return keepAsideAs(file, file);
+}
+
+Result<std::filesystem::path, FileError> keepAsideAs(
+    const std::filesystem::path &file, const std::filesystem::path &name)
+{
     namespace fs = std::filesystem;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error)))
@@ -116,7 +122,7 @@ Result<std::filesystem::path, FileError> keepAside(const std::filesystem::path &
     // another program is passed over like one taken before.
     constexpr int kTries = 1000;
     for (int n = 1; n <= kTries; ++n) {
-        fs::path kept = file;
+        fs::path kept = name;
         kept += "." + std::to_string(n);
         if (fs::exists(fs::symlink_status(kept, error)))
             continue;

@@ -34,6 +34,9 @@ struct ConfigurationEntry {
     std::string_view key; // GBK
 };
 
+// The six sections: the serial port's and one per device group.
+std::span<const std::string_view> configurationSections();
+
 // The entries in save order: 串口配置/端口号, 串口配置/波特率, then the
 // slots in table order.
 std::span<const ConfigurationEntry> configurationEntries();
@@ -73,5 +76,9 @@ Result<LoadedConfiguration, FileError> loadConfiguration(const std::filesystem::
 // is moved as the link). Returns that name, or why it could not be moved;
 // the file then stays where it was.
 Result<std::filesystem::path, FileError> keepAside(const std::filesystem::path &file);
+// The same under the first free name of "NAME.1", "NAME.2", ... for `name`
+// (in the same folder).
+Result<std::filesystem::path, FileError> keepAsideAs(
+    const std::filesystem::path &file, const std::filesystem::path &name);
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace velmora {
@@ -56,6 +57,16 @@ qint64 deviceHolder(const QString &device);
 // where the system tells it; 0 otherwise. Unlike deviceHolder it may be this
 // very process, whose other port has the device.
 qint64 deviceLockHolder(const QString &device);
+
+// Whether what the name leads to can be a serial port at all: false for a
+// plain file, a folder or a pipe (on Unix, anything but a character
+// device). True where that cannot be told, and when nothing is there.
+bool isDeviceNode(const QString &device);
+
+// Why the system refuses to open the device as a terminal: the code of the
+// first step that fails (open, then reading its line settings); none when
+// both work or the system does not say.
+std::error_code deviceOpenError(const QString &device);
 
 // Whether the device is there to be opened.
 bool deviceIsPresent(const QString &device);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
@@ -159,6 +160,31 @@ qint64 deviceLockHolder(const QString &device)
             return pid;
     }
     return 0;
+}
+
+bool isDeviceNode(const QString &device)
+{
+    struct stat status { };
+    if (device.isEmpty() || ::stat(QFile::encodeName(device).constData(), &status) != 0)
+        return true; // nothing there: the open says so in its own words
+    return S_ISCHR(status.st_mode);
+}
+
+std::error_code deviceOpenError(const QString &device)
+{
+    int descriptor = -1;
+    do {
+        descriptor
+            = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (descriptor == -1 && errno == EINTR);
+    if (descriptor == -1)
+        return std::error_code(errno, std::generic_category());
+    termios settings {};
+    std::error_code error;
+    if (::tcgetattr(descriptor, &settings) != 0)
+        error = std::error_code(errno, std::generic_category());
+    ::close(descriptor);
+    return error;
 }
 
 bool deviceIsPresent(const QString &device)

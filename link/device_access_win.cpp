@@ -55,6 +55,18 @@ Result<QString, StartError::Kind> serialLibraryName(const QString &device)
 }
 
 // A device of this link is \\.\COMn: present while the system lists COMn.
+// COM ports are opened by their system names, which name nothing else.
+bool isDeviceNode(const QString &)
+{
+    return true;
+}
+
+// QSerialPort's own words are already the system's, in its language.
+std::error_code deviceOpenError(const QString &)
+{
+    return {};
+}
+
 bool deviceIsPresent(const QString &device)
 {
     const QString name = device.mid(device.lastIndexOf(u'\\') + 1);

@@ -108,6 +108,7 @@ public:
         std::optional<StartError::Kind> failure;
         QString why; // the system's words, where it gave some
         AccessAdvice advice {}; // AccessDenied
+        std::error_code system {}; // OpenFailed: the system's reason as a code, where known
     };
 
     Opened open(const QString &device, int baudRate, int stopBitsCode)
@@ -236,8 +237,8 @@ private:
             // that every port knows is not the reason then.
             if (!QSerialPortInfo::standardBaudRates().contains(port.baudRate()))
                 return { StartError::Kind::RateRefused, {} };
-            return { StartError::Kind::OpenFailed, port.errorString() };
-        default: return { StartError::Kind::OpenFailed, port.errorString() };
+            return { StartError::Kind::OpenFailed, port.errorString(), {}, deviceOpenError(device) };
+        default: return { StartError::Kind::OpenFailed, port.errorString(), {}, deviceOpenError(device) };
         }
     }
 
@@ -387,6 +388,12 @@ Result<void, StartError> SerialLink::start()
         return failure(error);
     }
     error.device = name.value();
+    // A pin to a plain file would otherwise fail in the serial library's
+    // English words, after its lock file was made.
+    if (!isDeviceNode(error.device)) {
+        error.kind = StartError::Kind::NotADevice;
+        return failure(error);
+    }
     // Checked here, not left to QSerialPort: its own lock takes a lock older
     // than 30 s, or one it cannot parse, as stale and replaces it.
     if (const qint64 holder = lockFileHolder(error.device, m_lockFolders, &error.strangeLockFile);
@@ -419,6 +426,7 @@ Result<void, StartError> SerialLink::start()
     close();
     error.kind = *opened.failure;
     error.systemText = opened.why;
+    error.system = opened.system;
     if (error.kind == StartError::Kind::PortBusy) {
         // The one that took the device's lock is the one in the way; any
         // other process that has it open (a simulator keeping its terminal)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct StartError {
         AccessDenied, // this user may not open it
         RateRefused, // the port refuses the rate (0 always)
         NameNotUsable, // the device is there under a name (not UTF-8) that the serial library cannot open
+        NotADevice, // what the name leads to is no device at all (a plain file, a folder, a pipe)
         OpenFailed, // anything else the system reported
     };
     Kind kind = Kind::NoSuchPort;
@@ -54,6 +56,9 @@ struct StartError {
     // the device open), or another copy of this program.
     bool heldByThisProcess = false;
     bool heldByThisProgram = false;
+    // OpenFailed: the system's reason, where it is known as a code (its
+    // words then come from the table of system errors, not systemText).
+    std::error_code system {};
 };
 
 // Why a send failed.

@@ -1,7 +1,14 @@
 #include "texts/failure_texts.h"
 
 #include <QDir>
+
+#include "config/file_locations.h"
+#include "texts/system_error_words.h"
+
+#include <QDateTime>
 #include <QStringList>
+
+#include <chrono>
 
 namespace velmora {
 
@@ -81,7 +88,14 @@ QString startFailureText(const StartError &error, PortNaming naming)
         return remedy.isEmpty() ? text : text + QStringLiteral("。") + remedy;
     }
     case StartError::Kind::RateRefused: return port + QStringLiteral("不支持波特率 %1").arg(error.baudRate);
-    case StartError::Kind::OpenFailed: return port + QStringLiteral("无法打开：%1").arg(error.systemText);
+    case StartError::Kind::OpenFailed:
+        if (error.system)
+            return port + QStringLiteral("无法打开：%1").arg(systemErrorText(error.system));
+        if (error.systemText.isEmpty())
+            return port + QStringLiteral("无法打开");
+        // Only the library's words are known: beside Chinese ones, never alone.
+        return port + QStringLiteral("无法打开（系统的说明：%1）").arg(error.systemText);
+    case StartError::Kind::NotADevice: return port + QStringLiteral("不是串口设备");
     case StartError::Kind::NameNotUsable:
         return port
             + QStringLiteral("的名称不是 UTF-8，串口库无法按这个名称打开它；"
@@ -162,6 +176,8 @@ QString systemErrorText(const std::error_code &error)
         std::errc condition;
         const char *text;
     };
+    // Every error that opening, reading, writing or locking a file or a
+    // port can meet, in the user's words.
     static constexpr Words kWords[] = {
         { std::errc::permission_denied, "没有权限" },
         { std::errc::operation_not_permitted, "不允许此操作" },
@@ -174,18 +190,53 @@ QString systemErrorText(const std::error_code &error)
         { std::errc::not_a_directory, "路径中有一段不是文件夹" },
         { std::errc::file_exists, "文件已存在" },
         { std::errc::filename_too_long, "文件名过长" },
-        { std::errc::too_many_symbolic_link_levels, "符号链接层数过多" },
-        { std::errc::too_many_files_open, "打开的文件过多" },
+        { std::errc::too_many_symbolic_link_levels, "符号链接层数过多（或链接成环）" },
+        { std::errc::too_many_files_open, "本程序打开的文件过多" },
+        { std::errc::too_many_files_open_in_system, "系统打开的文件过多" },
         { std::errc::not_enough_memory, "内存不足" },
         { std::errc::file_too_large, "文件过大" },
+        { std::errc::value_too_large, "文件过大，无法处理" },
         { std::errc::resource_unavailable_try_again, "资源暂时不可用" },
+        { std::errc::inappropriate_io_control_operation, "不是终端设备（不是串口）" },
+        { std::errc::no_such_device_or_address, "设备不存在或未连接" },
+        { std::errc::no_such_device, "没有这个设备" },
+        { std::errc::interrupted, "操作被中断" },
+        { std::errc::text_file_busy, "文件正被执行，无法写入" },
+        { std::errc::timed_out, "操作超时" },
+        { std::errc::connection_refused, "连接被拒绝" },
+        { std::errc::host_unreachable, "无法到达对方主机" },
+        { std::errc::network_unreachable, "网络不可达" },
+        { std::errc::network_down, "网络已断开" },
+        { std::errc::connection_reset, "连接被对方重置" },
+        { std::errc::connection_aborted, "连接被中止" },
+        { std::errc::not_connected, "连接未建立" },
+        { std::errc::broken_pipe, "连接的另一端已关闭" },
+        { std::errc::bad_file_descriptor, "文件句柄无效" },
+        { std::errc::invalid_argument, "参数无效（设备不支持此设置）" },
+        { std::errc::no_lock_available, "无法加锁（文件系统不支持或锁已用完）" },
+        { std::errc::resource_deadlock_would_occur, "加锁会造成死锁" },
+        { std::errc::function_not_supported, "系统不支持此操作" },
+        { std::errc::not_supported, "不支持此操作" },
+        { std::errc::operation_not_supported, "不支持此操作" },
+        { std::errc::cross_device_link, "不能跨文件系统移动" },
+        { std::errc::too_many_links, "文件的链接数过多" },
+        { std::errc::no_buffer_space, "系统缓冲区不足" },
+        { std::errc::operation_canceled, "操作已取消" },
+        { std::errc::protocol_error, "协议错误" },
+        { std::errc::directory_not_empty, "文件夹不是空的" },
+        { std::errc::argument_list_too_long, "参数过长" },
     };
     for (const Words &words : kWords) {
         if (error == words.condition)
             return QString::fromUtf8(words.text);
     }
-    // One the table lacks: its number, and the system's own words beside.
-    return QStringLiteral("系统错误 %1：%2").arg(error.value()).arg(QString::fromLocal8Bit(error.message()));
+    if (const char *words = platformErrorWords(error))
+        return QString::fromUtf8(words);
+    // One no table has: its number, and the system's own words only as a
+    // second reading beside Chinese ones.
+    return QStringLiteral("系统错误 %1（系统的说明：%2）")
+        .arg(error.value())
+        .arg(QString::fromLocal8Bit(error.message()));
 }
 
 QString programFolderText(const std::error_code &error)
@@ -233,6 +284,43 @@ QString sessionLogNotWrittenText(const QString &folder, const FileError &error)
         = folder.isEmpty() ? QString() : QStringLiteral(" ") + QDir::toNativeSeparators(folder);
     return QStringLiteral("会话记录无法写入临时文件夹%1：%2；操作照常进行，保存记录将缺少未写入的部分")
         .arg(where, fileErrorText(error));
+
+namespace {
+
+QString heldText(const HeldConfiguration &held)
+{
+    if (!held.readable)
+        return QStringLiteral("无法读取");
+    QString text = QStringLiteral("%1 条指令，%2 字节").arg(held.commands).arg(held.bytes);
+    if (held.modified) {
+        const auto since = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::file_clock::to_sys(*held.modified).time_since_epoch());
+        text += QStringLiteral("，修改于 %1")
+                    .arg(QDateTime::fromSecsSinceEpoch(since.count())
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    return text;
+}
+
+} // namespace
+
+QString unfinishedSaveHoldings(const UnfinishedSave &found)
+{
+    return QStringLiteral("现在的文件：%1\n原内容的副本：%2")
+        .arg(heldText(found.inFile), heldText(found.inCopy));
+}
+
+QString unfinishedSaveText(const UnfinishedSave &found)
+{
+    const QString file = displayPath(found.file);
+    const QString copy = displayPath(found.copy);
+    if (found.state == UnfinishedSave::Copy::NotWhole)
+        return QStringLiteral("配置文件 %1 的上次保存未完成，但留下的副本 %2 不完整，不能用来恢复；"
+                              "文件本身可能仍是完整的。请检查该文件，把副本移走或删除后再使用\n%3")
+            .arg(file, copy, unfinishedSaveHoldings(found));
+    return QStringLiteral("配置文件 %1 的上次保存未完成，内容可能不完整；原内容的副本在 %2。"
+                          "请用副本恢复该文件或删除副本后再使用\n%3")
+        .arg(file, copy, unfinishedSaveHoldings(found));
 }
 
 QString testSendFailureText(const TestSendFailure &failure, PortNaming naming)

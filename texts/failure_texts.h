@@ -6,6 +6,7 @@
 // show them, and they show them alike.
 
 #include "config/file_replace.h"
+#include "config/unfinished_save.h"
 #include "link/serial_link.h"
 #include "protocol/test_send.h"
 
@@ -71,6 +72,15 @@ QString fileErrorText(const FileError &error);
 // The window's session log could not be written in its temporary folder:
 // the operations go on, the saved log lacks what was not written.
 QString sessionLogNotWrittenText(const QString &folder, const FileError &error);
+
+// What the file and the copy that an unfinished save left each hold, one
+// line each: the number of commands, the size and the time last changed.
+QString unfinishedSaveHoldings(const UnfinishedSave &found);
+
+// Why a file beside which an unfinished save left its copy is not used, and
+// what to do: with a whole copy, restore from it or delete it; with one that
+// is not whole, look at the file and move the copy away.
+QString unfinishedSaveText(const UnfinishedSave &found);
 
 // Why a test send sent nothing, or not all, as one sentence.
 QString testSendFailureText(const TestSendFailure &failure, PortNaming naming = PortNaming::ByNumber);

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -329,6 +330,48 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedWriteTest,
             test::gbk("[串口配置]\r\n端口号=1\r\n波特率=9600\r\n[扩展]\r\n扩展1=\r\n"), {}, 1,
             "$ 中没有任何指令" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A file beside which a save in place left its copy of the old content is
+// judged as the window judges it: refused until the user decides, saying
+// what each holds; a copy that only repeats the file blocks nothing.
+TEST_F(CliRunTest, AFileWithAnUnfinishedSavesCopyIsRefused)
+{
+    Configuration values;
+    values.portNumber = "1";
+    values.baudRate = "9600";
+    values.commands[*slotByNumber(1)] = "01 02";
+    values.commands[*slotByNumber(2)] = "03 04";
+    const auto bytesOf = [](const QString &name) {
+        std::ifstream in(std::filesystem::path(name.toStdU16String()), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const QString file = saveFile("客厅.mbqdx", values);
+    const std::filesystem::path path(file.toStdU16String());
+    const std::string bytes = bytesOf(file);
+    values.commands[*slotByNumber(2)].clear();
+    const std::string older = bytesOf(saveFile("older.mbqdx", values));
+    const struct {
+        const char *name;
+        std::string copy;
+        int status;
+        const char *message;
+    } cases[] = {
+        { "whole copy", older, 1, "原内容的副本：1 条指令" },
+        { "torn copy", bytes.substr(0, 40), 1, "不完整，不能用来恢复" },
+        { "copy as the file", bytes, 0, "" },
+    };
+    for (const auto &c : cases) {
+        std::ofstream(keptCopyPathFor(path), std::ios::binary | std::ios::trunc) << c.copy;
+        EXPECT_EQ(run({ QStringLiteral("write"), file }), c.status) << c.name << ": " << err();
+        EXPECT_NE(err().find(c.message), std::string::npos) << c.name << ": " << err();
+        if (c.status != 0) {
+            EXPECT_NE(err().find("现在的文件：2 条指令"), std::string::npos) << c.name << ": " << err();
+            EXPECT_TRUE(lineSilent()) << c.name;
+        }
+        // The command line only reads: the copy stays for the user to decide.
+        EXPECT_TRUE(std::filesystem::exists(keptCopyPathFor(path))) << c.name;
+    }
+}
 
 // Asked for, an empty table is written: the controller's table is emptied.
 // write with --port or --device takes the rate stored in the file unless

@@ -2,6 +2,8 @@
 // without a display; an option that is not the program's is refused before
 // the window reads or writes anything, and -- lets a file name start with -.
 
+#include "app/application.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -73,8 +75,53 @@ INSTANTIATE_TEST_SUITE_P(Options, ProgramOptionsTest,
         OptionCase { "version_without_a_display", { "--version" }, false, 0, "velmora " VELMORA_VERSION "\n", "" },
         OptionCase { "help_after_a_file", { "a.mbqdx", "-V" }, false, 0, "velmora " VELMORA_VERSION, "" },
         OptionCase { "unknown_option", { "--verbose" }, true, 1, "", "未知的选项 --verbose" },
-        OptionCase { "unknown_short_option", { "-x", "a.mbqdx" }, true, 1, "", "未知的选项 -x" }),
+        OptionCase { "unknown_short_option", { "-x", "a.mbqdx" }, true, 1, "", "未知的选项 -x" },
+        OptionCase { "unknown_option_without_a_display", { "--bogus" }, false, 1, "", "未知的选项 --bogus" },
+        OptionCase { "unknown_option_after_a_qt_option", { "-style", "fusion", "--bogus" }, false, 1, "", "未知的选项 --bogus" }),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
+
+struct SplitCase {
+    const char *name;
+    std::vector<const char *> arguments;
+    std::vector<const char *> qtOptions;
+    std::vector<const char *> files;
+    const char *unknown;
+};
+
+QStringList texts(const std::vector<const char *> &words)
+{
+    QStringList list;
+    for (const char *word : words)
+        list << QString::fromUtf8(word);
+    return list;
+}
+
+// What Qt gets and what is a file: Qt never sees what follows --, and a
+// Qt option's value is not taken for a file.
+TEST(ProgramCommandLineTest, QtGetsOnlyItsOwnOptions)
+{
+    const SplitCase cases[] = {
+        { "file named like a Qt option", { "--", "-reverse" }, {}, { "-reverse" }, "" },
+        { "everything after --", { "a.mbqdx", "--", "--help", "--" }, {}, { "a.mbqdx", "--help", "--" }, "" },
+        { "Qt option and a file", { "-reverse", "a.mbqdx" }, { "-reverse" }, { "a.mbqdx" }, "" },
+        { "Qt option with its value", { "-platform", "offscreen", "b.mbqdx" }, { "-platform", "offscreen" },
+            { "b.mbqdx" }, "" },
+        { "value after =, two dashes", { "--style=fusion", "c.mbqdx" }, { "--style=fusion" }, { "c.mbqdx" },
+            "" },
+        { "unknown option", { "--bogus", "a.mbqdx" }, {}, { "a.mbqdx" }, "--bogus" },
+        { "a flag takes no value", { "-reverse=1" }, {}, {}, "-reverse=1" },
+        { "a lone dash is a file", { "-" }, {}, { "-" }, "" },
+    };
+    for (const SplitCase &c : cases) {
+        const velmora::ProgramCommandLine line = velmora::readCommandLine(texts(c.arguments));
+        EXPECT_EQ(line.qtOptions, texts(c.qtOptions)) << c.name;
+        EXPECT_EQ(line.files, texts(c.files)) << c.name;
+        EXPECT_EQ(line.unknownOption, QString::fromUtf8(c.unknown)) << c.name;
+        EXPECT_FALSE(line.help || line.version) << c.name;
+    }
+    EXPECT_TRUE(velmora::readCommandLine(texts({ "a.mbqdx", "-h" })).help);
+    EXPECT_FALSE(velmora::readCommandLine(texts({ "--", "-V" })).version);
+}
 
 } // namespace

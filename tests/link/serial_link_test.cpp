@@ -377,6 +377,7 @@ struct MissingCase {
     const char *name;
     std::string device; // "" = the resolver knows no such port
     StartError::Kind failure;
+    std::error_code reason {}; // OpenFailed: the system's
 };
 
 class MissingDeviceTest : public ::testing::TestWithParam<MissingCase> { };
@@ -402,7 +403,8 @@ TEST_P(MissingDeviceTest, StartFails)
     EXPECT_EQ(error.portNumber, 3);
     EXPECT_EQ(error.device.toStdString(), device);
     if (GetParam().failure == StartError::Kind::OpenFailed) {
-        EXPECT_FALSE(error.systemText.isEmpty()) << "no system reason";
+        // The reason as a code, so that the front ends can say it in Chinese.
+        EXPECT_EQ(error.system, GetParam().reason) << error.system.message();
     }
     EXPECT_FALSE(link.send({ 0x01 }));
     if (!plainFile.empty())
@@ -412,7 +414,10 @@ TEST_P(MissingDeviceTest, StartFails)
 INSTANTIATE_TEST_SUITE_P(Devices, MissingDeviceTest,
     ::testing::Values(MissingCase { "no_such_port", "", StartError::Kind::NoSuchPort },
         MissingCase { "no_such_device", "/dev/velmora-no-such-tty", StartError::Kind::NoSuchPort },
-        MissingCase { "not_a_serial_device", "plain file", StartError::Kind::OpenFailed }),
+        // Told before any open, in words of its own.
+        MissingCase { "not_a_device", "plain file", StartError::Kind::NotADevice },
+        MissingCase { "not_a_terminal", "/dev/null", StartError::Kind::OpenFailed,
+            std::make_error_code(std::errc::inappropriate_io_control_operation) }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, HangUpStopsTheLinkWithoutBusyLoop)

@@ -30,6 +30,14 @@ TEST_P(StartFailureTextTest, NamesThePortAsGiven)
 
 const QString kUsb = QStringLiteral("/dev/ttyUSB0");
 
+StartError openFailed(int port, const char *device, int code, const char *libraryWords)
+{
+    StartError error { StartError::Kind::OpenFailed, port, QString::fromUtf8(device), 0, 9600,
+        QString::fromUtf8(libraryWords) };
+    error.system = std::error_code(code, std::generic_category());
+    return error;
+}
+
 INSTANTIATE_TEST_SUITE_P(Reasons, StartFailureTextTest,
     ::testing::Values(
         StartCase { "number_names_no_device", { StartError::Kind::NoSuchPort, 3, {}, 0, 9600, {} },
@@ -76,9 +84,18 @@ INSTANTIATE_TEST_SUITE_P(Reasons, StartFailureTextTest,
             PortNaming::ByDevice,
             "设备 /dev/ttyUSB0 无权打开。用户 alice 已加入 dialout "
             "组，注销并重新登录后生效" },
-        StartCase { "system_reason",
+        // Only the serial library's own words: never shown alone.
+        StartCase { "library_words_only",
             { StartError::Kind::OpenFailed, 4, kUsb, 0, 9600, QStringLiteral("Input/output error") },
-            PortNaming::ByNumber, "端口 4（/dev/ttyUSB0）无法打开：Input/output error" }),
+            PortNaming::ByNumber, "端口 4（/dev/ttyUSB0）无法打开（系统的说明：Input/output error）" },
+        StartCase { "pin_to_no_terminal",
+            openFailed(12, "/home/a/.config/velmora/ports/COM12", ENOTTY, "Inappropriate ioctl for device"),
+            PortNaming::ByNumber,
+            "端口 12（/home/a/.config/velmora/ports/COM12）无法打开：不是终端设备（不是串口）" },
+        StartCase { "pin_to_a_plain_file",
+            { StartError::Kind::NotADevice, 12, QStringLiteral("/home/a/.config/velmora/ports/COM12"), 0,
+                9600, {} },
+            PortNaming::ByNumber, "端口 12（/home/a/.config/velmora/ports/COM12）不是串口设备" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct PortEntryCase {
@@ -207,8 +224,69 @@ INSTANTIATE_TEST_SUITE_P(Codes, SystemErrorTextTest,
         SystemCase { "io", withErrno(FileError::Kind::Unreadable, EIO), "无法读取（读写设备出错）" },
         SystemCase { "busy", withErrno(FileError::Kind::Unreadable, EBUSY), "无法读取（设备或资源正忙）" },
         SystemCase { "no_reason_given", FileError { FileError::Kind::WriteFailed, {} }, "无法写入" },
-        SystemCase { "not_in_the_table", withErrno(FileError::Kind::WriteFailed, EDOM), "无法写入（系统错误 33：", true }),
+        SystemCase { "not_in_the_table", withErrno(FileError::Kind::WriteFailed, EDOM), "无法写入（系统错误 33（系统的说明：", true }),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
+
+// Every error that opening, reading, writing or locking a file or a port can
+// meet has Chinese words of its own: no English shows through.
+TEST(SystemErrorTextTest, EveryErrorOfTheFileAndPortPathsIsChinese)
+{
+    const int codes[] = {
+        EACCES,
+        EPERM,
+        ENOENT,
+        EBUSY,
+        ENOSPC,
+        EROFS,
+        EIO,
+        EISDIR,
+        ENOTDIR,
+        EEXIST,
+        ENAMETOOLONG,
+        ELOOP,
+        EMFILE,
+        ENFILE,
+        ENOMEM,
+        EFBIG,
+        EOVERFLOW,
+        EAGAIN,
+        ENOTTY,
+        ENXIO,
+        ENODEV,
+        EINTR,
+        ETXTBSY,
+        ETIMEDOUT,
+        ECONNREFUSED,
+        EHOSTUNREACH,
+        ENETUNREACH,
+        ENETDOWN,
+        ECONNRESET,
+        ECONNABORTED,
+        ENOTCONN,
+        EPIPE,
+        EBADF,
+        EINVAL,
+        ENOLCK,
+        EDEADLK,
+        ENOSYS,
+        ENOTSUP,
+        EOPNOTSUPP,
+        EXDEV,
+        EMLINK,
+        ENOBUFS,
+        ECANCELED,
+        EPROTO,
+        ENOTEMPTY,
+        E2BIG,
+    };
+    for (int code : codes) {
+        const QString text = systemErrorText(std::error_code(code, std::generic_category()));
+        EXPECT_FALSE(text.isEmpty()) << code;
+        EXPECT_FALSE(text.contains(QStringLiteral("系统错误"))) << code << ": " << text.toStdString();
+        for (QChar c : text)
+            EXPECT_FALSE(c.isLetter() && c.unicode() < 0x80) << code << ": " << text.toStdString();
+    }
+}
 
 } // namespace

@@ -339,6 +339,46 @@ TEST_F(SimProgram, ReplacesAStaleLinkOfACrashedRun)
     EXPECT_FALSE(fs::exists(fs::symlink_status(link(2))));
 }
 
+// A pin the simulator did not make stays as the user left it: to an
+// adapter that is unplugged now, or to any device that is no
+// pseudo-terminal.
+struct PinCase {
+    const char *name;
+    const char *target;
+};
+
+class SimKeepsPins : public SimProgram, public ::testing::WithParamInterface<PinCase> { };
+
+TEST_P(SimKeepsPins, RefusesAndNamesThePin)
+{
+    fs::create_directories(dir / "ports");
+    fs::create_symlink(GetParam().target, link(3));
+    ASSERT_TRUE(sim.start({ "--program-dir", dir.string(), "--port", "3" }));
+    EXPECT_EQ(sim.finish(), 2) << sim.output();
+    EXPECT_NE(sim.output().find(link(3).string() + " is a pin to " + GetParam().target), std::string::npos)
+        << sim.output();
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link(3)))) << "the pin is gone";
+    EXPECT_EQ(fs::read_symlink(link(3)).string(), GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pins, SimKeepsPins,
+    ::testing::Values(PinCase { "unplugged_adapter", "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0" },
+        PinCase { "missing_device", "/dev/ttyUSB97" }, PinCase { "present_device", "/dev/null" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SimProgram, ASecondSimulatorOnARunningOnesPortIsRefused)
+{
+    startSim({}, 2);
+    const std::string first = fs::read_symlink(link(2)).string();
+    SimProcess second;
+    ASSERT_TRUE(second.start({ "--program-dir", dir.string(), "--port", "2" }));
+    EXPECT_EQ(second.finish(), 2) << second.output();
+    EXPECT_NE(second.output().find("in use by another velmora-sim"), std::string::npos) << second.output();
+    EXPECT_EQ(fs::read_symlink(link(2)).string(), first) << "the running simulator lost its link";
+    sim.signal(SIGINT);
+    EXPECT_EQ(sim.finish(), 0) << sim.output();
+}
+
 TEST_F(SimProgram, StoppedBeforeTheExpectedEndIsNoSuccess)
 {
     writeExpectFile(fullTable());

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -46,6 +48,31 @@ bool hasProgram(const fs::path &dir)
 }
 
 } // namespace
+
+long simulatorHolding(const std::string &terminal)
+{
+    std::error_code ec;
+    const fs::path wanted = fs::canonical(terminal, ec);
+    if (ec)
+        return 0;
+    for (fs::directory_iterator process("/proc", ec), end; !ec && process != end; process.increment(ec)) {
+        const std::string pid = process->path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string name;
+        std::getline(std::ifstream(process->path() / "comm"), name);
+        if (name != "velmora-sim")
+            continue;
+        std::error_code fdError;
+        for (fs::directory_iterator fd(process->path() / "fd", fdError), fdEnd; !fdError && fd != fdEnd;
+             fd.increment(fdError)) {
+            std::error_code linkError;
+            if (fs::read_symlink(fd->path(), linkError) == wanted)
+                return std::stol(pid);
+        }
+    }
+    return 0;
+}
 
 std::unique_ptr<PseudoTerminal> PseudoTerminal::open(int baud, std::string &error)
 {
@@ -118,9 +145,27 @@ std::unique_ptr<PortLink> PortLink::create(
         }
         const std::string old = fs::read_symlink(link, ec).string();
         const bool dangling = !fs::exists(link, ec);
-        if (!dangling && !isPseudoTerminalName(old)) {
-            error = link.string() + " points at " + old
-                + ", which is no pseudo-terminal; it is left alone (choose another --port)";
+        // Only a link this simulator could have made is its own: one to a
+        // pseudo-terminal. Any other is a user's pin, also while its
+        // adapter is unplugged.
+        if (!isPseudoTerminalName(old)) {
+            error = link.string() + " is a pin to " + old
+                + (dangling ? " (not there now: its adapter may be unplugged)" : "")
+                + ", not a link of this simulator; it is left alone (choose another --port)";
+            return nullptr;
+        }
+        // A pseudo-terminal that is still there belongs to a running
+        // program: the first simulator on this port, or whatever got the
+        // number since.
+        if (!dangling) {
+            if (const long holder = simulatorHolding(old); holder > 0)
+                error = link.string() + " is in use by another velmora-sim (process " + std::to_string(holder)
+                    + ") on " + old + "; stop it or choose another --port";
+            else
+                error = link.string() + " points at " + old
+                    + ", a pseudo-terminal that is in use; it is left alone (choose another --port, or "
+                      "remove "
+                      "the link if no simulator runs on it)";
             return nullptr;
         }
         fs::remove(link, ec);

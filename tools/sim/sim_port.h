@@ -36,10 +36,12 @@ private:
 class PortLink {
 public:
     // Creates the link (and ports/ when missing). An existing link to a
-    // pseudo-terminal, or one that points nowhere, is left over from an
-    // earlier run and is replaced; anything else (a link to a real device
-    // that a user pinned, a file, a folder) is kept and the creation fails.
-    // `note` tells what was replaced.
+    // pseudo-terminal that is gone is left over from an earlier run and is
+    // replaced. Anything else is kept and the creation fails, naming it: a
+    // user's pin (to any other path, also one whose adapter is unplugged),
+    // a link to a pseudo-terminal still there (a running simulator's,
+    // named with its process), a file, a folder. `note` tells what was
+    // replaced.
     static std::unique_ptr<PortLink> create(const std::filesystem::path &programDir, int port,
         const std::string &target, std::string &error, std::string &note);
     // Removes the link if it still points at our target (another run may
@@ -58,6 +60,10 @@ private:
     std::string m_target;
     bool m_madeFolder;
 };
+
+// The process of a running velmora-sim that has the terminal open, where
+// the system shows it (/proc); 0 when none is seen.
+long simulatorHolding(const std::string &terminal);
 
 // True for the slave name of a pseudo-terminal (/dev/pts/N, /dev/ttysNNN).
 bool isPseudoTerminalName(const std::string &path);
