@@ -284,6 +284,7 @@ QString sessionLogNotWrittenText(const QString &folder, const FileError &error)
         = folder.isEmpty() ? QString() : QStringLiteral(" ") + QDir::toNativeSeparators(folder);
     return QStringLiteral("会话记录无法写入临时文件夹%1：%2；操作照常进行，保存记录将缺少未写入的部分")
         .arg(where, fileErrorText(error));
+}
 
 namespace {
 

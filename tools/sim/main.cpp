@@ -31,6 +31,10 @@ namespace {
 
 enum ExitCode { kOk = 0, kDifferent = 1, kSetupError = 2, kStoppedEarly = 3 };
 
+// How long the line must be quiet after the run's last END frame before the
+// simulator goes.
+constexpr auto kLinger = std::chrono::milliseconds(300);
+
 int g_signalPipe[2] = { -1, -1 };
 
 extern "C" void onSignal(int signal)
@@ -109,6 +113,10 @@ private:
     std::string m_input;
     bool m_inputOpen = true;
     bool m_stop = false;
+    // After the END frame that ends the run: the line stays open until it
+    // has been quiet this long, as a controller's would, so that the tool
+    // never sees it hang up under the frame it is still finishing.
+    std::optional<TimePoint> m_lingerUntil;
     bool m_heardTool = false;
     int m_exitCode = kOk;
 };
@@ -122,7 +130,7 @@ int Simulator::run()
         nextPanel = Clock::now() + m_options.panelInterval;
 
     while (!m_stop) {
-        std::optional<TimePoint> wake = m_decoder.deadline();
+        std::optional<TimePoint> wake = m_lingerUntil ? m_lingerUntil : m_decoder.deadline();
         if (nextPanel && (!wake || *nextPanel < *wake))
             wake = nextPanel;
         int timeout = -1;
@@ -149,7 +157,9 @@ int Simulator::run()
             readLine();
         if (ready > 0 && m_inputOpen && (fds[2].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)))
             readInput();
-        if (!m_stop)
+        if (m_lingerUntil && Clock::now() >= *m_lingerUntil)
+            m_stop = true;
+        if (!m_stop && !m_lingerUntil)
             handle(m_decoder.idle(Clock::now()));
         if (nextPanel && Clock::now() >= *nextPanel && !m_stop) {
             sendPanel(*m_options.panel);
@@ -168,12 +178,16 @@ void Simulator::readLine()
     std::array<std::uint8_t, 4096> buffer {};
     for (;;) {
         const ssize_t n = ::read(m_pty.master(), buffer.data(), buffer.size());
+        if (n > 0 && m_lingerUntil) {
+            m_lingerUntil = Clock::now() + kLinger;
+            continue;
+        }
         if (n > 0) {
             handle(m_decoder.feed(std::span(buffer.data(), static_cast<std::size_t>(n)), Clock::now()));
             if (!m_heardTool && m_options.panel && m_options.panelInterval.count() == 0 && !m_stop)
                 sendPanel(*m_options.panel);
             m_heardTool = true;
-            if (m_stop)
+            if (m_stop || m_lingerUntil)
                 return;
             continue;
         }
@@ -241,7 +255,7 @@ void Simulator::sendPanel(const PanelReport &report)
 void Simulator::handle(const std::vector<DecoderEvent> &events)
 {
     for (const DecoderEvent &event : events) {
-        if (m_stop)
+        if (m_stop || m_lingerUntil)
             return;
         if (const auto *rejected = std::get_if<Rejected>(&event))
             say(describe(*rejected));
@@ -257,12 +271,10 @@ void Simulator::handleFrame(const Frame &frame)
     if (frame.kind != FrameKind::End)
         return;
     printTable();
-    if (!m_options.expect.empty()) {
+    if (!m_options.expect.empty())
         compareWithExpectation();
-        m_stop = true;
-    }
-    if (m_options.exitAfterEnd)
-        m_stop = true;
+    if (!m_options.expect.empty() || m_options.exitAfterEnd)
+        m_lingerUntil = Clock::now() + kLinger;
 }
 
 void Simulator::compareWithExpectation()
