@@ -86,6 +86,7 @@ TEST_P(SimPortExisting, ReplacesOnlyWhatAnEarlierRunLeft)
         EXPECT_NE(note.find("replaced"), std::string::npos);
     } else {
         EXPECT_NE(error.find("left alone"), std::string::npos) << error;
+        EXPECT_NE(error.find(path.string()), std::string::npos) << "the pin is named: " << error;
         if (c.oldTarget)
             EXPECT_EQ(fs::read_symlink(path), c.oldTarget);
         else
@@ -95,7 +96,8 @@ TEST_P(SimPortExisting, ReplacesOnlyWhatAnEarlierRunLeft)
 
 INSTANTIATE_TEST_SUITE_P(Sim, SimPortExisting,
     ::testing::Values(ExistingCase { "dangling_link", "/dev/pts/999999", true },
-        ExistingCase { "link_to_a_pseudo_terminal", "/dev/pts/ptmx", true },
+        // A pseudo-terminal that is there is some running program's.
+        ExistingCase { "link_to_a_live_pseudo_terminal", "/dev/pts/ptmx", false },
         ExistingCase { "link_to_a_pinned_device", "/dev/null", false },
         ExistingCase { "regular_file", nullptr, false }),
     [](const auto &info) { return std::string(info.param.name); });

@@ -164,8 +164,7 @@ std::unique_ptr<PortLink> PortLink::create(
             else
                 error = link.string() + " points at " + old
                     + ", a pseudo-terminal that is in use; it is left alone (choose another --port, or "
-                      "remove "
-                      "the link if no simulator runs on it)";
+                      "remove the link if no simulator runs on it)";
             return nullptr;
         }
         fs::remove(link, ec);
