@@ -45,12 +45,16 @@ else
     fail "lintian:"
 fi
 grep -v '^running with root privileges' "$work/lintian.log" || true
-# The programs read serial input and files: built with Debian's hardening
-# (fortified functions, read-only relocations bound at load).
-if grep -q 'hardening-no-' "$work/lintian.log"; then
+# The programs read serial input and files: built with Debian's hardening.
+# Relocations read-only and bound at load, position-independent code: a
+# tag for any of these is a build without the flags. (Lintian's
+# hardening-no-fortify-functions is no such proof: it is given to a program
+# that calls no libc function whose size the compiler could check, and the
+# build sets _FORTIFY_SOURCE=2 all the same.)
+if grep -E 'hardening-no-(bindnow|relro|pie)' "$work/lintian.log"; then
     fail "the programs are built without some of Debian's hardening"
 else
-    pass "the programs are built with Debian's hardening (bindnow, relro, fortify)"
+    pass "the programs are built with Debian's hardening (bind-now, relro, PIE)"
 fi
 
 required=(
