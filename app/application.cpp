@@ -118,10 +118,12 @@ int runApplication(int argc, char *argv[])
     }
     // Qt is handed its own options alone, in the system's bytes.
     std::vector<QByteArray> qtBytes;
-    qtBytes.push_back(QByteArray(argc > 0 ? argv[0] : "velmora"));
+    qtBytes.reserve(std::size_t(line.qtOptions.size()) + 1);
+    qtBytes.emplace_back(argc > 0 ? argv[0] : "velmora");
     for (const QString &option : line.qtOptions)
         qtBytes.push_back(QFile::encodeName(option));
     std::vector<char *> qtArgv;
+    qtArgv.reserve(qtBytes.size() + 1);
     for (QByteArray &bytes : qtBytes)
         qtArgv.push_back(bytes.data());
     qtArgv.push_back(nullptr);

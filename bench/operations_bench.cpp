@@ -188,7 +188,7 @@ int benchFlood(double megabytes)
         [&](const QString &text) { shown += test::shownByte(text) >= 0 ? 1 : 0; });
     // Made as it goes: the flood itself must not weigh on the memory measured.
     std::thread device([&] {
-        test::Bytes chunk(64 * 1024);
+        test::Bytes chunk(std::size_t(64) * 1024);
         std::mt19937 random(7);
         for (std::size_t sent = 0; sent < total; sent += chunk.size()) {
             chunk.resize(std::min(chunk.size(), total - sent));

@@ -113,7 +113,7 @@ Result<void, FileError> KeptLog::append(Store store, std::string_view lines, qin
     if (store == Store::Others) {
         // Headed with the reply bytes before it: saving puts it back there.
         const std::string head = std::to_string(m_replyBytes) + ' ' + std::to_string(lines.size()) + '\n';
-        const qint64 size = qint64(head.size() + lines.size());
+        const qint64 size = qint64(head.size()) + qint64(lines.size());
         if (m_others.now().bytes > 0 && m_others.now().bytes + size > m_others.share / 2)
             turn(m_others);
         return write(m_others, store, head, lines, lineCount(lines), atMs);

@@ -183,8 +183,8 @@ TEST_F(LibraryWindowTest, LineTheControllerCannotRunIsSaidFirst)
 
 // The save dialog's fields filled as a user would, then 保存.
 // `then` answers what comes after.
-void answerSave(
-    const QString &maker, const QString &models, int target = 0, std::function<void(QWidget *)> then = {})
+void answerSave(const QString &maker, const QString &models, int target = 0,
+    const std::function<void(QWidget *)> &then = {})
 {
     test::onNextModal([=](QWidget *modal) {
         ASSERT_EQ(modal->objectName(), QStringLiteral("存入设备库"));

@@ -773,7 +773,7 @@ TEST_F(OperationsTest, SessionLogOutlastsTheFeedbackBox)
 // dropping replies, and keeps every frame of a write made meanwhile.
 class FloodedSessionLogTest : public OperationsTest {
 protected:
-    static constexpr qint64 kBound = 64 * 1024;
+    static constexpr qint64 kBound = qint64(64) * 1024;
     FloodedSessionLogTest() { sessionLogBytes = kBound; }
 };
 
@@ -787,7 +787,7 @@ TEST_F(FloodedSessionLogTest, KeepsEveryFrameOfAWriteWithinItsBound)
         [&](const QString &text) { shown += test::shownByte(text) >= 0 ? 1 : 0; });
     // A megabyte and a half of replies, six of log text: the bound 96
     // times over.
-    constexpr std::size_t kFlood = 1024 * 1024;
+    constexpr std::size_t kFlood = std::size_t(1) << 20;
     Bytes flood(kFlood);
     for (std::size_t i = 0; i < kFlood; ++i)
         flood[i] = std::uint8_t(i * 7);

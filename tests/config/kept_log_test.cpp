@@ -5,6 +5,7 @@
 // line and the log goes on once it is.
 
 #include "config/line_log.h"
+#include "config/operation_record.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -141,11 +142,11 @@ TEST_P(KeptLogTest, KeepsTheNewestWholeLinesWithinTheBound)
 INSTANTIATE_TEST_SUITE_P(Floods, KeptLogTest,
     ::testing::Values(
         // Replies from a flood in pieces of many lines, frames among them.
-        FloodCase { "flood_with_frames", 256 * 1024, 600, 12, 40, 5, false },
+        FloodCase { "flood_with_frames", qint64(256) * 1024, 600, 12, 40, 5, false },
         // A piece longer than a file's share goes in whole lines.
-        FloodCase { "pieces_longer_than_a_file", 8 * 1024, 30, 60, 10, 3, false },
+        FloodCase { "pieces_longer_than_a_file", qint64(8) * 1024, 30, 60, 10, 3, false },
         // Long replies one at a time, frames more often than their share holds.
-        FloodCase { "frames_over_their_share", 16 * 1024, 400, 1, 256, 1, true }),
+        FloodCase { "frames_over_their_share", qint64(16) * 1024, 400, 1, 256, 1, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Within the bound the log is the lines as written, without a heading.

@@ -463,15 +463,21 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
     });
 
     // A timer that a user's clicks and repaints would compete with. What
-    // counts is how long the window's thread worked between two of its
-    // ticks: its own processor time, which other processes, the line's
-    // writer and reader and a lock held by a preempted thread do not add
-    // to. The wall-clock gaps are printed for the record.
+    // counts is how many bytes the window's thread handled between two of
+    // its ticks, weighed by what one byte's handling costs in this very run
+    // (the thread's processor time over the flood, by byte): a fast build
+    // and a sanitizer's, a quiet machine and a busy one, each judge it by
+    // its own cost. The link hands the bytes over in slices of about 10 ms;
+    // handed over whole, a turn would take up to its 4 MB backlog at once.
+    // The wall-clock gaps and the most the thread worked between two ticks
+    // are printed for the record.
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     Clock::time_point lastTick;
     std::chrono::nanoseconds lastWait {};
     std::chrono::nanoseconds lastCpu {};
+    std::size_t lastCount = 0;
+    std::size_t mostBytes = 0;
     std::chrono::nanoseconds largestWorked {};
     Clock::duration largestGap {};
     Clock::duration largestRawGap {};
@@ -482,14 +488,17 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
         largestRawGap = std::max(largestRawGap, now - lastTick);
         largestGap = std::max(largestGap, (now - lastTick) - (wait - lastWait));
         largestWorked = std::max(largestWorked, cpu - lastCpu);
+        mostBytes = std::max(mostBytes, count - lastCount);
         lastTick = now;
         lastWait = wait;
         lastCpu = cpu;
+        lastCount = count;
     });
     ticker.start(10);
     lastTick = Clock::now();
     lastWait = test::schedulerWait();
     lastCpu = test::threadCpuTime();
+    const auto cpuAtStart = lastCpu;
 
     std::atomic<bool> written { false };
     const auto started = Clock::now();
@@ -498,6 +507,7 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
         written = true;
     });
     const bool allShown = test::waitFor([&] { return count >= kTotal; }, 120000);
+    const auto cpuSpent = test::threadCpuTime() - cpuAtStart;
     const double elapsed = seconds(Clock::now() - started);
     ticker.stop();
     if (!written)
@@ -505,14 +515,20 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
     writer.join();
 
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::printf("10 MB shown in %.2f s (%.1f MB/s); between 10 ms ticks the window's thread worked "
-                "%.1f ms at the most; largest gap %.1f ms (%.1f ms with the waits for a processor)\n",
-        elapsed, 10 / elapsed, ms(largestWorked), ms(largestGap), ms(largestRawGap));
+    // What handling the most bytes seen between two ticks cost, at this
+    // run's cost per byte.
+    const double perByteMs = ms(cpuSpent) / double(std::max<std::size_t>(count, 1));
+    const double mostBytesMs = double(mostBytes) * perByteMs;
+    std::printf(
+        "10 MB shown in %.2f s (%.1f MB/s); between 10 ms ticks at most %zu bytes handled (%.1f ms of "
+        "this run's handling) and %.1f ms worked; largest gap %.1f ms (%.1f ms with the waits for a "
+        "processor)\n",
+        elapsed, 10 / elapsed, mostBytes, mostBytesMs, ms(largestWorked), ms(largestGap), ms(largestRawGap));
     ASSERT_TRUE(allShown) << count << " of " << kTotal << " bytes reached the window";
     EXPECT_EQ(count, kTotal);
     EXPECT_EQ(firstWrong, kTotal) << "first byte out of order at " << firstWrong;
-    // The delivery is cut into slices of about 10 ms: a tenfold margin.
-    EXPECT_LT(largestWorked, 100ms);
+    // A slice, or two where the tick came late: four is the margin.
+    EXPECT_LT(mostBytesMs, 40.0) << mostBytes << " bytes between two ticks";
 
     // The feedback box shows the stream from its first byte until it is full.
     const QString shown = window.controls().feedback->text();

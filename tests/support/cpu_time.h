@@ -5,9 +5,9 @@
 // thread's, for checks of how long one thread worked without a break.
 
 #include <chrono>
+#include <ctime>
 
 #include <sys/resource.h>
-#include <time.h>
 
 namespace velmora::test {
 
