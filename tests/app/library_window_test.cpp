@@ -186,15 +186,16 @@ TEST_F(LibraryWindowTest, LineTheControllerCannotRunIsSaidFirst)
 void answerSave(const QString &maker, const QString &models, int target = 0,
     const std::function<void(QWidget *)> &then = {})
 {
-    test::onNextModal([=](QWidget *modal) {
+    // Also from a handler of the box before it, which is passed over.
+    test::onNextModalAfter(QApplication::activeModalWidget(), [=](QWidget *modal) {
         ASSERT_EQ(modal->objectName(), QStringLiteral("存入设备库"));
         test::part<QComboBox>(modal, "保存为")->setCurrentIndex(target);
         test::part<QLineEdit>(modal, "厂商")->setText(maker);
         test::part<QLineEdit>(modal, "型号")->setText(models);
         test::part<QPlainTextEdit>(modal, "说明")->setPlainText(QStringLiteral("开机后 30 秒内不响应\n\n"));
-        clickButton(modal, QStringLiteral("保存"));
         if (then)
-            test::onNextModal(then);
+            test::onNextModalAfter(modal, then);
+        clickButton(modal, QStringLiteral("保存"));
     });
 }
 
@@ -252,13 +253,13 @@ TEST_F(LibraryWindowTest, ASaveOverAnEntryChangedMeanwhileIsOfferedAgainNotLost)
             imported.revision = retry ? 7 : 5;
             imported.notes = QStringList { QStringLiteral("from a colleague") };
             ASSERT_TRUE(updateUserLibrary(libraryFile(), putEntry(imported)));
-            clickButton(modal, QStringLiteral("保存"));
-            test::onNextModal([&](QWidget *question) {
+            test::onNextModalAfter(modal, [&](QWidget *question) {
                 auto *box = qobject_cast<QMessageBox *>(question);
                 ASSERT_NE(box, nullptr);
                 said = box->text();
                 clickButton(box, retry ? QStringLiteral("重新读取并保存") : QStringLiteral("取消"));
             });
+            clickButton(modal, QStringLiteral("保存"));
         });
         window.libraryMenus().saveGroup(DeviceGroup::Projector);
         EXPECT_TRUE(said.contains(QStringLiteral("第 %1 版").arg(retry ? 7 : 5))) << said.toStdString();
@@ -378,8 +379,8 @@ TEST_F(LibraryWindowTest, ALeftoverCopyOfTheLibraryIsOfferedBack)
     storeBytes(libraryFile(), whole.substr(0, 60));
     QString said;
     test::onNextModal([&](QWidget *modal) {
+        test::onNextModalAfter(modal, [](QWidget *refusal) { QTest::keyClick(refusal, Qt::Key_Escape); });
         offer(QString(), said)(modal);
-        test::onNextModal([](QWidget *refusal) { QTest::keyClick(refusal, Qt::Key_Escape); });
     });
     window.libraryMenus().saveGroup(DeviceGroup::Projector);
     EXPECT_TRUE(said.contains(displayPath(copy))) << said.toStdString();

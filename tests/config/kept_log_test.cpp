@@ -185,7 +185,9 @@ TEST(KeptLogWholeTest, MissingTemporaryFolderFailsLinesUntilItIsThere)
         ASSERT_TRUE(QDir().mkdir(later));
         ASSERT_TRUE(log.bytes(port, 1, LineLog::Direction::Sent, "kept"));
         folder = log.file();
-        EXPECT_TRUE(folder.startsWith(later + QLatin1Char('/'))) << folder.toStdString();
+        // Named as the system writes paths.
+        EXPECT_TRUE(QDir::fromNativeSeparators(folder).startsWith(later + QLatin1Char('/')))
+            << folder.toStdString();
         EXPECT_EQ(QByteArray::fromStdString(log.text().value()),
             "\xEF\xBB\xBF" + LineLog::bytesLine(port, 1, LineLog::Direction::Sent, "kept"));
     }

@@ -51,11 +51,17 @@ QStringList choosePortMenuEntry(const std::function<void()> &open, const QString
 
 void onNextModal(std::function<void(QWidget *)> act, int timeoutMs)
 {
+    onNextModalAfter(nullptr, std::move(act), timeoutMs);
+}
+
+void onNextModalAfter(const QWidget *current, std::function<void(QWidget *)> act, int timeoutMs)
+{
     auto *poll = new QTimer(qApp);
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act), deadline] {
+    const QPointer<const QWidget> skip(current);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act), deadline, skip] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
+        if (modal && modal->isVisible() && (!skip || modal != skip.data())) {
             poll->stop();
             poll->deleteLater();
             act(modal);

@@ -34,6 +34,11 @@ QStringList choosePortMenuEntry(const std::function<void()> &open, const QString
 // (once). Returns at once; the act runs inside the modal box's own loop.
 void onNextModal(std::function<void(QWidget *)> act, int timeoutMs = 5000);
 
+// The same for the modal that follows `current`, from a handler of
+// `current`: a dialog closed by a click may still be the active modal one
+// for a while (on Windows it is hidden later), and is passed over.
+void onNextModalAfter(const QWidget *current, std::function<void(QWidget *)> act, int timeoutMs = 5000);
+
 // A record of message boxes seen, filled by answerMessageBoxes().
 struct SeenBox {
     QString caption;
