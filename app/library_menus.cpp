@@ -410,14 +410,17 @@ void LibraryMenus::saveGroup(DeviceGroup group)
         box.exec();
         if (box.clickedButton() != retry)
             return;
-        const LibraryCache::Snapshot again = m_library->current();
-        if (again.problem) {
+        // Read from the disk itself: a cache judged by the file's time and
+        // size can miss a change made within the same tick, and the retry
+        // would then meet the same refusal for ever.
+        const auto again = loadUserLibrary(libraryFile());
+        if (!again) {
             tellPlainly(m_setup.window, QMessageBox::Warning, QStringLiteral("存入设备库"),
-                QStringLiteral("我的设备库无法读取，未作改动：%1").arg(libraryErrorText(*again.problem)));
+                QStringLiteral("我的设备库无法读取，未作改动：%1").arg(libraryErrorText(again.reason())));
             return;
         }
         const QString id = capture.entry.id;
-        const DeviceEntry *mine = again.content->find(id);
+        const DeviceEntry *mine = again.value().find(id);
         const DeviceEntry *now = mine ? mine : starterLibrary().find(id);
         base = mine ? std::optional(*mine) : std::nullopt;
         if (now) {
