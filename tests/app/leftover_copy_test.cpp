@@ -253,7 +253,10 @@ TEST_P(LeftoverCopyTest, WhenOpened)
     }
     if (c.setAside) {
         ASSERT_FALSE(boxes.texts.empty());
-        EXPECT_TRUE(boxes.texts.back().contains(displayPath(folder.asideName(file))));
+        // Named by its name (the folder is written as the system writes it).
+        const auto aside = folder.asideName(file).filename().u16string();
+        EXPECT_TRUE(boxes.texts.back().contains(QString::fromStdU16String(aside)))
+            << boxes.texts.back().toStdString();
     }
     expectAfter(folder, file, offers);
 }
