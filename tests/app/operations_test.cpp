@@ -796,13 +796,16 @@ TEST_F(FloodedSessionLogTest, KeepsEveryFrameOfAWriteWithinItsBound)
         controller.reply(flood);
         written = true;
     });
-    const bool begun = test::waitFor([&] { return shown >= kFlood / 4; }, 60000);
+    // The flood's pace is the machine's: only a stall of twenty seconds
+    // fails a wait.
+    const auto progress = [&] { return shown; };
+    const bool begun = test::waitWhileProgressing([&] { return shown >= kFlood / 4; }, progress, 20000);
     if (begun) {
         test::MessageBoxAnswerer boxes;
         QTest::mouseClick(ui().writeData, Qt::LeftButton);
         EXPECT_EQ(boxes.seen().size(), 2u);
     }
-    bool ended = test::waitFor([&] { return written.load(); }, 120000);
+    bool ended = test::waitWhileProgressing([&] { return written.load(); }, progress, 20000);
     device.join();
     // And half a megabyte after the write, should it have outlasted the
     // flood: the replies around its frames must make room.
@@ -811,7 +814,7 @@ TEST_F(FloodedSessionLogTest, KeepsEveryFrameOfAWriteWithinItsBound)
         controller.reply(Bytes(kFlood / 2, 0x33));
         written = true;
     });
-    ended = test::waitFor([&] { return written.load(); }, 120000) && ended;
+    ended = test::waitWhileProgressing([&] { return written.load(); }, progress, 20000) && ended;
     after.join();
     // What the line still holds; a send drops what it held then, so the
     // count of bytes shown is no measure of the end.

@@ -506,7 +506,10 @@ TEST(ReplyStream, TenMegabytesAtFullSpeedKeepTheWindowResponsive)
         connected.controller.reply(data);
         written = true;
     });
-    const bool allShown = test::waitFor([&] { return count >= kTotal; }, 120000);
+    // The flood's pace is the machine's: only twenty seconds without a byte
+    // reaching the window fail the wait.
+    const bool allShown
+        = test::waitWhileProgressing([&] { return count >= kTotal; }, [&] { return count; }, 20000);
     const auto cpuSpent = test::threadCpuTime() - cpuAtStart;
     const double elapsed = seconds(Clock::now() - started);
     ticker.stop();

@@ -26,6 +26,20 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+bool waitWhileProgressing(
+    const std::function<bool()> &condition, const std::function<std::size_t()> &progress, int stallMs)
+{
+    for (;;) {
+        const std::size_t seen = progress();
+        if (waitFor([&] { return condition() || progress() != seen; }, stallMs)) {
+            if (condition())
+                return true;
+        } else {
+            return false;
+        }
+    }
+}
+
 QStringList choosePortMenuEntry(const std::function<void()> &open, const QString &prefix)
 {
     QStringList texts;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,12 @@ template <typename T> T *part(QWidget *dialog, const char *name)
 
 // Waits (dispatching events) until `condition` holds or `timeoutMs` passed.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// Waits until `condition` holds, for as long as `progress` keeps changing:
+// the time-out counts from its last change, so that a busy machine's slow
+// but steady pace is waited for and only a stall fails.
+bool waitWhileProgressing(
+    const std::function<bool()> &condition, const std::function<std::size_t()> &progress, int stallMs);
 
 // Opens the window's port menu as `open` does, chooses the enabled entry
 // that starts with `prefix` (or closes the menu where none does) and
