@@ -146,7 +146,11 @@ public:
         if (!m_alive)
             return m_hungUp ? LineFault::HungUp : LineFault::NotOpen;
         // A reply to an earlier frame that is still unread is lost here.
-        m_port->clear(QSerialPort::AllDirections);
+        // Only the input: the earlier frame has left this end, but on a
+        // pseudo-terminal or a virtual port it may still wait in the
+        // system's buffers for a far end that reads late, and an output
+        // purge would drop it unseen.
+        m_port->clear(QSerialPort::Input);
         m_port->clearError();
         // Waiting for the write also reads; with the read buffer full (the
         // window behind) that wait would give up at once. What arrives

@@ -172,9 +172,9 @@ private:
     {
         if (!sentFrames.empty())
             sentFrames.back().pauseAfter += ms;
-        // A real pause gives the controller the time to read the frame
-        // before the next send discards what the line still holds; here the
-        // pause lasts until it has.
+        // A real pause gives the controller the time to read the frame;
+        // here the pause lasts until it has, so that what arrives is
+        // checked frame by frame.
         std::size_t sent = 0;
         for (const SentFrame &frame : sentFrames)
             sent += frame.sent ? frame.bytes.size() : 0;

@@ -222,6 +222,29 @@ TEST_F(LinkTest, SendResults)
     EXPECT_EQ(pty.read(1, kDeadline), (Bytes { 0x5A }));
 }
 
+// A far end that reads late (a relay, or a controller stand-in on a busy
+// machine) still has the earlier frame waiting when the next one is sent:
+// the next send discards unread replies, never the frame the line holds.
+TEST_F(LinkTest, AFrameTheFarEndHasNotReadYetIsKeptByTheNextSend)
+{
+    ASSERT_TRUE(link.start());
+    // More than the far end's line holds unread: the rest waits in the
+    // system's buffers on its way, as any frame does while the far end is
+    // not scheduled.
+    Bytes first(6000);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        first[i] = std::uint8_t(i * 13);
+    const Bytes second { 0xAD, 0x04, 0x05 };
+    ASSERT_TRUE(link.send(first));
+    ASSERT_TRUE(pty.write({ 0x3A })); // a reply the tool has not read
+    ASSERT_TRUE(link.send(second));
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    const Bytes arrived = pty.read(both.size(), kDeadline);
+    EXPECT_EQ(arrived.size(), both.size());
+    EXPECT_TRUE(arrived == both) << "bytes lost, changed or out of order";
+}
+
 TEST_F(LinkTest, StartDiscardsInputThatCameBeforeIt)
 {
     received.listen(link);
