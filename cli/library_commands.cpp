@@ -262,6 +262,8 @@ int LibraryRun::show()
         out(QStringLiteral("验证记录："));
     for (const VerificationMark &mark : entry.log) {
         QStringList parts { mark.date, mark.command, markResultText(mark.result), mark.model, mark.port };
+        if (!mark.hex.isEmpty())
+            parts << QStringLiteral("试发 ") + mark.hex;
         if (!mark.reply.isEmpty())
             parts << QStringLiteral("回复 ") + mark.reply;
         parts.removeAll(QString());

@@ -367,6 +367,11 @@ TEST_F(CliLibrary, ApplyOfACommandMarkedNotWorkingNeedsYesAndSaysWhenItWasMarked
         QStringLiteral("投影机 HDMI2：53 4F 55 52 43 45 20 41 30 0D  无效（2026-12-10 标记）")))
         << console.outText.toStdString();
     EXPECT_FALSE(console.outText.contains(QStringLiteral("电源开：50 57 52 20 4F 4E 0D  无效")));
+    // The log shows the bytes the mark was made on.
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("show"), QStringLiteral("epson-escvp21") }), 0);
+    EXPECT_TRUE(console.outText.contains(
+        QStringLiteral("2026-12-10  HDMI2  无效  试发 53 4F 55 52 43 45 20 41 30 0D")))
+        << console.outText.toStdString();
 }
 
 // The line a device needs goes with the entry: given, kept by a new
