@@ -136,8 +136,8 @@ constexpr std::array<CommandRow, 11> kCommands { {
           "library delete 编号：删除自己的条目。\n"
           "library rename 编号 [--maker 厂家] [--model 型号…] [--id 新编号]：改条目的厂家、型号或编号，"
           "存为新修订。\n"
-          "library copy 编号 [--id 新编号]：把条目（也可以是内置条目）复制为自己的新条目，"
-          "不给 --id 时按厂家和型号起新编号。\n"
+          "library copy 编号 [--maker 厂家] [--model 型号…] [--id 新编号]：把条目（也可以是内置条目）"
+          "复制为自己的新条目，可同时改厂家和型号；不给 --id 时按厂家和型号起新编号。\n"
           "delete、rename、copy 先显示要做的改动，在终端上询问确认，否则要加 --yes；"
           "内置条目不能删除或改名；条目在此期间被另一个程序改动时不作改动。\n" },
     { .command = Command::Help,
@@ -300,12 +300,12 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
     { .id = OptionId::Maker,
         .longName = "maker",
         .valueName = "厂家",
-        .help = "library save、rename：设备的厂家",
+        .help = "library save、rename、copy：设备的厂家",
         .takenBy = kLibrary },
     { .id = OptionId::Model,
         .longName = "model",
         .valueName = "型号",
-        .help = "library save、rename：设备的型号，可给多个",
+        .help = "library save、rename、copy：设备的型号，可给多个",
         .takenBy = kLibrary,
         .repeatableIn = kLibrary },
     { .id = OptionId::Id,

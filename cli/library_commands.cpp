@@ -597,8 +597,13 @@ int LibraryRun::copy()
     if (!user)
         return kBadInput;
     DeviceEntry copied = *source;
-    copied.id = m_options.id.isEmpty() ? newEntryId(source->maker, source->models.value(0))
-                                       : m_options.id.trimmed();
+    // A copy is often the start of a neighbouring model's entry.
+    if (!m_options.maker.trimmed().isEmpty())
+        copied.maker = m_options.maker.trimmed();
+    if (!m_options.models.isEmpty())
+        copied.models = m_options.models;
+    copied.id
+        = m_options.id.isEmpty() ? newEntryId(copied.maker, copied.models.value(0)) : m_options.id.trimmed();
     if (copied.id.isEmpty())
         return usage(QStringLiteral("编号不能为空"));
     if (user->find(copied.id) != nullptr || starterLibrary().find(copied.id) != nullptr)

@@ -463,11 +463,12 @@ TEST_F(CliLibrary, DeleteRenameAndCopyAskFirstAndTouchOnlyTheUsersEntry)
     EXPECT_EQ(renamed->revision, 2) << "a colleague's copy takes the new name on import";
 
     ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("copy"), QStringLiteral("oppo-udp"),
-                  QStringLiteral("--yes") }),
+                  QStringLiteral("--model"), QStringLiteral("UDP-205"), QStringLiteral("--yes") }),
         0);
     ASSERT_EQ(library().entries.size(), 2U);
-    EXPECT_TRUE(library().entries[1].id.startsWith(QStringLiteral("oppo-digital-udp-203-")))
+    EXPECT_TRUE(library().entries[1].id.startsWith(QStringLiteral("oppo-digital-udp-205-")))
         << library().entries[1].id.toStdString();
+    EXPECT_EQ(library().entries[1].models, QStringList { QStringLiteral("UDP-205") });
     EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("rename"), QStringLiteral("oppo-udp"),
                   QStringLiteral("--id"), library().entries[1].id, QStringLiteral("--yes") }),
         1);
