@@ -10,6 +10,7 @@
 #include "library/library_trust.h"
 #include "model/command_notation.h"
 #include "model/command_notation_text.h"
+#include "model/command_text.h"
 #include "model/gbk_text.h"
 #include "texts/failure_texts.h"
 #include "texts/library_texts.h"
@@ -25,9 +26,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -124,10 +128,12 @@ QString detailsHtml(const DeviceEntry &entry)
     if (!entry.log.empty()) {
         parts << QStringLiteral("<b>验证记录</b>：");
         for (const VerificationMark &mark : entry.log)
-            parts << QStringLiteral("· %1 %2 %3 %4 %5%6")
+            parts << QStringLiteral("· %1 %2 %3 %4 %5%6%7")
                          .arg(mark.date.toHtmlEscaped(), mark.command.toHtmlEscaped(),
                              markResultText(mark.result).toHtmlEscaped(), mark.model.toHtmlEscaped(),
                              mark.port.toHtmlEscaped(),
+                             mark.hex.isEmpty() ? QString()
+                                                : QStringLiteral("，试发 ") + mark.hex.toHtmlEscaped(),
                              mark.reply.isEmpty() ? QString()
                                                   : QStringLiteral("，回复 ") + mark.reply.toHtmlEscaped());
     }
@@ -415,6 +421,7 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     connect(m_export, &QPushButton::clicked, this, &LibraryDialog::chooseExportFile);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
+    setUpManaging();
     reload();
     m_searchBox->setFocus();
 }
@@ -639,10 +646,71 @@ bool LibraryDialog::markTestSend(
         return false;
     }
     m_setup.library->written(saved.value());
+    const DeviceEntry *marked = saved.value().find(id);
+    const QString kept = result == MarkResult::Works && marked ? keepProven(*marked, slot, mark) : QString();
     reload();
     choose(id);
-    say(QStringLiteral("已记入设备库：%1 %2（%3）").arg(mark.command, markResultText(result), mark.date));
+    say(QStringLiteral("已记入设备库：%1 %2（%3）%4")
+            .arg(mark.command, markResultText(result), mark.date, kept));
     return true;
+}
+
+QString LibraryDialog::keepProven(
+    const DeviceEntry &marked, const CommandSlot &slot, const VerificationMark &mark)
+{
+    const EntryCommand *command = marked.command(slot);
+    const bool otherBytes = !mark.hex.isEmpty()
+        && (!command || stripSpaces(command->hex.toStdString()) != stripSpaces(mark.hex.toStdString()));
+    const bool newModel = !mark.model.isEmpty() && !hasModel(marked, mark.model);
+    if (!otherBytes && !newModel)
+        return {};
+    DeviceEntry next = marked;
+    QStringList done;
+    if (otherBytes) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("记录试发结果"),
+            QStringLiteral("试发的字节与设备库中“%1”的指令不同：").arg(mark.command), QMessageBox::NoButton,
+            this);
+        box.setObjectName(QStringLiteral("存入试发的字节"));
+        box.setInformativeText(
+            QStringLiteral("设备库：%1\n试发：%2\n\n把试发验证有效的字节存为“%3”的指令？"
+                           "（存为条目的第 %4 版，原来的字节记在说明中）")
+                .arg(command ? command->hex : QStringLiteral("（空）"), mark.hex, mark.command)
+                .arg(marked.revision + 1));
+        showAsPlainText(box);
+        QPushButton *store = box.addButton(QStringLiteral("存为指令"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("不存"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == store) {
+            next = withProvenCommand(next, slot, mark.hex, mark.date);
+            done << QStringLiteral("%1 的指令改为 %2").arg(mark.command, mark.hex);
+        }
+    }
+    if (newModel) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("记录试发结果"),
+            QStringLiteral("型号“%1”不在条目的型号中。").arg(mark.model), QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("加入型号"));
+        box.setInformativeText(
+            QStringLiteral("把“%1”加入条目的型号，下次按此型号即可找到？").arg(mark.model));
+        showAsPlainText(box);
+        QPushButton *add = box.addButton(QStringLiteral("加入型号"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("不加入"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == add) {
+            if (next.revision == marked.revision) {
+                ++next.revision;
+                next.date = mark.date;
+            }
+            next.models << mark.model;
+            done << QStringLiteral("型号加入 %1").arg(mark.model);
+        }
+    }
+    if (done.isEmpty())
+        return {};
+    const auto saved = updateUserLibrary(m_setup.library->file(), putRevision(next, marked));
+    if (!saved)
+        return QStringLiteral("；未能存为新版本：") + librarySaveErrorText(saved.reason());
+    m_setup.library->written(saved.value());
+    return QStringLiteral("；已存为第 %1 版：%2").arg(next.revision).arg(done.join(QStringLiteral("，")));
 }
 
 void LibraryDialog::chooseImportFile()
@@ -738,6 +806,244 @@ void LibraryDialog::say(const QString &text, bool failed)
 {
     m_status->setStyleSheet(failed ? QStringLiteral("color:#b00000") : QString());
     m_status->setText(text);
+}
+
+// Managing the user's own entries ------------------------------------------
+
+namespace {
+
+// The dialog that renames an entry or names its copy: maker, models, id.
+struct EntryNames {
+    QString maker;
+    QStringList models;
+    QString id;
+};
+
+std::optional<EntryNames> askNames(
+    const QString &title, const QString &question, const EntryNames &given, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(title);
+    dialog.setWindowTitle(title);
+    auto *text = new QLabel(question);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto *maker = new QLineEdit(given.maker);
+    maker->setObjectName(QStringLiteral("厂商"));
+    auto *models = new QLineEdit(given.models.join(QStringLiteral(", ")));
+    models->setObjectName(QStringLiteral("型号"));
+    models->setPlaceholderText(QStringLiteral("多个型号以逗号分隔"));
+    auto *id = new QLineEdit(given.id);
+    id->setObjectName(QStringLiteral("编号"));
+    auto *problem = new QLabel;
+    problem->setStyleSheet(QStringLiteral("color:#b00000"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("厂商："), maker);
+    form->addRow(QStringLiteral("型号："), models);
+    form->addRow(QStringLiteral("编号："), id);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    std::optional<EntryNames> answer;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        EntryNames names { maker->text().trimmed(), {}, id->text().trimmed() };
+        for (const QString &model : models->text().split(QRegularExpression(QStringLiteral("[,，、;；]")))) {
+            if (!model.trimmed().isEmpty())
+                names.models << model.trimmed();
+        }
+        if (names.maker.isEmpty() || names.models.isEmpty() || names.id.isEmpty()) {
+            problem->setText(QStringLiteral("请填写厂商、至少一个型号和编号。"));
+            return;
+        }
+        answer = names;
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(text);
+    layout->addLayout(form);
+    layout->addWidget(problem);
+    layout->addWidget(buttons);
+    dialog.resize(460, dialog.height());
+    dialog.exec();
+    return answer;
+}
+
+} // namespace
+
+void LibraryDialog::setUpManaging()
+{
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(m_list);
+        addManageItems(menu);
+        menu.exec(m_list->viewport()->mapToGlobal(at));
+    });
+    // The usual undo key undoes the last change made here; in the search
+    // box it stays the box's own.
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, [this] { undoManaged(); });
+}
+
+void LibraryDialog::addManageItems(QMenu &menu)
+{
+    const DeviceEntry *entry = chosenEntry();
+    const bool own = entry && isUserEntry(*entry);
+    // Queued: the menu is gone before a dialog opens.
+    const auto later = [this](auto call) {
+        return [this, call] { QMetaObject::invokeMethod(this, call, Qt::QueuedConnection); };
+    };
+    const QString id = entry ? entry->id : QString();
+    QAction *remove = menu.addAction(QStringLiteral("删除条目…"));
+    remove->setObjectName(QStringLiteral("删除条目"));
+    remove->setEnabled(own);
+    connect(remove, &QAction::triggered, this, later([this, id] { deleteEntry(id); }));
+    QAction *rename = menu.addAction(QStringLiteral("改名…"));
+    rename->setObjectName(QStringLiteral("改名"));
+    rename->setEnabled(own);
+    connect(rename, &QAction::triggered, this, later([this, id] { renameEntry(id); }));
+    QAction *copy = menu.addAction(QStringLiteral("复制为新条目…"));
+    copy->setObjectName(QStringLiteral("复制为新条目"));
+    copy->setEnabled(entry != nullptr);
+    connect(copy, &QAction::triggered, this, later([this, id] { copyEntry(id); }));
+    if (entry && !own)
+        menu.addSection(QStringLiteral("内置条目只读，可复制为自己的条目"));
+    if (!m_done.empty()) {
+        menu.addSeparator();
+        QAction *undo = menu.addAction(QStringLiteral("撤销%1").arg(m_done.back().what));
+        undo->setObjectName(QStringLiteral("撤销"));
+        undo->setShortcut(QKeySequence::Undo);
+        connect(undo, &QAction::triggered, this, later([this] { undoManaged(); }));
+    }
+}
+
+bool LibraryDialog::isUserEntry(const DeviceEntry &entry) const
+{
+    return m_user->find(entry.id) == &entry;
+}
+
+const DeviceEntry *LibraryDialog::ownEntry(const QString &id)
+{
+    const DeviceEntry *entry = m_user->find(id);
+    if (!entry)
+        say(starterLibrary().find(id)
+                ? QStringLiteral("“%1”是内置条目，只读，不能删除或改名；可复制为自己的条目").arg(id)
+                : QStringLiteral("设备库中没有编号为“%1”的条目").arg(id),
+            true);
+    return entry;
+}
+
+bool LibraryDialog::deleteEntry(const QString &id)
+{
+    const DeviceEntry *entry = ownEntry(id);
+    if (!entry)
+        return false;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("删除条目"),
+        QStringLiteral("删除我的条目“%1”？").arg(entrySummary(*entry)), QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("确认删除"));
+    box.setInformativeText(QStringLiteral("%1 条指令，%2。关闭设备库之前可以撤销。")
+                               .arg(entry->commands.size())
+                               .arg(trustText(entryTrust(*entry))));
+    showAsPlainText(box);
+    QPushButton *yes = box.addButton(QStringLiteral("删除"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() != yes)
+        return false;
+    return manage(QStringLiteral("删除“%1”").arg(entry->id), *entry, std::nullopt);
+}
+
+bool LibraryDialog::renameEntry(const QString &id)
+{
+    const DeviceEntry *entry = ownEntry(id);
+    if (!entry)
+        return false;
+    const DeviceEntry before = *entry;
+    const std::optional<EntryNames> names = askNames(QStringLiteral("条目改名"),
+        QStringLiteral("改名后存为第 %1 版；关闭设备库之前可以撤销。").arg(before.revision + 1),
+        { before.maker, before.models, before.id }, this);
+    if (!names)
+        return false;
+    if (names->maker == before.maker && names->models == before.models && names->id == before.id)
+        return false;
+    if (names->id != before.id && starterLibrary().find(names->id)) {
+        say(QStringLiteral("编号“%1”是内置条目的编号，请换一个编号").arg(names->id), true);
+        return false;
+    }
+    DeviceEntry next = before;
+    next.maker = names->maker;
+    next.models = names->models;
+    next.id = names->id;
+    ++next.revision;
+    next.date = QDate::currentDate().toString(Qt::ISODate);
+    return manage(QStringLiteral("改名“%1”").arg(before.id), before, next);
+}
+
+bool LibraryDialog::copyEntry(const QString &id)
+{
+    const DeviceEntry *entry = m_user->find(id);
+    if (!entry)
+        entry = starterLibrary().find(id);
+    if (!entry)
+        return false;
+    const DeviceEntry source = *entry;
+    const std::optional<EntryNames> names = askNames(QStringLiteral("复制条目"),
+        QStringLiteral("把“%1”的指令、串口参数和说明复制为我的新条目：").arg(entrySummary(source)),
+        { source.maker, source.models, newEntryId(source.maker, source.models.value(0)) }, this);
+    if (!names)
+        return false;
+    if (starterLibrary().find(names->id)) {
+        say(QStringLiteral("编号“%1”是内置条目的编号，请换一个编号").arg(names->id), true);
+        return false;
+    }
+    DeviceEntry copy = source;
+    copy.maker = names->maker;
+    copy.models = names->models;
+    copy.id = names->id;
+    copy.revision = 1;
+    copy.date = QDate::currentDate().toString(Qt::ISODate);
+    return manage(QStringLiteral("复制“%1”").arg(source.id), std::nullopt, copy);
+}
+
+bool LibraryDialog::manage(
+    const QString &what, std::optional<DeviceEntry> before, std::optional<DeviceEntry> after)
+{
+    const auto saved = updateUserLibrary(m_setup.library->file(), replaceEntry(before, after));
+    if (!saved) {
+        saveFailed(what + QStringLiteral("未能保存："), saved.reason());
+        return false;
+    }
+    m_setup.library->written(saved.value());
+    // What is undone is the entry as written, marks made meanwhile and all.
+    if (after) {
+        if (const DeviceEntry *written = saved.value().find(after->id))
+            after = *written;
+    }
+    m_done.push_back({ what, std::move(before), after });
+    reload();
+    if (after)
+        choose(after->id);
+    say(QStringLiteral("已%1；可用 Ctrl+Z 或右键“撤销”恢复").arg(what));
+    return true;
+}
+
+bool LibraryDialog::undoManaged()
+{
+    if (m_done.empty())
+        return false;
+    const Managed last = m_done.back();
+    const auto saved = updateUserLibrary(m_setup.library->file(), replaceEntry(last.after, last.before));
+    if (!saved) {
+        saveFailed(QStringLiteral("撤销%1未能保存：").arg(last.what), saved.reason());
+        return false;
+    }
+    m_done.pop_back();
+    m_setup.library->written(saved.value());
+    reload();
+    if (last.before)
+        choose(last.before->id);
+    say(QStringLiteral("已撤销%1").arg(last.what));
+    return true;
 }
 
 } // namespace velmora

@@ -27,6 +27,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTextBrowser;
 class QTreeWidget;
@@ -74,6 +75,19 @@ public:
     // Writes the selected entries to a file.
     bool exportTo(const QString &file);
 
+    // The user's own entries, each after a confirmation: deletes one,
+    // renames it (maker, models, id: a new revision) or copies an entry
+    // (a starter entry too) as a new one of the user's. A starter entry is
+    // never deleted or renamed; an entry another program changed meanwhile
+    // is left as it is. Each change can be undone, last first, until the
+    // dialog closes.
+    bool deleteEntry(const QString &id);
+    bool renameEntry(const QString &id);
+    bool copyEntry(const QString &id);
+    bool undoManaged();
+    // The context menu of the list: the above for the chosen entry.
+    void addManageItems(QMenu &menu);
+
 private:
     void reload();
     void rebuildList();
@@ -84,9 +98,19 @@ private:
     void chooseImportFile();
     void chooseExportFile();
     void say(const QString &text, bool failed = false);
+    // After a 有效 mark: offers to store the bytes sent where the entry held
+    // others, and the model typed where the entry lacks it, as the next
+    // revision; what was stored, for the status line.
+    QString keepProven(const DeviceEntry &marked, const CommandSlot &slot, const VerificationMark &mark);
     // Says why a save failed; offers to settle an unfinished save's copy.
     void saveFailed(const QString &what, const LibrarySaveError &error);
     std::vector<const DeviceEntry *> selectedEntries() const;
+    void setUpManaging();
+    bool isUserEntry(const DeviceEntry &entry) const;
+    // The user's entry with the id; says why there is none (a starter
+    // entry is read-only).
+    const DeviceEntry *ownEntry(const QString &id);
+    bool manage(const QString &what, std::optional<DeviceEntry> before, std::optional<DeviceEntry> after);
     const CommandSlot *chosenSlot() const;
 
     Setup m_setup;
@@ -109,6 +133,14 @@ private:
     QPushButton *m_apply = nullptr;
     QPushButton *m_testSend = nullptr;
     QPushButton *m_export = nullptr;
+    // The changes to the user's entries made here, last at the back: each
+    // undone by replacing `after` (as written) with `before`.
+    struct Managed {
+        QString what;
+        std::optional<DeviceEntry> before;
+        std::optional<DeviceEntry> after;
+    };
+    std::vector<Managed> m_done;
 };
 
 // The question after a test send from the library: did the device do it?

@@ -4,6 +4,7 @@
 #include "app/library_dialog.h"
 #include "library/library_apply.h"
 #include "library/library_store.h"
+#include "library/library_trust.h"
 #include "model/command_notation_text.h"
 #include "model/device_ports.h"
 #include "model/gbk_text.h"
@@ -16,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +29,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -45,6 +48,38 @@ QString shortName(const DeviceEntry &entry)
     return name.trimmed().isEmpty() ? entry.id : name.trimmed();
 }
 
+// "（无效，2026-12-13 标记）" after a command the last test send found not
+// working; empty otherwise.
+QString failedNote(const DeviceEntry &entry, const CommandSlot &slot)
+{
+    const Trust trust = commandTrust(entry, slot);
+    return trust.level == Trust::Level::Failed ? QStringLiteral("（无效，%1 标记）").arg(trust.lastDate)
+                                               : QString();
+}
+
+// A load that would fill in a command marked 无效 is confirmed first,
+// naming each with the date it was marked.
+bool confirmFailedCommands(const DeviceEntry &entry, const ApplyPlan &plan, QWidget *parent)
+{
+    QStringList lines;
+    for (const SlotChange &change : plan.changes) {
+        if (const QString note = failedNote(entry, *change.slot); !note.isEmpty())
+            lines << slotKey(*change.slot) + QStringLiteral("：") + fromGbk(change.after) + note;
+    }
+    if (lines.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("从设备库载入"),
+        QStringLiteral("“%1”的以下指令经试发验证无效：").arg(shortName(entry)), QMessageBox::NoButton,
+        parent);
+    box.setObjectName(QStringLiteral("无效指令"));
+    box.setInformativeText(lines.join(QLatin1Char('\n')));
+    showAsPlainText(box);
+    QPushButton *anyway = box.addButton(QStringLiteral("仍然载入"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == anyway;
+}
+
 QStringList splitList(const QString &text)
 {
     QStringList items;
@@ -58,9 +93,13 @@ QStringList splitList(const QString &text)
 // whether it makes a new entry or a new revision of one the library has.
 class SaveEntryDialog : public QDialog {
 public:
-    SaveEntryDialog(DeviceGroup group, const std::vector<const DeviceEntry *> &revisable, QWidget *parent)
+    // `portRate`: the rate the group's device port is set to, a new entry's
+    // first guess at its device's rate.
+    SaveEntryDialog(
+        DeviceGroup group, const std::vector<const DeviceEntry *> &revisable, int portRate, QWidget *parent)
         : QDialog(parent)
         , m_revisable(revisable)
+        , m_portRate(portRate)
         , m_target(new QComboBox(this))
         , m_maker(new QLineEdit(this))
         , m_models(new QLineEdit(this))
@@ -68,6 +107,10 @@ public:
         , m_author(new QLineEdit(this))
         , m_notes(new QPlainTextEdit(this))
         , m_problem(new QLabel(this))
+        , m_rate(new QComboBox(this))
+        , m_dataBits(new QComboBox(this))
+        , m_parity(new QComboBox(this))
+        , m_stopBits(new QComboBox(this))
     {
         setObjectName(QStringLiteral("存入设备库"));
         setWindowTitle(QStringLiteral("存入设备库 — %1").arg(groupCaption(group)));
@@ -90,6 +133,7 @@ public:
         form->addRow(QStringLiteral("协议："), m_protocol);
         form->addRow(QStringLiteral("作者："), m_author);
         form->addRow(QStringLiteral("说明："), m_notes);
+        form->addRow(QStringLiteral("串口参数："), lineRow());
         m_problem->setStyleSheet(QStringLiteral("color:#b00000"));
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("保存"));
@@ -97,6 +141,10 @@ public:
         connect(buttons, &QDialogButtonBox::accepted, this, [this] {
             if (m_maker->text().trimmed().isEmpty() || splitList(m_models->text()).isEmpty()) {
                 m_problem->setText(QStringLiteral("请填写厂商和至少一个型号。"));
+                return;
+            }
+            if (!line()) {
+                m_problem->setText(QStringLiteral("波特率应为正整数。"));
                 return;
             }
             accept();
@@ -115,6 +163,23 @@ public:
         const int index = m_target->currentIndex();
         return index > 0 ? m_revisable[std::size_t(index - 1)] : nullptr;
     }
+    // The line settings as the dialog shows them; none while the rate is
+    // not a number.
+    std::optional<LineSettings> line() const
+    {
+        LineSettings line = m_shownLine;
+        bool number = false;
+        line.baud = m_rate->currentText().trimmed().toInt(&number);
+        if (!number || line.baud <= 0)
+            return std::nullopt;
+        line.dataBits = m_dataBits->currentIndex() + 5;
+        line.parity = Parity(m_parity->currentIndex());
+        line.stopBitHalves = m_stopBits->currentIndex() + 2;
+        return line;
+    }
+    // Whether the line is the one the dialog was given (the entry's), not
+    // one the user edited.
+    bool lineAsGiven() const { return line() == m_shownLine; }
     EntryIdentity identity(const LineSettings &line) const
     {
         EntryIdentity identity;
@@ -132,12 +197,53 @@ public:
     }
 
 private:
-    // A revision starts from what its entry says.
+    QWidget *lineRow()
+    {
+        m_rate->setObjectName(QStringLiteral("波特率"));
+        m_rate->setEditable(true);
+        for (const char *rate : kPortRateNames)
+            m_rate->addItem(QString::fromLatin1(rate));
+        m_dataBits->setObjectName(QStringLiteral("数据位"));
+        for (int bits = 5; bits <= 8; ++bits)
+            m_dataBits->addItem(QString::number(bits));
+        m_parity->setObjectName(QStringLiteral("校验位"));
+        // In the order of Parity.
+        m_parity->addItems({ QStringLiteral("无校验"), QStringLiteral("偶校验"), QStringLiteral("奇校验"),
+            QStringLiteral("标记校验"), QStringLiteral("空格校验") });
+        m_stopBits->setObjectName(QStringLiteral("停止位"));
+        m_stopBits->addItems({ QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2") });
+        auto *row = new QWidget(this);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_rate, 2);
+        layout->addWidget(m_dataBits, 1);
+        layout->addWidget(m_parity, 2);
+        layout->addWidget(m_stopBits, 1);
+        LineSettings first;
+        first.baud = m_portRate;
+        showLine(first);
+        return row;
+    }
+    void showLine(const LineSettings &line)
+    {
+        m_shownLine = line;
+        m_rate->setCurrentText(QString::number(line.baud));
+        m_dataBits->setCurrentIndex(std::clamp(line.dataBits, 5, 8) - 5);
+        m_parity->setCurrentIndex(int(line.parity));
+        m_stopBits->setCurrentIndex(std::clamp(line.stopBitHalves, 2, 4) - 2);
+    }
+    // A revision starts from what its entry says; a new entry from the
+    // device port's rate.
     void fillFromTarget()
     {
         const DeviceEntry *entry = revised();
-        if (!entry)
+        if (!entry) {
+            LineSettings first;
+            first.baud = m_portRate;
+            showLine(first);
             return;
+        }
+        showLine(entry->line);
         m_maker->setText(entry->maker);
         m_models->setText(entry->models.join(QStringLiteral(", ")));
         m_protocol->setText(entry->protocol);
@@ -146,6 +252,7 @@ private:
     }
 
     std::vector<const DeviceEntry *> m_revisable;
+    int m_portRate;
     QComboBox *m_target;
     QLineEdit *m_maker;
     QLineEdit *m_models;
@@ -153,6 +260,11 @@ private:
     QLineEdit *m_author;
     QPlainTextEdit *m_notes;
     QLabel *m_problem;
+    QComboBox *m_rate;
+    QComboBox *m_dataBits;
+    QComboBox *m_parity;
+    QComboBox *m_stopBits;
+    LineSettings m_shownLine;
 };
 
 } // namespace
@@ -276,8 +388,9 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
     if (!plan.overwrites.empty()) {
         QStringList lines;
         for (const SlotChange &change : plan.overwrites)
-            lines << QStringLiteral("%1：%2 → %3")
-                         .arg(slotKey(*change.slot), fromGbk(change.before), fromGbk(change.after));
+            lines << QStringLiteral("%1：%2 → %3%4")
+                         .arg(slotKey(*change.slot), fromGbk(change.before), fromGbk(change.after),
+                             failedNote(entry, *change.slot));
         QMessageBox box(QMessageBox::Question, QStringLiteral("从设备库载入"),
             QStringLiteral("以下 %1 个指令框已有不同的指令，载入“%2”将替换它们：")
                 .arg(plan.overwrites.size())
@@ -295,6 +408,8 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
         if (box.clickedButton() != replace)
             return false;
     }
+    if (!confirmFailedCommands(entry, plan, parent))
+        return false;
     if (!plan.warnings.empty()) {
         QStringList lines;
         for (const LineWarning warning : plan.warnings)
@@ -372,16 +487,15 @@ void LibraryMenus::saveGroup(DeviceGroup group)
             revisable.push_back(entry);
     }
     const SlotTexts texts = currentTexts();
-    SaveEntryDialog dialog(group, revisable, m_setup.window);
+    int portRate = LineSettings {}.baud;
+    if (const QComboBox *rates = ratesOf(group); rates && rates->currentText().toInt() > 0)
+        portRate = rates->currentText().toInt();
+    SaveEntryDialog dialog(group, revisable, portRate, m_setup.window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    LineSettings line;
-    if (const QComboBox *rates = ratesOf(group))
-        line.baud = rates->currentText().toInt();
     const DeviceEntry *revised = dialog.revised();
-    if (revised)
-        line = revised->line;
-    const EntryIdentity identity = dialog.identity(line);
+    const EntryIdentity identity = dialog.identity(dialog.line().value_or(LineSettings {}));
+    const bool lineEdited = !dialog.lineAsGiven();
     GroupCapture capture
         = revised ? revisionFromGroup(texts, *revised, identity) : entryFromGroup(texts, group, identity);
     if (capture.entry.commands.empty()) {
@@ -425,7 +539,9 @@ void LibraryMenus::saveGroup(DeviceGroup group)
         base = mine ? std::optional(*mine) : std::nullopt;
         if (now) {
             EntryIdentity next = identity;
-            next.line = now->line;
+            // A line the user did not touch is the revision's as it is now.
+            if (!lineEdited)
+                next.line = now->line;
             capture = revisionFromGroup(texts, *now, next);
         }
         saved = updateUserLibrary(libraryFile(), putRevision(capture.entry, base));
@@ -452,11 +568,11 @@ void LibraryMenus::saveGroup(DeviceGroup group)
                       .arg(names.join(QStringLiteral("、")));
     }
     if (m_setup.say)
-        m_setup.say(QStringLiteral("已存入设备库：%1，第 %2 版，%3 条指令%4")
+        m_setup.say(QStringLiteral("已存入设备库：%1，第 %2 版，%3 条指令，串口参数 %4%5")
                         .arg(shortName(capture.entry))
                         .arg(capture.entry.revision)
                         .arg(capture.entry.commands.size())
-                        .arg(skipped));
+                        .arg(lineSettingsText(capture.entry.line), skipped));
 }
 
 } // namespace velmora

@@ -222,6 +222,21 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
     case OptionId::Maker: o.maker = *occurrence.value; return {};
     case OptionId::Model: o.models << *occurrence.value; return {};
     case OptionId::Id: o.id = *occurrence.value; return {};
+    case OptionId::DataBits: return number(occurrence, 5, 8, o.dataBits);
+    case OptionId::Parity: {
+        int index = 0;
+        if (auto known = item(occurrence, "可选的校验位", index); !known)
+            return known;
+        o.parity = index;
+        return {};
+    }
+    case OptionId::StopBits: {
+        int index = 0;
+        if (auto known = item(occurrence, "可选的停止位", index); !known)
+            return known;
+        o.stopBitHalves = index + 2;
+        return {};
+    }
     case OptionId::Help:
     case OptionId::Version: break;
     }

@@ -56,6 +56,9 @@ struct CliOptions {
     QString maker; // library: --maker
     QStringList models; // library: --model, each
     QString id; // library: --id
+    std::optional<int> dataBits; // library: --data-bits
+    std::optional<int> parity; // library: --parity, the index of the Parity
+    std::optional<int> stopBitHalves; // library: --stop-bits, in halves (2, 3, 4)
 };
 
 // Why a command line was refused.

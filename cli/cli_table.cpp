@@ -19,6 +19,9 @@ constexpr std::array<const char *, 2> kInputWords { "mixed", "hex" };
 // The device groups, in the order of DeviceGroup.
 constexpr std::array<const char *, 5> kGroupNames { "时序器", "投影机", "播放器", "功放", "扩展" };
 constexpr CommandSet kLibrary = commandBit(Command::Library);
+// A device's line, in the order of Parity and of stop bits in halves less one.
+constexpr std::array<const char *, 5> kParityWords { "none", "even", "odd", "mark", "space" };
+constexpr std::array<const char *, 3> kStopBitWords { "1", "1.5", "2" };
 
 // The commands that reach the controller: the four operations, and listen.
 constexpr CommandSet kOperations
@@ -108,8 +111,8 @@ constexpr std::array<CommandRow, 11> kCommands { {
         .name = "library",
         .operand = "子命令 …",
         .operandRepeats = true,
-        .operandWhat = "子命令（list、show、export、import、apply 或 save）",
-        .summary = "设备库：查找、查看、导入、导出条目，把条目填入配置文件",
+        .operandWhat = "子命令（list、show、export、import、apply、save、delete、rename 或 copy）",
+        .summary = "设备库：查找、查看、导入、导出、管理条目，把条目填入配置文件",
         .description
         = "设备库收存各种设备型号的指令。随程序提供的内置条目只读；自己的条目存在设置文件夹的 设备库.json "
           "中，与窗口程序共用。子命令：\n"
@@ -123,10 +126,20 @@ constexpr std::array<CommandRow, 11> kCommands { {
           "加 --yes 才导入并替换有变化的条目。修订号较低的条目永远不替换较高的。\n"
           "library apply 编号 文件.mbqdx "
           "[--yes]：把条目的指令填入配置文件中该设备组的位置，文件的其余内容不变。"
-          "已有不同指令的位置先列出，加 --yes 才替换。配置文件不保存设备端口的波特率："
+          "已有不同指令的位置先列出，加 --yes 才替换；经试发验证无效的指令标“无效”并注明标记日期，"
+          "也要加 --yes 才填入。配置文件不保存设备端口的波特率："
           "另外显示条目要求的波特率，可用 rates 设置。\n"
           "library save 文件.mbqdx --group 设备组 --maker 厂家 --model 型号…：把配置文件中该设备组的指令"
-          "存为新条目；加 --id 编号 则存为已有条目的新修订。\n" },
+          "存为新条目；加 --id 编号 则存为已有条目的新修订。设备的线路设置用 --rate、--data-bits、"
+          "--parity、--stop-bits 给出；新修订未给出的沿用上一修订的设置，新条目未给出的按 9600 8-N-1 "
+          "存入并说明。存入后显示所存的线路设置。\n"
+          "library delete 编号：删除自己的条目。\n"
+          "library rename 编号 [--maker 厂家] [--model 型号…] [--id 新编号]：改条目的厂家、型号或编号，"
+          "存为新修订。\n"
+          "library copy 编号 [--maker 厂家] [--model 型号…] [--id 新编号]：把条目（也可以是内置条目）"
+          "复制为自己的新条目，可同时改厂家和型号；不给 --id 时按厂家和型号起新编号。\n"
+          "delete、rename、copy 先显示要做的改动，在终端上询问确认，否则要加 --yes；"
+          "内置条目不能删除或改名；条目在此期间被另一个程序改动时不作改动。\n" },
     { .command = Command::Help,
         .name = "help",
         .operand = "命令",
@@ -162,8 +175,9 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .longName = "rate",
         .shortName = 'r',
         .valueName = "波特率",
-        .help = "串口的波特率，默认 9600；write 不指定端口时默认用文件中的波特率",
-        .takenBy = kOnTheLine },
+        .help = "串口的波特率，默认 9600；write 不指定端口时默认用文件中的波特率。"
+                "library save：设备要求的波特率",
+        .takenBy = kOnTheLine | kLibrary },
     { .id = OptionId::Binding,
         .longName = "binding",
         .valueName = "设备端口",
@@ -273,7 +287,8 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .words = kGroupNames },
     { .id = OptionId::Yes,
         .longName = "yes",
-        .help = "library import、apply：不再询问，替换有变化的条目或已有指令的位置",
+        .help = "library import、apply：不再询问，替换有变化的条目或已有指令的位置，"
+                "填入标记为无效的指令；library delete、rename、copy：不再询问确认",
         .takenBy = kLibrary },
     { .id = OptionId::Output,
         .longName = "output",
@@ -285,19 +300,38 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
     { .id = OptionId::Maker,
         .longName = "maker",
         .valueName = "厂家",
-        .help = "library save：设备的厂家",
+        .help = "library save、rename、copy：设备的厂家",
         .takenBy = kLibrary },
     { .id = OptionId::Model,
         .longName = "model",
         .valueName = "型号",
-        .help = "library save：设备的型号，可给多个",
+        .help = "library save、rename、copy：设备的型号，可给多个",
         .takenBy = kLibrary,
         .repeatableIn = kLibrary },
     { .id = OptionId::Id,
         .longName = "id",
         .valueName = "编号",
-        .help = "library save：存为此编号的条目的新修订",
+        .help = "library save：存为此编号的条目的新修订；library rename、copy：条目的新编号",
         .takenBy = kLibrary },
+    { .id = OptionId::DataBits,
+        .longName = "data-bits",
+        .valueName = "位数",
+        .help = "library save：设备要求的数据位，5 到 8",
+        .takenBy = kLibrary },
+    { .id = OptionId::Parity,
+        .longName = "parity",
+        .valueName = "校验",
+        .help = "library save：设备要求的校验位，none（无）、even（偶）、odd（奇）、mark 或 space",
+        .takenBy = kLibrary,
+        .completion = Completion::Words,
+        .words = kParityWords },
+    { .id = OptionId::StopBits,
+        .longName = "stop-bits",
+        .valueName = "位数",
+        .help = "library save：设备要求的停止位，1、1.5 或 2",
+        .takenBy = kLibrary,
+        .completion = Completion::Words,
+        .words = kStopBitWords },
     { .id = OptionId::Help,
         .longName = "help",
         .shortName = 'h',

@@ -92,6 +92,9 @@ enum class OptionId {
     Maker,
     Model,
     Id,
+    DataBits,
+    Parity,
+    StopBits,
     Help,
     Version
 };

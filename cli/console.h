@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velmora::cli {
 
 class Console {
@@ -14,6 +16,13 @@ public:
     virtual void err(const QString &text) = 0;
     // Whether the error stream is a terminal: progress is then redrawn in place.
     virtual bool errIsTerminal() const = 0;
+    // Asks a question on a terminal and gives the line typed; none where
+    // input is not a terminal (a script, a pipe), which then never waits.
+    virtual std::optional<QString> ask(const QString &question)
+    {
+        (void)question;
+        return std::nullopt;
+    }
 };
 
 // Standard output and error, in the console's own way (UTF-8 to files and

@@ -1,6 +1,7 @@
 #include "cli/console.h"
 
 #include <cstdio>
+#include <iterator>
 #include <windows.h>
 
 namespace velmora::cli {
@@ -31,6 +32,20 @@ public:
     {
         DWORD mode = 0;
         return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }
+    std::optional<QString> ask(const QString &question) override
+    {
+        HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        DWORD mode = 0;
+        if (input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode) || !errIsTerminal())
+            return std::nullopt;
+        err(question);
+        // The console gives the line as typed, in UTF-16, with its CR LF.
+        wchar_t buffer[256];
+        DWORD read = 0;
+        if (!::ReadConsoleW(input, buffer, DWORD(std::size(buffer)), &read, nullptr))
+            return QString();
+        return QString::fromWCharArray(buffer, int(read)).trimmed();
     }
 };
 

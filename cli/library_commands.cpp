@@ -45,6 +45,19 @@ QString terminalText(const QString &text)
     return shown;
 }
 
+const QString kSubcommands
+    = QStringLiteral("list、show、export、import、apply、save、delete、rename 或 copy");
+
+// "  无效（2026-12-13 标记）" after a command whose last mark says it does
+// not work; empty otherwise.
+QString failedNote(const DeviceEntry &entry, const CommandSlot &slot)
+{
+    const Trust trust = commandTrust(entry, slot);
+    if (trust.level != Trust::Level::Failed)
+        return {};
+    return QStringLiteral("  无效（%1 标记）").arg(trust.lastDate);
+}
+
 class LibraryRun {
 public:
     LibraryRun(const CliOptions &options, const CliContext &context, Console &console)
@@ -83,6 +96,21 @@ private:
     int import();
     int apply();
     int save();
+    int remove();
+    int rename();
+    int copy();
+
+    // The user's own entry with the id, for a change: a starter entry is
+    // refused with the reason (it is read-only).
+    std::optional<DeviceEntry> ownEntry(const LibraryContent &user, const QString &id);
+    // --yes, or a terminal's user answering yes; otherwise says how to go on.
+    bool confirmed(const QString &question, const QString &refused);
+    // Writes a replacement of the user's entry and says what failed.
+    bool replace(std::optional<DeviceEntry> base, std::optional<DeviceEntry> next);
+    // The line settings --rate, --data-bits, --parity and --stop-bits give
+    // over `line`.
+    LineSettings givenLine(LineSettings line) const;
+    bool lineGiven() const;
 
     const CliOptions &m_options;
     const CliContext &m_context;
@@ -146,7 +174,7 @@ std::optional<Configuration> LibraryRun::configuration(const QString &file)
 int LibraryRun::run()
 {
     if (m_options.operands.isEmpty())
-        return usage(QStringLiteral("缺少子命令（list、show、export、import、apply 或 save）"));
+        return usage(QStringLiteral("缺少子命令（%1）").arg(kSubcommands));
     const QString sub = m_options.operands.first();
     m_operands = m_options.operands.mid(1);
     // How many operands each subcommand takes, at least and at most.
@@ -160,7 +188,8 @@ int LibraryRun::run()
     static constexpr std::array kShapes { Shape { "list", 0, 1, &LibraryRun::list },
         Shape { "show", 1, 1, &LibraryRun::show }, Shape { "export", 1, kAny, &LibraryRun::exportEntries },
         Shape { "import", 1, 1, &LibraryRun::import }, Shape { "apply", 2, 2, &LibraryRun::apply },
-        Shape { "save", 1, 1, &LibraryRun::save } };
+        Shape { "save", 1, 1, &LibraryRun::save }, Shape { "delete", 1, 1, &LibraryRun::remove },
+        Shape { "rename", 1, 1, &LibraryRun::rename }, Shape { "copy", 1, 1, &LibraryRun::copy } };
     for (const Shape &shape : kShapes) {
         if (sub != QLatin1String(shape.name))
             continue;
@@ -170,7 +199,7 @@ int LibraryRun::run()
             return usage(QStringLiteral("多余的参数“%1”").arg(m_operands[shape.most]));
         return (this->*shape.run)();
     }
-    return usage(QStringLiteral("未知的子命令“%1”（list、show、export、import、apply 或 save）").arg(sub));
+    return usage(QStringLiteral("未知的子命令“%1”（%2）").arg(sub, kSubcommands));
 }
 
 int LibraryRun::list()
@@ -233,6 +262,8 @@ int LibraryRun::show()
         out(QStringLiteral("验证记录："));
     for (const VerificationMark &mark : entry.log) {
         QStringList parts { mark.date, mark.command, markResultText(mark.result), mark.model, mark.port };
+        if (!mark.hex.isEmpty())
+            parts << QStringLiteral("试发 ") + mark.hex;
         if (!mark.reply.isEmpty())
             parts << QStringLiteral("回复 ") + mark.reply;
         parts.removeAll(QString());
@@ -314,10 +345,21 @@ int LibraryRun::apply()
     if (!plan.overwrites.empty() && !m_options.yes) {
         error(QStringLiteral("%1 中以下位置已有不同的指令，没有改动文件；确要替换请加 --yes：").arg(file));
         for (const SlotChange &change : plan.overwrites)
-            m_console.err(QStringLiteral("  %1：%2 → %3\n")
-                              .arg(slotCaption(*change.slot), fromGbk(change.before), fromGbk(change.after)));
+            m_console.err(QStringLiteral("  %1：%2 → %3%4\n")
+                              .arg(slotCaption(*change.slot), fromGbk(change.before), fromGbk(change.after),
+                                  failedNote(*found, *change.slot)));
         return kBadInput;
     }
+    // A command the last test send found not working is not filled in unasked.
+    QStringList failed;
+    for (const SlotChange &change : plan.changes) {
+        const Trust trust = commandTrust(*found, *change.slot);
+        if (trust.level == Trust::Level::Failed)
+            failed << QStringLiteral("%1（%2 标记为无效）").arg(slotKey(*change.slot), trust.lastDate);
+    }
+    if (!failed.isEmpty() && !m_options.yes)
+        return error(QStringLiteral("条目 %1 的 %2 经试发验证无效，没有改动文件；确要填入请加 --yes")
+                         .arg(found->id, failed.join(QStringLiteral("、"))));
     if (m_context.betweenReadAndWrite)
         m_context.betweenReadAndWrite();
     // Only the changed entries are written: every other byte of the file stays.
@@ -339,7 +381,8 @@ int LibraryRun::apply()
         }
     }
     for (const SlotChange &change : plan.changes)
-        out(QStringLiteral("%1：%2").arg(slotCaption(*change.slot), fromGbk(change.after)));
+        out(QStringLiteral("%1：%2%3")
+                .arg(slotCaption(*change.slot), fromGbk(change.after), failedNote(*found, *change.slot)));
     out(QStringLiteral("已填入 %1 个位置，%2 个原样不变")
             .arg(plan.changes.size())
             .arg(found->commands.size() - plan.changes.size()));
@@ -377,6 +420,11 @@ int LibraryRun::save()
     if (m_options.id.isEmpty()) {
         if (m_options.maker.isEmpty() || m_options.models.isEmpty())
             return usage(QStringLiteral("library save 缺少选项 --maker 或 --model"));
+        identity.line = givenLine(LineSettings {});
+        if (!lineGiven())
+            out(QStringLiteral("未给出线路设置，按 %1 存入（设备要求其他设置时用 --rate、--data-bits、"
+                               "--parity、--stop-bits 给出）")
+                    .arg(lineSettingsText(identity.line)));
         captured = entryFromGroup(values->commands, group, identity);
     } else {
         const DeviceEntry *present = user->find(m_options.id);
@@ -397,7 +445,8 @@ int LibraryRun::save()
         identity.protocol = present->protocol;
         identity.author = present->author;
         identity.notes = present->notes;
-        identity.line = present->line;
+        // A new revision keeps the line the device was found to need.
+        identity.line = givenLine(present->line);
         captured = revisionFromGroup(values->commands, *present, identity);
     }
     for (const CommandSlot *slot : captured.skipped)
@@ -409,10 +458,166 @@ int LibraryRun::save()
     const auto saved = updateUserLibrary(libraryFile(), putRevision(captured.entry, base));
     if (!saved)
         return error(librarySaveErrorText(saved.reason()));
-    out(QStringLiteral("已存入条目 %1（修订 %2，%3 条指令）")
+    out(QStringLiteral("已存入条目 %1（修订 %2，%3 条指令，线路 %4）")
             .arg(captured.entry.id)
             .arg(captured.entry.revision)
-            .arg(captured.entry.commands.size()));
+            .arg(captured.entry.commands.size())
+            .arg(lineSettingsText(captured.entry.line)));
+    for (LineWarning warning : lineWarnings(captured.entry.line))
+        out(QStringLiteral("注意：") + lineWarningText(warning, captured.entry.line));
+    return kSuccess;
+}
+
+LineSettings LibraryRun::givenLine(LineSettings line) const
+{
+    if (m_options.rate)
+        line.baud = *m_options.rate;
+    if (m_options.dataBits)
+        line.dataBits = *m_options.dataBits;
+    if (m_options.parity)
+        line.parity = Parity(*m_options.parity);
+    if (m_options.stopBitHalves)
+        line.stopBitHalves = *m_options.stopBitHalves;
+    return line;
+}
+
+bool LibraryRun::lineGiven() const
+{
+    return m_options.rate || m_options.dataBits || m_options.parity || m_options.stopBitHalves;
+}
+
+std::optional<DeviceEntry> LibraryRun::ownEntry(const LibraryContent &user, const QString &id)
+{
+    if (const DeviceEntry *found = user.find(id))
+        return *found;
+    if (starterLibrary().find(id) != nullptr)
+        error(QStringLiteral("条目 %1 是随程序提供的内置条目，只读，不能删除或改名；"
+                             "可用 velmora-cli library copy %1 复制为自己的条目")
+                  .arg(id));
+    else
+        error(
+            QStringLiteral("设备库中没有编号为“%1”的条目（velmora-cli library list 列出全部条目）").arg(id));
+    return std::nullopt;
+}
+
+bool LibraryRun::confirmed(const QString &question, const QString &refused)
+{
+    if (m_options.yes)
+        return true;
+    const std::optional<QString> answer = m_console.ask(question + QStringLiteral("[y/N] "));
+    if (!answer) {
+        error(refused + QStringLiteral("；确认后加 --yes"));
+        return false;
+    }
+    const QString word = answer->toLower();
+    if (word == QStringLiteral("y") || word == QStringLiteral("yes") || word == QStringLiteral("是"))
+        return true;
+    error(refused);
+    return false;
+}
+
+bool LibraryRun::replace(std::optional<DeviceEntry> base, std::optional<DeviceEntry> next)
+{
+    if (m_context.betweenReadAndWrite)
+        m_context.betweenReadAndWrite();
+    const auto saved = updateUserLibrary(libraryFile(), replaceEntry(std::move(base), std::move(next)));
+    if (!saved) {
+        error(librarySaveErrorText(saved.reason()));
+        return false;
+    }
+    return true;
+}
+
+int LibraryRun::remove()
+{
+    const auto user = userLibrary();
+    if (!user)
+        return kBadInput;
+    const QString id = m_operands.first();
+    const auto present = ownEntry(*user, id);
+    if (!present)
+        return kBadInput;
+    out(QStringLiteral("删除：") + entrySummary(*present) + QStringLiteral("  ")
+        + trustText(entryTrust(*present)));
+    if (starterLibrary().find(id) != nullptr)
+        out(QStringLiteral("删除后显示同编号的内置条目"));
+    if (!confirmed(QStringLiteral("删除条目 %1？").arg(id), QStringLiteral("条目 %1 没有删除").arg(id)))
+        return kBadInput;
+    if (!replace(present, std::nullopt))
+        return kBadInput;
+    out(QStringLiteral("已删除条目 %1").arg(id));
+    return kSuccess;
+}
+
+int LibraryRun::rename()
+{
+    if (m_options.maker.isEmpty() && m_options.models.isEmpty() && m_options.id.isEmpty())
+        return usage(QStringLiteral("library rename 缺少选项 --maker、--model 或 --id"));
+    const auto user = userLibrary();
+    if (!user)
+        return kBadInput;
+    const QString id = m_operands.first();
+    const auto present = ownEntry(*user, id);
+    if (!present)
+        return kBadInput;
+    DeviceEntry next = *present;
+    if (!m_options.maker.isEmpty())
+        next.maker = m_options.maker.trimmed();
+    if (!m_options.models.isEmpty())
+        next.models = m_options.models;
+    if (!m_options.id.isEmpty())
+        next.id = m_options.id.trimmed();
+    if (next.id.isEmpty() || next.maker.isEmpty())
+        return usage(QStringLiteral("编号和厂家不能为空"));
+    if (next.id != id && starterLibrary().find(next.id) != nullptr)
+        return error(QStringLiteral("编号“%1”是内置条目的编号，请换一个编号").arg(next.id));
+    if (next.maker == present->maker && next.models == present->models && next.id == id) {
+        out(QStringLiteral("条目 %1 没有变化").arg(id));
+        return kSuccess;
+    }
+    // Another name is a change a colleague's copy must take on import.
+    ++next.revision;
+    next.date = QDate::currentDate().toString(Qt::ISODate);
+    out(QStringLiteral("改名：%1").arg(entrySummary(*present)));
+    out(QStringLiteral("  为：%1").arg(entrySummary(next)));
+    if (!confirmed(QStringLiteral("改名条目 %1？").arg(id), QStringLiteral("条目 %1 没有改名").arg(id)))
+        return kBadInput;
+    if (!replace(present, next))
+        return kBadInput;
+    out(QStringLiteral("已改名条目 %1（修订 %2）").arg(next.id).arg(next.revision));
+    return kSuccess;
+}
+
+int LibraryRun::copy()
+{
+    const auto source = entry(m_operands.first());
+    if (!source)
+        return kBadInput;
+    const auto user = userLibrary();
+    if (!user)
+        return kBadInput;
+    DeviceEntry copied = *source;
+    // A copy is often the start of a neighbouring model's entry.
+    if (!m_options.maker.trimmed().isEmpty())
+        copied.maker = m_options.maker.trimmed();
+    if (!m_options.models.isEmpty())
+        copied.models = m_options.models;
+    copied.id
+        = m_options.id.isEmpty() ? newEntryId(copied.maker, copied.models.value(0)) : m_options.id.trimmed();
+    if (copied.id.isEmpty())
+        return usage(QStringLiteral("编号不能为空"));
+    if (user->find(copied.id) != nullptr || starterLibrary().find(copied.id) != nullptr)
+        return error(QStringLiteral("设备库中已有编号为“%1”的条目，请换一个编号").arg(copied.id));
+    copied.revision = 1;
+    copied.date = QDate::currentDate().toString(Qt::ISODate);
+    out(QStringLiteral("复制：%1").arg(entrySummary(*source)));
+    out(QStringLiteral("  为：%1").arg(entrySummary(copied)));
+    if (!confirmed(QStringLiteral("复制条目 %1？").arg(source->id),
+            QStringLiteral("条目 %1 没有复制").arg(source->id)))
+        return kBadInput;
+    if (!replace(std::nullopt, copied))
+        return kBadInput;
+    out(QStringLiteral("已复制为条目 %1").arg(copied.id));
     return kSuccess;
 }
 

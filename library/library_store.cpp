@@ -208,6 +208,46 @@ LibraryChange appendMark(QString entryId, VerificationMark mark, std::optional<D
     };
 }
 
+LibraryChange replaceEntry(std::optional<DeviceEntry> base, std::optional<DeviceEntry> next)
+{
+    return [base = std::move(base), next = std::move(next)](
+               LibraryContent &content) -> std::optional<LibrarySaveError> {
+        auto found = content.entries.end();
+        if (base) {
+            found = entryWithId(content, base->id);
+            // A delete or rename of an entry another program changed since
+            // would throw its change away unseen.
+            if (found == content.entries.end() || !sameApartFromLog(*found, *base)) {
+                LibrarySaveError error;
+                error.kind = LibrarySaveError::Kind::Changed;
+                error.entryId = base->id;
+                error.revision = found == content.entries.end() ? 0 : found->revision;
+                return error;
+            }
+        }
+        if (next && (!base || next->id != base->id)
+            && entryWithId(content, next->id) != content.entries.end()) {
+            LibrarySaveError error;
+            error.kind = LibrarySaveError::Kind::IdTaken;
+            error.entryId = next->id;
+            return error;
+        }
+        if (!next) {
+            if (found != content.entries.end())
+                content.entries.erase(found);
+            return std::nullopt;
+        }
+        if (found == content.entries.end()) {
+            content.entries.push_back(*next);
+            return std::nullopt;
+        }
+        std::vector<VerificationMark> log = mergedLog(found->log, next->log);
+        *found = *next;
+        found->log = std::move(log);
+        return std::nullopt;
+    };
+}
+
 LibraryView libraryView(const LibraryContent &user, const LibraryContent &starter)
 {
     LibraryView view;

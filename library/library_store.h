@@ -37,6 +37,7 @@ struct LibrarySaveError {
         Refused, // the change itself refused (an entry that is not there, say)
         Changed, // the entry `entryId` changed since the save began: `revision` is on disk now (0: gone)
         WriteFailed, // the new content could not be written (`file`); the old file stays whole
+        IdTaken, // another entry already has the id `entryId`
     };
     Kind kind = Kind::WriteFailed;
     LibraryError library;
@@ -75,6 +76,14 @@ LibraryChange putRevision(DeviceEntry entry, std::optional<DeviceEntry> base);
 // library has no such entry, `original` (a starter entry as shown) is
 // copied there with the mark; without one the change is refused.
 LibraryChange appendMark(QString entryId, VerificationMark mark, std::optional<DeviceEntry> original = {});
+
+// Replaces `base` (the user's entry as read when the change began) by
+// `next`: a delete when there is no `next`, an added entry when there is no
+// `base`, and otherwise a rename, whose id may differ. Refused (Changed)
+// when the entry on disk is no longer `base` apart from its log, and
+// (IdTaken) when `next`'s id belongs to another entry; marks added
+// meanwhile stay with `next`.
+LibraryChange replaceEntry(std::optional<DeviceEntry> base, std::optional<DeviceEntry> next);
 
 // The entries a front end lists: the user's, then the starter set's whose
 // id no entry of the user's has (the user's entry stands for it).

@@ -2,6 +2,7 @@
 
 #include "model/command_text.h"
 
+#include <algorithm>
 #include <string>
 
 namespace velmora {
@@ -55,6 +56,46 @@ Trust entryTrust(const DeviceEntry &entry)
         trust.lastDate = failedDate;
     }
     return trust;
+}
+
+DeviceEntry withProvenCommand(
+    const DeviceEntry &present, const CommandSlot &slot, const QString &hex, const QString &date)
+{
+    DeviceEntry next = present;
+    ++next.revision;
+    next.date = date;
+    const auto found = std::find_if(next.commands.begin(), next.commands.end(),
+        [&](const EntryCommand &command) { return command.slot == &slot; });
+    if (found == next.commands.end()) {
+        EntryCommand command;
+        command.slot = &slot;
+        command.hex = hex;
+        next.commands.push_back(std::move(command));
+        sortCommands(next.commands);
+        return next;
+    }
+    next.notes << QStringLiteral("%1：%2 由 %3 改为试发验证的 %4（第 %5 版）")
+                      .arg(date, slotKey(slot), found->hex, hex)
+                      .arg(next.revision);
+    found->hex = hex;
+    // The manual's writing was of the old bytes.
+    found->notation.clear();
+    return next;
+}
+
+bool hasModel(const DeviceEntry &entry, const QString &model)
+{
+    const auto plain = [](const QString &text) {
+        QString kept;
+        for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
+            if (!c.isSpace() && c != QLatin1Char('-'))
+                kept += c.toCaseFolded();
+        }
+        return kept;
+    };
+    const QString wanted = plain(model);
+    return std::any_of(entry.models.begin(), entry.models.end(),
+        [&](const QString &present) { return plain(present) == wanted; });
 }
 
 void addMark(DeviceEntry &entry, VerificationMark mark)

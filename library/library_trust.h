@@ -33,6 +33,17 @@ Trust commandTrust(const DeviceEntry &entry, const CommandSlot &slot);
 // otherwise 参考.
 Trust entryTrust(const DeviceEntry &entry);
 
+// The next revision of `present` whose command for `slot` holds `hex`, the
+// bytes a test send proved where the entry held others. The entry's notes
+// say which bytes were replaced, and the marks stay: each names the bytes
+// it proved, so the old bytes' marks no longer count for the command.
+DeviceEntry withProvenCommand(
+    const DeviceEntry &present, const CommandSlot &slot, const QString &hex, const QString &date);
+
+// Whether `model` is one of the entry's models as a label writes it:
+// letters' case, spaces and hyphens aside.
+bool hasModel(const DeviceEntry &entry, const QString &model);
+
 // Appends a mark to the entry's log, whose order is the order of marking.
 void addMark(DeviceEntry &entry, VerificationMark mark);
 

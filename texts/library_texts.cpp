@@ -260,6 +260,8 @@ QString librarySaveErrorText(const LibrarySaveError &error)
     case LibrarySaveError::Kind::Refused:
         return error.entryId.isEmpty() ? QStringLiteral("设备库中没有这个条目")
                                        : QStringLiteral("设备库中没有编号为“%1”的条目").arg(error.entryId);
+    case LibrarySaveError::Kind::IdTaken:
+        return QStringLiteral("设备库中已有编号为“%1”的条目，没有保存；请换一个编号").arg(error.entryId);
     case LibrarySaveError::Kind::Changed:
         if (error.revision == 0)
             return QStringLiteral("条目 %1 在保存期间已从设备库中移走，没有保存").arg(error.entryId);

@@ -316,10 +316,214 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliLibraryRefusal,
             { QStringLiteral("library"), QStringLiteral("list"), QStringLiteral("--group"),
                 QStringLiteral("电视") },
             "电视" },
+        Refusal { "deleteOfAStarterEntry",
+            { QStringLiteral("library"), QStringLiteral("delete"), QStringLiteral("oppo-bdp"),
+                QStringLiteral("--yes") },
+            "内置条目，只读" },
+        Refusal { "renameOfAStarterEntry",
+            { QStringLiteral("library"), QStringLiteral("rename"), QStringLiteral("oppo-bdp"),
+                QStringLiteral("--maker"), QStringLiteral("X"), QStringLiteral("--yes") },
+            "library copy oppo-bdp" },
+        Refusal { "renameWithoutAName",
+            { QStringLiteral("library"), QStringLiteral("rename"), QStringLiteral("oppo-bdp") }, "--maker" },
+        Refusal { "copyOntoAStarterId",
+            { QStringLiteral("library"), QStringLiteral("copy"), QStringLiteral("oppo-bdp"),
+                QStringLiteral("--id"), QStringLiteral("epson-escvp21"), QStringLiteral("--yes") },
+            "已有编号为“epson-escvp21”" },
+        Refusal { "unknownParity",
+            { QStringLiteral("library"), QStringLiteral("save"), QStringLiteral("x.mbqdx"),
+                QStringLiteral("--parity"), QStringLiteral("E") },
+            "--parity" },
         Refusal { "extraOperand",
             { QStringLiteral("library"), QStringLiteral("show"), QStringLiteral("a"), QStringLiteral("b") },
             "多余的参数“b”" }),
     [](const testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+// An entry whose command a test send found not working: apply names it with
+// the date it was marked and fills it in only with --yes.
+TEST_F(CliLibrary, ApplyOfACommandMarkedNotWorkingNeedsYesAndSaysWhenItWasMarked)
+{
+    LibraryContent mine;
+    DeviceEntry epson = *starterLibrary().find(QStringLiteral("epson-escvp21"));
+    const EntryCommand &hdmi2 = *epson.command(*slotByLabel(DeviceGroup::Projector, QStringLiteral("HDMI2")));
+    epson.log.push_back({ QStringLiteral("2026-12-10"), QStringLiteral("HDMI2"), MarkResult::Fails, {}, {},
+        {}, hdmi2.hex, {} });
+    mine.entries.push_back(epson);
+    ASSERT_TRUE(writeLibraryFile(fsPath(libraryFile()), mine));
+    const QString file = configurationFile("");
+    const QByteArray before = readAll(file);
+    EXPECT_EQ(
+        run({ QStringLiteral("library"), QStringLiteral("apply"), QStringLiteral("epson-escvp21"), file }),
+        1);
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("HDMI2（2026-12-10 标记为无效）")))
+        << console.errText.toStdString();
+    EXPECT_EQ(readAll(file), before);
+
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("apply"), QStringLiteral("epson-escvp21"), file,
+                  QStringLiteral("--yes") }),
+        0)
+        << console.errText.toStdString();
+    EXPECT_TRUE(console.outText.contains(
+        QStringLiteral("投影机 HDMI2：53 4F 55 52 43 45 20 41 30 0D  无效（2026-12-10 标记）")))
+        << console.outText.toStdString();
+    EXPECT_FALSE(console.outText.contains(QStringLiteral("电源开：50 57 52 20 4F 4E 0D  无效")));
+    // The log shows the bytes the mark was made on.
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("show"), QStringLiteral("epson-escvp21") }), 0);
+    EXPECT_TRUE(console.outText.contains(
+        QStringLiteral("2026-12-10  HDMI2  无效  试发 53 4F 55 52 43 45 20 41 30 0D")))
+        << console.outText.toStdString();
+}
+
+// The line a device needs goes with the entry: given, kept by a new
+// revision, and said when assumed.
+TEST_F(CliLibrary, SaveStoresTheLineGivenKeepsItInARevisionAndSaysWhatItAssumed)
+{
+    const QString file = configurationFile("");
+    const auto saveArgs = [&](QStringList more) {
+        return QStringList { QStringLiteral("library"), QStringLiteral("save"), file,
+            QStringLiteral("--group"), QStringLiteral("播放器") }
+        + more;
+    };
+    const auto stored = [&](const QString &id) {
+        const auto library = loadUserLibrary(fsPath(libraryFile()));
+        return library.ok() && library.value().find(id) ? library.value().find(id)->line : LineSettings {};
+    };
+    ASSERT_EQ(run(saveArgs({ QStringLiteral("--maker"), QStringLiteral("Oppo"), QStringLiteral("--model"),
+                  QStringLiteral("UDP-203") })),
+        0);
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("未给出线路设置，按 9600 8-N-1 存入")))
+        << console.outText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("线路 9600 8-N-1")));
+
+    ASSERT_EQ(run(saveArgs({ QStringLiteral("--maker"), QStringLiteral("Sony"), QStringLiteral("--model"),
+                  QStringLiteral("VPL-VW270"), QStringLiteral("--rate"), QStringLiteral("38400"),
+                  QStringLiteral("--parity"), QStringLiteral("even") })),
+        0)
+        << console.errText.toStdString();
+    EXPECT_FALSE(console.outText.contains(QStringLiteral("未给出线路设置")));
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("线路 38400 8-E-1")))
+        << console.outText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("偶校验"))) << "a device port cannot run it: said";
+    const auto library = loadUserLibrary(fsPath(libraryFile()));
+    ASSERT_TRUE(library.ok());
+    ASSERT_EQ(library.value().entries.size(), 2U);
+    const QString sony = library.value().entries[1].id;
+    LineSettings expected;
+    expected.baud = 38400;
+    expected.parity = Parity::Even;
+    EXPECT_EQ(stored(sony), expected);
+
+    // A revision keeps the line; what is given again changes only that.
+    ASSERT_EQ(run(saveArgs({ QStringLiteral("--id"), sony })), 0) << console.errText.toStdString();
+    EXPECT_EQ(stored(sony), expected);
+    ASSERT_EQ(run(saveArgs({ QStringLiteral("--id"), sony, QStringLiteral("--stop-bits"),
+                  QStringLiteral("1.5"), QStringLiteral("--data-bits"), QStringLiteral("7") })),
+        0);
+    expected.stopBitHalves = 3;
+    expected.dataBits = 7;
+    EXPECT_EQ(stored(sony), expected);
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("线路 38400 7-E-1.5")))
+        << console.outText.toStdString();
+}
+
+// Delete, rename and copy of one's own entries: what is done is shown
+// first, and a confirmation (a terminal's answer or --yes) comes before it.
+TEST_F(CliLibrary, DeleteRenameAndCopyAskFirstAndTouchOnlyTheUsersEntry)
+{
+    const auto library = [&] {
+        const auto loaded = loadUserLibrary(fsPath(libraryFile()));
+        return loaded.ok() ? loaded.value() : LibraryContent {};
+    };
+    // A copy of a starter entry is the user's own.
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("copy"), QStringLiteral("oppo-bdp"),
+                  QStringLiteral("--id"), QStringLiteral("mine"), QStringLiteral("--yes") }),
+        0)
+        << console.errText.toStdString();
+    ASSERT_NE(library().find(QStringLiteral("mine")), nullptr);
+    EXPECT_EQ(library().find(QStringLiteral("mine"))->revision, 1);
+    EXPECT_EQ(library().find(QStringLiteral("mine"))->commands,
+        starterLibrary().find(QStringLiteral("oppo-bdp"))->commands);
+    // Without a terminal and without --yes nothing is done.
+    const QByteArray before = readAll(libraryFile());
+    EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("delete"), QStringLiteral("mine") }), 1);
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("--yes"))) << console.errText.toStdString();
+    EXPECT_EQ(readAll(libraryFile()), before);
+
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("rename"), QStringLiteral("mine"),
+                  QStringLiteral("--maker"), QStringLiteral("OPPO Digital"), QStringLiteral("--model"),
+                  QStringLiteral("UDP-203"), QStringLiteral("--id"), QStringLiteral("oppo-udp"),
+                  QStringLiteral("--yes") }),
+        0)
+        << console.errText.toStdString();
+    EXPECT_EQ(library().find(QStringLiteral("mine")), nullptr);
+    const DeviceEntry *renamed = library().find(QStringLiteral("oppo-udp"));
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->maker, QStringLiteral("OPPO Digital"));
+    EXPECT_EQ(renamed->models, QStringList { QStringLiteral("UDP-203") });
+    EXPECT_EQ(renamed->revision, 2) << "a colleague's copy takes the new name on import";
+
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("copy"), QStringLiteral("oppo-udp"),
+                  QStringLiteral("--model"), QStringLiteral("UDP-205"), QStringLiteral("--yes") }),
+        0);
+    ASSERT_EQ(library().entries.size(), 2U);
+    EXPECT_TRUE(library().entries[1].id.startsWith(QStringLiteral("oppo-digital-udp-205-")))
+        << library().entries[1].id.toStdString();
+    EXPECT_EQ(library().entries[1].models, QStringList { QStringLiteral("UDP-205") });
+    EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("rename"), QStringLiteral("oppo-udp"),
+                  QStringLiteral("--id"), library().entries[1].id, QStringLiteral("--yes") }),
+        1);
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("已有编号"))) << console.errText.toStdString();
+
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("delete"), QStringLiteral("oppo-udp"),
+                  QStringLiteral("--yes") }),
+        0);
+    EXPECT_EQ(library().find(QStringLiteral("oppo-udp")), nullptr);
+    EXPECT_EQ(library().entries.size(), 1U);
+}
+
+TEST_F(CliLibrary, OnATerminalTheAnswerDecides)
+{
+    LibraryContent mine;
+    DeviceEntry oppo = *starterLibrary().find(QStringLiteral("oppo-bdp"));
+    oppo.id = QStringLiteral("mine");
+    mine.entries.push_back(oppo);
+    ASSERT_TRUE(writeLibraryFile(fsPath(libraryFile()), mine));
+    const QByteArray before = readAll(libraryFile());
+    RecordingConsole terminal(true);
+    cli::CliContext context;
+    context.console = &terminal;
+    context.settingsFolder = settings.path();
+    const QStringList del { QStringLiteral("library"), QStringLiteral("delete"), QStringLiteral("mine") };
+    terminal.answers = QStringList { QStringLiteral("n") };
+    EXPECT_EQ(cli::runCli(del, context), 1);
+    EXPECT_TRUE(terminal.errText.contains(QStringLiteral("删除条目 mine？")))
+        << terminal.errText.toStdString();
+    EXPECT_EQ(readAll(libraryFile()), before);
+    terminal.answers = QStringList { QStringLiteral("y") };
+    EXPECT_EQ(cli::runCli(del, context), 0) << terminal.errText.toStdString();
+    EXPECT_FALSE(readAll(libraryFile()).contains("\"id\": \"mine\""));
+}
+
+// Another program revised the entry between the delete's read and its
+// write: the delete is refused, the revision stays.
+TEST_F(CliLibrary, DeleteOfAnEntryChangedMeanwhileIsRefused)
+{
+    LibraryContent mine;
+    DeviceEntry oppo = *starterLibrary().find(QStringLiteral("oppo-bdp"));
+    oppo.id = QStringLiteral("mine");
+    mine.entries.push_back(oppo);
+    ASSERT_TRUE(writeLibraryFile(fsPath(libraryFile()), mine));
+    meanwhile = [&] {
+        DeviceEntry newer = oppo;
+        newer.revision = 3;
+        ASSERT_TRUE(updateUserLibrary(fsPath(libraryFile()), putEntry(newer)).ok());
+    };
+    EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("delete"), QStringLiteral("mine"),
+                  QStringLiteral("--yes") }),
+        1);
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("第 3 版"))) << console.errText.toStdString();
+    EXPECT_TRUE(readAll(libraryFile()).contains("\"id\": \"mine\""));
+}
 
 } // namespace
 } // namespace velmora

@@ -228,6 +228,90 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveRace,
         RaceCase { "onlyAMarkAdded", true, std::nullopt, true, 3 }),
     [](const testing::TestParamInfo<RaceCase> &info) { return std::string(info.param.name); });
 
+// Delete, rename and copy of the user's own entries: each replaces the entry
+// as read, so an entry another program changed meanwhile is left, and a
+// new id never takes another entry's place.
+struct ReplaceCase {
+    const char *name;
+    bool hadBase; // the change replaces an entry ("x" as read)
+    const char *nextId; // nullptr: a delete
+    const char *meanwhileMaker; // another program's revision of "x" between read and save; nullptr: none
+    std::optional<LibrarySaveError::Kind> refused;
+    std::vector<const char *> idsAfter; // on disk, in order
+};
+
+class ReplaceEntry : public testing::TestWithParam<ReplaceCase> { };
+
+TEST_P(ReplaceEntry, ChangesOnlyTheEntryAsReadAndNeverTakesAnotherId)
+{
+    const ReplaceCase &c = GetParam();
+    test::ScratchFolder folder;
+    const auto file = userLibraryFile(folder.path());
+    const DeviceEntry read = entryNamed(QStringLiteral("x"));
+    ASSERT_TRUE(updateUserLibrary(file, putEntry(read)).ok());
+    ASSERT_TRUE(updateUserLibrary(file, putEntry(entryNamed(QStringLiteral("y")))).ok());
+    // A test send marked meanwhile is no change of the entry: it stays.
+    const VerificationMark mark { QStringLiteral("2026-12-13"), QStringLiteral("电源开"), MarkResult::Works,
+        {}, {}, {}, {}, {} };
+    ASSERT_TRUE(updateUserLibrary(file, appendMark(read.id, mark)).ok());
+    if (c.meanwhileMaker) {
+        DeviceEntry other = read;
+        other.revision = 2;
+        other.maker = QString::fromUtf8(c.meanwhileMaker);
+        ASSERT_TRUE(updateUserLibrary(file, putEntry(other)).ok());
+    }
+    const std::string between = test::readBytes(file);
+    std::optional<DeviceEntry> next;
+    if (c.nextId) {
+        next = read;
+        next->id = QString::fromUtf8(c.nextId);
+        next->maker = QStringLiteral("Renamed");
+    }
+    const auto saved
+        = updateUserLibrary(file, replaceEntry(c.hadBase ? std::optional(read) : std::nullopt, next));
+    ASSERT_EQ(saved.ok(), !c.refused);
+    if (c.refused) {
+        EXPECT_EQ(saved.reason().kind, *c.refused);
+        EXPECT_EQ(test::readBytes(file), between) << "a refused change writes nothing";
+        return;
+    }
+    const auto back = loadUserLibrary(file);
+    ASSERT_TRUE(back.ok());
+    std::vector<std::string> ids;
+    for (const DeviceEntry &entry : back.value().entries)
+        ids.push_back(entry.id.toStdString());
+    EXPECT_EQ(ids, std::vector<std::string>(c.idsAfter.begin(), c.idsAfter.end()));
+    if (c.nextId && c.hadBase) {
+        const DeviceEntry *renamed = back.value().find(QString::fromUtf8(c.nextId));
+        ASSERT_NE(renamed, nullptr);
+        EXPECT_EQ(renamed->maker, QStringLiteral("Renamed"));
+        EXPECT_EQ(renamed->log, std::vector<VerificationMark> { mark }) << "the mark made meanwhile stays";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceEntry,
+    testing::Values(ReplaceCase { "deleted", true, nullptr, nullptr, std::nullopt, { "y" } },
+        ReplaceCase { "renamedInPlace", true, "z", nullptr, std::nullopt, { "z", "y" } },
+        ReplaceCase { "makerChangedSameId", true, "x", nullptr, std::nullopt, { "x", "y" } },
+        ReplaceCase { "copied", false, "z", nullptr, std::nullopt, { "x", "y", "z" } },
+        ReplaceCase { "deleteOfAChangedEntry", true, nullptr, "Other", LibrarySaveError::Kind::Changed, {} },
+        ReplaceCase { "renameOfAChangedEntry", true, "z", "Other", LibrarySaveError::Kind::Changed, {} },
+        ReplaceCase { "renameOntoAnotherEntry", true, "y", nullptr, LibrarySaveError::Kind::IdTaken, {} },
+        ReplaceCase { "copyOntoAnotherEntry", false, "y", nullptr, LibrarySaveError::Kind::IdTaken, {} }),
+    [](const testing::TestParamInfo<ReplaceCase> &info) { return std::string(info.param.name); });
+
+TEST(UserLibrary, ADeleteOfAnEntryGoneMeanwhileIsRefused)
+{
+    test::ScratchFolder folder;
+    const auto file = userLibraryFile(folder.path());
+    const DeviceEntry read = entryNamed(QStringLiteral("x"));
+    ASSERT_TRUE(updateUserLibrary(file, putEntry(entryNamed(QStringLiteral("y")))).ok());
+    const auto saved = updateUserLibrary(file, replaceEntry(read, std::nullopt));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.reason().kind, LibrarySaveError::Kind::Changed);
+    EXPECT_EQ(saved.reason().revision, 0);
+}
+
 TEST(UserLibrary, AMarkForAStarterEntryGoesWithACopyAndOtherwiseToTheUsersEntry)
 {
     test::ScratchFolder folder;

@@ -89,5 +89,44 @@ TEST(TrustFromLog, AMarkIsAppendedToTheLog)
     EXPECT_EQ(commandTrust(entry, *slotByNumber(17)).level, Trust::Level::Failed);
 }
 
+TEST(ProvenBytes, BecomeTheCommandAsANewRevisionWhoseTrustIsTheirsAlone)
+{
+    DeviceEntry entry = projectorWith({ { "2026-12-01", "电源开", MarkResult::Works, "01" },
+        { "2026-12-13", "电源开", MarkResult::Works, "0A 0B" } });
+    entry.revision = 4;
+    entry.commands.front().notation = QStringLiteral("PWR");
+    // Before: the proven bytes are not the command's, so only the first mark counts.
+    EXPECT_EQ(
+        trustText(commandTrust(entry, *slotByNumber(17))), QStringLiteral("已验证 1 次（最近 2026-12-01）"));
+    const DeviceEntry next
+        = withProvenCommand(entry, *slotByNumber(17), QStringLiteral("0A 0B"), QStringLiteral("2026-12-14"));
+    EXPECT_EQ(next.revision, 5);
+    EXPECT_EQ(next.date, QStringLiteral("2026-12-14"));
+    EXPECT_EQ(next.command(*slotByNumber(17))->hex, QStringLiteral("0A 0B"));
+    EXPECT_TRUE(next.command(*slotByNumber(17))->notation.isEmpty())
+        << "the manual's writing was of the old bytes";
+    EXPECT_EQ(next.log, entry.log) << "every mark stays";
+    ASSERT_EQ(next.notes.size(), 1);
+    EXPECT_TRUE(next.notes.front().contains(QStringLiteral("01"))) << next.notes.front().toStdString();
+    EXPECT_EQ(
+        trustText(commandTrust(next, *slotByNumber(17))), QStringLiteral("已验证 1 次（最近 2026-12-13）"));
+    EXPECT_EQ(commandTrust(next, *slotByNumber(18)), commandTrust(entry, *slotByNumber(18)));
+    // A slot the entry had no command for gets one.
+    const DeviceEntry added
+        = withProvenCommand(entry, *slotByNumber(25), QStringLiteral("0C"), QStringLiteral("2026-12-14"));
+    ASSERT_NE(added.command(*slotByNumber(25)), nullptr);
+    EXPECT_EQ(added.commands.size(), 3U);
+}
+
+TEST(ProvenBytes, AModelIsKnownWhateverItsCaseSpacesHyphensOrWidth)
+{
+    DeviceEntry entry;
+    entry.models = QStringList { QStringLiteral("EH-TW7100"), QStringLiteral("EB-X9") };
+    for (const char *typed : { "EH-TW7100", "eh tw7100", "EHTW7100", "ＥＨ－ＴＷ７１００" })
+        EXPECT_TRUE(hasModel(entry, QString::fromUtf8(typed))) << typed;
+    for (const char *typed : { "EH-TW7000", "TW7100", "" })
+        EXPECT_FALSE(hasModel(entry, QString::fromUtf8(typed))) << typed;
+}
+
 } // namespace
 } // namespace velmora

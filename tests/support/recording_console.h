@@ -6,6 +6,7 @@
 #include "cli/console.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 
@@ -28,9 +29,20 @@ public:
         errText += text;
     }
     bool errIsTerminal() const override { return m_terminal; }
+    // A terminal's user answers with the next of `answers`; without a
+    // terminal nothing is asked.
+    std::optional<QString> ask(const QString &question) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_terminal)
+            return std::nullopt;
+        errText += question;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
 
     QString outText;
     QString errText;
+    QStringList answers;
 
 private:
     bool m_terminal;
