@@ -56,6 +56,10 @@ struct CliOptions {
     QString maker; // library: --maker
     QStringList models; // library: --model, each
     QString id; // library: --id
+    QString library; // library: --library, a library file or folder instead of the settings folder's
+    bool keepBoth = false; // library: --keep-both
+    QStringList take; // library: --take, each
+    std::optional<int> base; // library save: --base, the revision the file's commands were taken from
 };
 
 // Why a command line was refused.
