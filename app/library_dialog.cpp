@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -383,12 +384,22 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     import->setObjectName(QStringLiteral("导入"));
     m_export->setObjectName(QStringLiteral("导出"));
     m_apply->setVisible(m_setup.group.has_value());
-    for (QPushButton *button : { m_apply, m_testSend, import, m_export, close })
+    // Where the library is: a folder a team shares, or the settings folder's file.
+    auto *place = new QPushButton(QStringLiteral("设备库位置…"), this);
+    place->setObjectName(QStringLiteral("设备库位置"));
+    place->setVisible(bool(m_setup.moveLibrary));
+    auto *placeMenu = new QMenu(place);
+    placeMenu->addAction(QStringLiteral("选择文件夹…"), this, &LibraryDialog::chooseLibraryFolder);
+    placeMenu->addAction(
+        QStringLiteral("使用设置文件夹中的 设备库.json"), this, [this] { useLibraryPlace(std::nullopt); });
+    place->setMenu(placeMenu);
+    for (QPushButton *button : { m_apply, m_testSend, place, import, m_export, close })
         button->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_apply);
     buttons->addWidget(m_testSend);
     buttons->addStretch(1);
+    buttons->addWidget(place);
     buttons->addWidget(import);
     buttons->addWidget(m_export);
     buttons->addWidget(close);
@@ -643,6 +654,30 @@ bool LibraryDialog::markTestSend(
     choose(id);
     say(QStringLiteral("已记入设备库：%1 %2（%3）").arg(mark.command, markResultText(result), mark.date));
     return true;
+}
+
+void LibraryDialog::chooseLibraryFolder()
+{
+    QFileDialog dialog(this, QStringLiteral("设备库位置"));
+    chooseFileDialogKind(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    useLibraryPlace(fsPath(dialog.selectedFiles().first()));
+}
+
+void LibraryDialog::useLibraryPlace(const std::optional<std::filesystem::path> &place)
+{
+    if (!m_setup.moveLibrary)
+        return;
+    if (!m_setup.moveLibrary(place)) {
+        say(QStringLiteral("无法记住设备库的位置，仍用 %1").arg(displayPath(m_setup.library->file())), true);
+        return;
+    }
+    reload();
+    if (m_userReadable)
+        say(QStringLiteral("设备库现在是 %1").arg(displayPath(m_setup.library->file())));
 }
 
 void LibraryDialog::chooseImportFile()

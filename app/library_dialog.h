@@ -48,6 +48,10 @@ public:
         // Called with the entry chosen for 载入; true when it was applied
         // (the dialog then closes).
         std::function<bool(const DeviceEntry &entry)> apply;
+        // Keeps the place the user chose for the library (none: the
+        // settings folder's file) and moves the cache there; false when
+        // the choice could not be kept. Empty: the place cannot be chosen.
+        std::function<bool(const std::optional<std::filesystem::path> &place)> moveLibrary {};
     };
 
     explicit LibraryDialog(Setup setup, QWidget *parent = nullptr);
@@ -73,6 +77,9 @@ public:
     void importFile(const QString &file);
     // Writes the selected entries to a file.
     bool exportTo(const QString &file);
+    // Uses the library at `place` (a folder a team shares, or a file; none:
+    // the settings folder's file) from now on, and shows it.
+    void useLibraryPlace(const std::optional<std::filesystem::path> &place);
 
 private:
     void reload();
@@ -83,6 +90,7 @@ private:
     void testSendChosen();
     void chooseImportFile();
     void chooseExportFile();
+    void chooseLibraryFolder();
     void say(const QString &text, bool failed = false);
     // Says why a save failed; offers to settle an unfinished save's copy.
     void saveFailed(const QString &what, const LibrarySaveError &error);
