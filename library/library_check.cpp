@@ -151,6 +151,10 @@ std::vector<CheckFinding> checkLibrary(const std::filesystem::path &place)
             files.push_back(folder.files[index]);
     } else {
         auto read = readLibraryFile(place);
+        // No library file yet: nothing to reject.
+        if (!read && read.reason().kind == LibraryError::Kind::Unreadable
+            && read.reason().file.kind == FileError::Kind::Missing)
+            return findings;
         if (!read) {
             CheckFinding found;
             found.error = read.reason();

@@ -126,7 +126,8 @@ LibraryFolder readLibraryFolder(const fs::path &folder)
     return read;
 }
 
-QString entryFileName(const DeviceEntry &entry, const std::vector<QString> &taken)
+// The entry's file name not in `lower` (names in lower case).
+static QString freeFileName(const DeviceEntry &entry, const QSet<QString> &lower)
 {
     QString stem = safeStem(entry.maker + QLatin1Char(' ') + entry.models.value(0));
     if (stem.isEmpty())
@@ -135,13 +136,18 @@ QString entryFileName(const DeviceEntry &entry, const std::vector<QString> &take
         stem = QStringLiteral("条目");
     if (reservedOnWindows(stem))
         stem += QStringLiteral("-1");
-    QSet<QString> lower;
-    for (const QString &name : taken)
-        lower.insert(name.toLower());
     QString name = stem + QStringLiteral(".json");
     for (int n = 2; lower.contains(name.toLower()); ++n)
         name = stem + QStringLiteral("-%1.json").arg(n);
     return name;
+}
+
+QString entryFileName(const DeviceEntry &entry, const std::vector<QString> &taken)
+{
+    QSet<QString> lower;
+    for (const QString &name : taken)
+        lower.insert(name.toLower());
+    return freeFileName(entry, lower);
 }
 
 Result<void, FolderWriteError> writeLibraryFolder(
@@ -191,7 +197,7 @@ Result<void, FolderWriteError> writeLibraryFolder(
         if (auto written = write(before.files[i], files[i]); !written)
             return written;
     }
-    std::vector<QString> taken;
+    QSet<QString> taken; // in lower case
     bool listed = false;
     for (const DeviceEntry &entry : after.entries) {
         if (present.contains(entry.id))
@@ -201,11 +207,11 @@ Result<void, FolderWriteError> writeLibraryFolder(
             std::error_code error;
             fs::create_directories(folder, error);
             for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-                taken.push_back(textOfPath(it->path().filename()));
+                taken.insert(textOfPath(it->path().filename()).toLower());
             listed = true;
         }
-        const QString name = entryFileName(entry, taken);
-        taken.push_back(name);
+        const QString name = freeFileName(entry, taken);
+        taken.insert(name.toLower());
         LibraryContent one;
         one.entries.push_back(entry);
         if (auto written = write(folder / fsPath(name), one); !written)
