@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <optional>
+#include <thread>
 
 namespace velmora {
 
@@ -57,6 +60,29 @@ QString safeStem(const QString &text)
     return stem;
 }
 
+// Reads and parses the files, on as many threads as the computer has
+// cores: parsing ten thousand files dominates opening a team's library.
+std::vector<std::optional<Result<LibraryContent, LibraryError>>> readFiles(const std::vector<fs::path> &files)
+{
+    std::vector<std::optional<Result<LibraryContent, LibraryError>>> contents(files.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < files.size();)
+            contents[i] = readLibraryFile(files[i]);
+    };
+    // A few files are read at once faster than a thread starts.
+    constexpr std::size_t kFilesPerThread = 256;
+    const std::size_t threads = std::min<std::size_t>(
+        std::max(1U, std::thread::hardware_concurrency()), files.size() / kFilesPerThread + 1);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return contents;
+}
+
 } // namespace
 
 bool isLibraryFolder(const fs::path &place)
@@ -93,11 +119,13 @@ LibraryFolder readLibraryFolder(const fs::path &folder)
     // The order of names, not of the directory, so that every computer
     // lists (and, of an id held twice, keeps) the same.
     std::sort(names.begin(), names.end());
+    std::vector<std::optional<Result<LibraryContent, LibraryError>>> contents = readFiles(names);
     QHash<QString, std::size_t> fileOfId;
     fileOfId.reserve(qsizetype(names.size()));
     read.content.entries.reserve(names.size());
-    for (const fs::path &file : names) {
-        auto content = readLibraryFile(file);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const fs::path &file = names[n];
+        auto &content = *contents[n];
         if (!content) {
             LibraryError fault = content.reason();
             fault.inFile = file;
