@@ -166,7 +166,8 @@ std::optional<QStringList> confirmImport(const std::vector<ImportStep> &plan, QW
             item->setCheckState(0, Qt::Unchecked);
             choices.emplace_back(item, step.incoming.id);
         }
-        item->setExpanded(step.kind == ImportStep::Kind::Differs || step.kind == ImportStep::Kind::Older);
+        item->setExpanded(step.kind == ImportStep::Kind::Differs || step.kind == ImportStep::Kind::Older
+            || step.kind == ImportStep::Kind::Conflict);
     }
     auto *note = new QLabel(choices.empty()
             ? QStringLiteral("新条目将加入“我的设备库”。")
