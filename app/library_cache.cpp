@@ -26,16 +26,15 @@ LibraryCache::Stamp LibraryCache::stampNow() const
     std::error_code error;
     Stamp stamp;
     if (std::filesystem::is_directory(m_file, error)) {
-        // A folder: its files' sizes and times, as git or a colleague's
-        // save may change any of them; cheap beside reading them.
+        // A folder: how many names it holds and the latest time among its
+        // files and its own, as git or a colleague's save may change any
+        // file; one look at each, cheap beside reading them.
         stamp.exists = true;
         stamp.modified = std::filesystem::last_write_time(m_file, error);
         for (std::filesystem::directory_iterator it(m_file, error), end; !error && it != end;
              it.increment(error)) {
             std::error_code each;
-            if (!it->is_regular_file(each))
-                continue;
-            stamp.size += it->file_size(each) + 1;
+            ++stamp.size;
             stamp.modified = std::max(stamp.modified, it->last_write_time(each));
         }
         return stamp;
