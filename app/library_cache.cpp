@@ -2,7 +2,9 @@
 
 #include "library/library_store.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace velmora {
 
@@ -23,6 +25,20 @@ LibraryCache::Stamp LibraryCache::stampNow() const
 {
     std::error_code error;
     Stamp stamp;
+    if (std::filesystem::is_directory(m_file, error)) {
+        // A folder: how many names it holds and the latest time among its
+        // files and its own, as git or a colleague's save may change any
+        // file; one look at each, cheap beside reading them.
+        stamp.exists = true;
+        stamp.modified = std::filesystem::last_write_time(m_file, error);
+        for (std::filesystem::directory_iterator it(m_file, error), end; !error && it != end;
+             it.increment(error)) {
+            std::error_code each;
+            ++stamp.size;
+            stamp.modified = std::max(stamp.modified, it->last_write_time(each));
+        }
+        return stamp;
+    }
     stamp.exists = std::filesystem::is_regular_file(m_file, error);
     if (!stamp.exists)
         return stamp;
@@ -43,10 +59,16 @@ void LibraryCache::prefetch()
 
 LibraryCache::Read LibraryCache::read(const std::filesystem::path &file, Stamp stamp)
 {
-    auto loaded = loadUserLibrary(file);
+    // Of a folder, a file that does not read hides only its own entries:
+    // the others are listed, and the fault is told.
+    std::vector<LibraryError> faults;
+    auto loaded = readUserLibrary(file, faults);
     if (!loaded)
         return { stamp, { std::make_shared<const LibraryContent>(), loaded.reason() } };
-    return { stamp, { std::make_shared<const LibraryContent>(std::move(loaded.value())), std::nullopt } };
+    std::optional<LibraryError> problem;
+    if (!faults.empty())
+        problem = faults.front();
+    return { stamp, { std::make_shared<const LibraryContent>(std::move(loaded.value())), problem } };
 }
 
 LibraryCache::Snapshot LibraryCache::current()
@@ -69,6 +91,16 @@ void LibraryCache::written(LibraryContent content)
     }
     m_held
         = Read { stampNow(), { std::make_shared<const LibraryContent>(std::move(content)), std::nullopt } };
+}
+
+void LibraryCache::moveTo(std::filesystem::path file)
+{
+    if (m_reading) {
+        m_reading->wait();
+        m_reading.reset();
+    }
+    m_held.reset();
+    m_file = std::move(file);
 }
 
 } // namespace velmora

@@ -3,7 +3,8 @@
 // The user's device library as the window holds it between uses: read when
 // it is first needed (in the background from the moment a group's menu
 // opens, so that the dialog usually finds it read) and read again only when
-// the file has changed since, by this program or another. Reading a large
+// the file (or a file of the library folder) has changed since, by this
+// program or another. Reading a large
 // library costs far more than showing it; start-up reads nothing.
 
 #include "library/library_file.h"
@@ -30,7 +31,8 @@ public:
     void prefetch();
     // The library as the file holds it now (empty when there is no file),
     // and why it cannot be read where it cannot (the content is then
-    // empty); waits for a read under way. The content is shared, not
+    // empty; of a folder, the entries of the files that read); waits for a
+    // read under way. The content is shared, not
     // copied: holders keep it while the cache moves on.
     struct Snapshot {
         std::shared_ptr<const LibraryContent> content;
@@ -39,6 +41,9 @@ public:
     Snapshot current();
     // What a save wrote: held as the file's content from now on.
     void written(LibraryContent content);
+    // The library is somewhere else from now on (the user chose a folder):
+    // what is held of the old place goes.
+    void moveTo(std::filesystem::path file);
 
 private:
     // What tells one version of the file from another without reading it.

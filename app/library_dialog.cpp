@@ -171,7 +171,8 @@ std::optional<QStringList> confirmImport(const std::vector<ImportStep> &plan, QW
             item->setCheckState(0, Qt::Unchecked);
             choices.emplace_back(item, step.incoming.id);
         }
-        item->setExpanded(step.kind == ImportStep::Kind::Differs || step.kind == ImportStep::Kind::Older);
+        item->setExpanded(step.kind == ImportStep::Kind::Differs || step.kind == ImportStep::Kind::Older
+            || step.kind == ImportStep::Kind::Conflict);
     }
     auto *note = new QLabel(choices.empty()
             ? QStringLiteral("新条目将加入“我的设备库”。")
@@ -389,12 +390,22 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     import->setObjectName(QStringLiteral("导入"));
     m_export->setObjectName(QStringLiteral("导出"));
     m_apply->setVisible(m_setup.group.has_value());
-    for (QPushButton *button : { m_apply, m_testSend, import, m_export, close })
+    // Where the library is: a folder a team shares, or the settings folder's file.
+    auto *place = new QPushButton(QStringLiteral("设备库位置…"), this);
+    place->setObjectName(QStringLiteral("设备库位置"));
+    place->setVisible(bool(m_setup.moveLibrary));
+    auto *placeMenu = new QMenu(place);
+    placeMenu->addAction(QStringLiteral("选择文件夹…"), this, &LibraryDialog::chooseLibraryFolder);
+    placeMenu->addAction(
+        QStringLiteral("使用设置文件夹中的 设备库.json"), this, [this] { useLibraryPlace(std::nullopt); });
+    place->setMenu(placeMenu);
+    for (QPushButton *button : { m_apply, m_testSend, place, import, m_export, close })
         button->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_apply);
     buttons->addWidget(m_testSend);
     buttons->addStretch(1);
+    buttons->addWidget(place);
     buttons->addWidget(import);
     buttons->addWidget(m_export);
     buttons->addWidget(close);
@@ -713,6 +724,30 @@ QString LibraryDialog::keepProven(
     return QStringLiteral("；已存为第 %1 版：%2").arg(next.revision).arg(done.join(QStringLiteral("，")));
 }
 
+void LibraryDialog::chooseLibraryFolder()
+{
+    QFileDialog dialog(this, QStringLiteral("设备库位置"));
+    chooseFileDialogKind(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    useLibraryPlace(fsPath(dialog.selectedFiles().first()));
+}
+
+void LibraryDialog::useLibraryPlace(const std::optional<std::filesystem::path> &place)
+{
+    if (!m_setup.moveLibrary)
+        return;
+    if (!m_setup.moveLibrary(place)) {
+        say(QStringLiteral("无法记住设备库的位置，仍用 %1").arg(displayPath(m_setup.library->file())), true);
+        return;
+    }
+    reload();
+    if (m_userReadable)
+        say(QStringLiteral("设备库现在是 %1").arg(displayPath(m_setup.library->file())));
+}
+
 void LibraryDialog::chooseImportFile()
 {
     QFileDialog dialog(this, QStringLiteral("导入设备库"));
@@ -1001,6 +1036,7 @@ bool LibraryDialog::copyEntry(const QString &id)
     copy.models = names->models;
     copy.id = names->id;
     copy.revision = 1;
+    copy.base.reset();
     copy.date = QDate::currentDate().toString(Qt::ISODate);
     return manage(QStringLiteral("复制“%1”").arg(source.id), std::nullopt, copy);
 }

@@ -49,6 +49,10 @@ public:
         // Called with the entry chosen for 载入; true when it was applied
         // (the dialog then closes).
         std::function<bool(const DeviceEntry &entry)> apply;
+        // Keeps the place the user chose for the library (none: the
+        // settings folder's file) and moves the cache there; false when
+        // the choice could not be kept. Empty: the place cannot be chosen.
+        std::function<bool(const std::optional<std::filesystem::path> &place)> moveLibrary {};
     };
 
     explicit LibraryDialog(Setup setup, QWidget *parent = nullptr);
@@ -74,6 +78,9 @@ public:
     void importFile(const QString &file);
     // Writes the selected entries to a file.
     bool exportTo(const QString &file);
+    // Uses the library at `place` (a folder a team shares, or a file; none:
+    // the settings folder's file) from now on, and shows it.
+    void useLibraryPlace(const std::optional<std::filesystem::path> &place);
 
     // The user's own entries, each after a confirmation: deletes one,
     // renames it (maker, models, id: a new revision) or copies an entry
@@ -97,6 +104,7 @@ private:
     void testSendChosen();
     void chooseImportFile();
     void chooseExportFile();
+    void chooseLibraryFolder();
     void say(const QString &text, bool failed = false);
     // After a 有效 mark: offers to store the bytes sent where the entry held
     // others, and the model typed where the entry lacks it, as the next

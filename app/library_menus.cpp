@@ -2,7 +2,9 @@
 
 #include "app/library_cache.h"
 #include "app/library_dialog.h"
+#include "app/library_place.h"
 #include "library/library_apply.h"
+#include "library/library_merge.h"
 #include "library/library_store.h"
 #include "library/library_trust.h"
 #include "model/command_notation_text.h"
@@ -280,7 +282,9 @@ struct LibraryMenus::Snapshot {
 LibraryMenus::LibraryMenus(Setup setup, QObject *parent)
     : QObject(parent)
     , m_setup(std::move(setup))
-    , m_library(std::make_shared<LibraryCache>(userLibraryFile(m_setup.settingsFolder)))
+    , m_library(std::make_shared<LibraryCache>(
+          (m_setup.userFolder.empty() ? std::nullopt : chosenLibraryPlace(m_setup.userFolder))
+              .value_or(userLibraryFile(m_setup.settingsFolder))))
 {
     // Every frame that holds a group's boxes offers the group's items.
     for (const DeviceGroup group : kDeviceGroups) {
@@ -305,6 +309,32 @@ LibraryMenus::LibraryMenus(Setup setup, QObject *parent)
 }
 
 LibraryMenus::~LibraryMenus() = default;
+
+namespace {
+
+// A colleague's revision came first: the box shows both command by command
+// and offers to keep both; gives that button (none when the entry is gone).
+QPushButton *addConflictDetails(QMessageBox &box, const LibrarySaveError &refused, const DeviceEntry &yours,
+    const std::optional<DeviceEntry> &base)
+{
+    if (!refused.theirs)
+        return nullptr;
+    const EntryConflict conflict = describeConflict(*refused.theirs, yours, base);
+    box.setDetailedText(QStringLiteral("逐条指令（基础 ｜ 对方 ｜ 你的）：\n")
+        + conflictLines(conflict).join(QLatin1Char('\n')));
+    return box.addButton(QStringLiteral("两者都保留"), QMessageBox::ActionRole);
+}
+
+// Yours as an entry of its own beside the colleague's revision.
+Result<LibraryContent, LibrarySaveError> keepBothEntries(
+    const std::filesystem::path &library, const LibrarySaveError &refused, const DeviceEntry &yours)
+{
+    LibraryContent present;
+    present.entries.push_back(*refused.theirs);
+    return updateUserLibrary(library, resolvedChange(keptApart(yours, present), *refused.theirs));
+}
+
+} // namespace
 
 std::filesystem::path LibraryMenus::libraryFile() const
 {
@@ -338,6 +368,13 @@ void LibraryMenus::openLibrary(DeviceGroup group)
 {
     LibraryDialog::Setup setup;
     setup.library = m_library;
+    if (!m_setup.userFolder.empty())
+        setup.moveLibrary = [this](const std::optional<std::filesystem::path> &place) {
+            if (!keepLibraryPlace(m_setup.userFolder, place))
+                return false;
+            m_library->moveTo(place.value_or(userLibraryFile(m_setup.settingsFolder)));
+            return true;
+        };
     setup.group = group;
     setup.ports = m_setup.ports;
     setup.apply = [this](const DeviceEntry &entry) { return applyEntry(entry); };
@@ -517,11 +554,16 @@ void LibraryMenus::saveGroup(DeviceGroup group)
         box.setObjectName(QStringLiteral("条目已改动"));
         box.setInformativeText(
             QStringLiteral("重新读取设备库，并把%1存为它现在版本的下一版？").arg(groupCaption(group)));
+        QPushButton *both = addConflictDetails(box, saved.reason(), capture.entry, base);
         showAsPlainText(box);
         QPushButton *retry = box.addButton(QStringLiteral("重新读取并保存"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
         box.setDefaultButton(retry);
         box.exec();
+        if (both != nullptr && box.clickedButton() == both) {
+            saved = keepBothEntries(libraryFile(), saved.reason(), capture.entry);
+            break;
+        }
         if (box.clickedButton() != retry)
             return;
         // Read from the disk itself: a cache judged by the file's time and

@@ -35,7 +35,10 @@ public:
     struct Setup {
         QWidget *window = nullptr; // the main window: the boxes and frames are its children
         const WindowControls *controls = nullptr;
-        std::filesystem::path settingsFolder; // where the user's library lives
+        std::filesystem::path settingsFolder; // where the user's library lives by default
+        // The per-user folder of the window's own settings, where the place
+        // the user chose for the library is kept; empty: none is kept.
+        std::filesystem::path userFolder {};
         TestSendPorts ports; // for the library's test sends
         std::function<void(const QString &text)> say; // the status-bar field
     };

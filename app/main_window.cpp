@@ -297,6 +297,8 @@ MainWindow::MainWindow(const MainWindowOptions &options, QWidget *parent)
     library.window = this;
     library.controls = &m_ui;
     library.settingsFolder = settings.folder;
+    library.userFolder
+        = fsPath(options.userConfigDirectory.isEmpty() ? userConfigDirectory() : options.userConfigDirectory);
     library.ports = testSendPorts;
     library.say = [this](const QString &text) { setPortField(text); };
     m_library = new LibraryMenus(std::move(library), this);

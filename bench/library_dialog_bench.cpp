@@ -3,7 +3,8 @@
 // does it), opening it again (the file unchanged: nothing read), and each
 // key typed into its search box and taken back, with the list updated as
 // the user sees it. Offscreen; the dialog should open and follow each key
-// in well under 100 ms.
+// in well under 100 ms. A library folder may be given instead:
+// library_dialog_bench /tmp/lib10k (written by library_folder_bench).
 
 #include "library_fixture.h"
 
@@ -57,8 +58,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const auto file = std::filesystem::path(dir.filePath(QStringLiteral("library.json")).toStdString());
-    if (!writeLibraryFile(file, makeLibrary()))
+    // A library folder given (library_folder_bench writes one): the dialog
+    // reads its files instead of one file.
+    auto file = std::filesystem::path(dir.filePath(QStringLiteral("library.json")).toStdString());
+    if (argc > 1)
+        file = std::filesystem::path(argv[1]);
+    else if (!writeLibraryFile(file, makeLibrary()))
         return 1;
     const auto cache = std::make_shared<LibraryCache>(file);
 

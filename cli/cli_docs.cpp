@@ -2,6 +2,7 @@
 
 #include "cli/cli_help.h"
 #include "cli/cli_table.h"
+#include "cli/library_commands.h"
 #include "cli/table_text.h"
 
 #include <QStringList>
@@ -157,6 +158,8 @@ QString completionAction(Completion kind, std::span<const char *const> list)
             "compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")");
     case Completion::Commands:
         return QStringLiteral("mapfile -t COMPREPLY < <(compgen -W '%1' -- \"$cur\")").arg(commandWords());
+    case Completion::LibraryOperands: return QStringLiteral("_velmora_cli_library \"$cur\"");
+    case Completion::EntryIds: return QStringLiteral("_velmora_cli_ids \"$cur\"");
     }
     return {};
 }
@@ -378,10 +381,14 @@ QString bashCompletion()
     for (const CommandRow &command : commandRows()) {
         optionCases += QStringLiteral("                %1) options='%2' ;;\n")
                            .arg(tableText(command.name), longOptions(command.command));
+        // The library's operands go on past the first: its subcommand, then ids or files.
         if (command.operand && command.operandCompletion != Completion::Nothing)
-            operandCases
-                += QStringLiteral("            %1) %2 ;;\n")
-                       .arg(tableText(command.name), completionAction(command.operandCompletion, {}));
+            operandCases += QStringLiteral("            %1) %2%3 ;;\n")
+                                .arg(tableText(command.name),
+                                    command.operandCompletion == Completion::LibraryOperands
+                                        ? QString()
+                                        : QStringLiteral("((operands == 0)) && "),
+                                    completionAction(command.operandCompletion, {}));
     }
 
     return QStringLiteral(R"BASH(# bash completion for velmora-cli. Made by the build from velmora-cli's
@@ -417,6 +424,36 @@ _velmora_cli_ports()
     mapfile -t COMPREPLY < <(compgen -W "$numbers" -- "$1")
 }
 
+# The ids of the library's entries, from the program, in the library that
+# --library names on this line.
+_velmora_cli_ids()
+{
+    local -i i
+    local -a place=()
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        if [[ ${COMP_WORDS[i]} == --library ]]; then
+            [[ ${COMP_WORDS[i + 1]} == = ]] && i+=1
+            place=(--library "${COMP_WORDS[i + 1]}")
+        fi
+    done
+    mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" library ids "${place[@]}" 2>/dev/null)" -- "$1")
+}
+
+# library: its subcommand, then what the subcommand takes.
+_velmora_cli_library()
+{
+    if ((operands == 0)); then
+        mapfile -t COMPREPLY < <(compgen -W '%7' -- "$1")
+        return
+    fi
+    case $subcommand in
+        show|export) _velmora_cli_ids "$1" ;;
+        apply) if ((operands == 1)); then _velmora_cli_ids "$1"; else _velmora_cli_files "$1"; fi ;;
+        save) _velmora_cli_files "$1" ;;
+        import|check) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$1") ;;
+    esac
+}
+
 _velmora_cli()
 {
     COMPREPLY=()
@@ -431,7 +468,7 @@ _velmora_cli()
 
     # The command word and the operands after it, skipping the options'
     # values; after -- nothing is an option.
-    local command= word
+    local command= subcommand= word
     local -i i operands=0 options_end=0
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
@@ -439,6 +476,7 @@ _velmora_cli()
             if [[ -z $command ]]; then
                 command=$word
             else
+                ((operands == 0)) && subcommand=$word
                 operands+=1
             fi
             continue
@@ -466,7 +504,7 @@ _velmora_cli()
     fi
     if [[ -z $command ]]; then
         mapfile -t COMPREPLY < <(compgen -W '%5' -- "$cur")
-    elif ((operands == 0)); then
+    else
         case $command in
 %6        esac
     fi
@@ -474,7 +512,8 @@ _velmora_cli()
 
 complete -F _velmora_cli velmora-cli
 )BASH")
-        .arg(valueOptions, valueCases, optionCases, longOptions(std::nullopt), commandWords(), operandCases);
+        .arg(valueOptions, valueCases, optionCases, longOptions(std::nullopt), commandWords(), operandCases,
+            librarySubcommands().join(QLatin1Char(' ')));
 }
 
 } // namespace velmora::cli

@@ -237,6 +237,10 @@ Result<void, QString> applyOption(const Occurrence &occurrence, CliOptions &o)
         o.stopBitHalves = index + 2;
         return {};
     }
+    case OptionId::LibraryPlace: o.library = *occurrence.value; return {};
+    case OptionId::KeepBoth: o.keepBoth = true; return {};
+    case OptionId::Take: o.take << *occurrence.value; return {};
+    case OptionId::Base: return number(occurrence, 1, kNoMaximum, o.base);
     case OptionId::Help:
     case OptionId::Version: break;
     }

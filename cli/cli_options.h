@@ -59,6 +59,10 @@ struct CliOptions {
     std::optional<int> dataBits; // library: --data-bits
     std::optional<int> parity; // library: --parity, the index of the Parity
     std::optional<int> stopBitHalves; // library: --stop-bits, in halves (2, 3, 4)
+    QString library; // library: --library, a library file or folder instead of the settings folder's
+    bool keepBoth = false; // library: --keep-both
+    QStringList take; // library: --take, each
+    std::optional<int> base; // library save: --base, the revision the file's commands were taken from
 };
 
 // Why a command line was refused.

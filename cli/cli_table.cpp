@@ -111,7 +111,8 @@ constexpr std::array<CommandRow, 11> kCommands { {
         .name = "library",
         .operand = "子命令 …",
         .operandRepeats = true,
-        .operandWhat = "子命令（list、show、export、import、apply、save、delete、rename 或 copy）",
+        .operandWhat = "子命令（list、show、export、import、apply、save、delete、rename、copy 或 check）",
+        .operandCompletion = Completion::LibraryOperands,
         .summary = "设备库：查找、查看、导入、导出、管理条目，把条目填入配置文件",
         .description
         = "设备库收存各种设备型号的指令。随程序提供的内置条目只读；自己的条目存在设置文件夹的 设备库.json "
@@ -139,7 +140,15 @@ constexpr std::array<CommandRow, 11> kCommands { {
           "library copy 编号 [--maker 厂家] [--model 型号…] [--id 新编号]：把条目（也可以是内置条目）"
           "复制为自己的新条目，可同时改厂家和型号；不给 --id 时按厂家和型号起新编号。\n"
           "delete、rename、copy 先显示要做的改动，在终端上询问确认，否则要加 --yes；"
-          "内置条目不能删除或改名；条目在此期间被另一个程序改动时不作改动。\n" },
+          "内置条目不能删除或改名；条目在此期间被另一个程序改动时不作改动。\n"
+          "library check [文件夹|文件]：检查设备库（默认为正在用的设备库）中评审时会被退回的问题："
+          "无法读取的文件（给出行和列）、同一型号字节完全相同的两个条目、手册写法与字节不符的指令、"
+          "没有来源或型号的条目、指令已不再是其字节的验证记录。没有问题时退出状态为 0，否则为 1，"
+          "可用于脚本和 git 钩子。\n"
+          "--library 文件夹 用一个文件夹作设备库（如同事共用的 git 仓库）：每个条目一个文件，"
+          "文件名取自厂家和型号；文件夹中所有 *.json 文件都会读入。每次修订记下它基于哪个修订；"
+          "基于较旧修订的保存或导入是冲突，不会覆盖同事的修订：逐条指令列出基础、对方和你的，"
+          "加 --take yours|theirs（或 --take 指令=yours|theirs）选定，或加 --keep-both 两者都保留。\n" },
     { .command = Command::Help,
         .name = "help",
         .operand = "命令",
@@ -312,7 +321,8 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .longName = "id",
         .valueName = "编号",
         .help = "library save：存为此编号的条目的新修订；library rename、copy：条目的新编号",
-        .takenBy = kLibrary },
+        .takenBy = kLibrary,
+        .completion = Completion::EntryIds },
     { .id = OptionId::DataBits,
         .longName = "data-bits",
         .valueName = "位数",
@@ -332,6 +342,30 @@ constexpr std::array<OptionRow, std::size_t(OptionId::Version) + 1> kOptions { {
         .takenBy = kLibrary,
         .completion = Completion::Words,
         .words = kStopBitWords },
+    { .id = OptionId::LibraryPlace,
+        .longName = "library",
+        .valueName = "文件夹|文件",
+        .help = "library：用这个设备库代替设置文件夹中的 设备库.json；文件夹中每个条目一个文件，可与同事共用",
+        .takenBy = kLibrary,
+        .completion = Completion::Files },
+    { .id = OptionId::KeepBoth,
+        .longName = "keep-both",
+        .help = "library save、import：与同事的修订冲突时，两者都保留，你的存为一个新编号的条目",
+        .takenBy = kLibrary },
+    { .id = OptionId::Take,
+        .longName = "take",
+        .valueName = "取舍",
+        .help = "library save、import：冲突时取哪一方：yours（你的）或 theirs（对方的），"
+                "或逐条指令给出，如 电源开=yours；可给多个",
+        .takenBy = kLibrary,
+        .repeatableIn = kLibrary },
+    { .id = OptionId::Base,
+        .longName = "base",
+        .valueName = "修订",
+        .help = "library save：配置文件中的指令取自条目的这个修订（默认为库中现在的修订）；"
+                "库中的条目已是更新的修订时，按冲突处理",
+        .takenBy = kLibrary,
+        .onlyWith = OptionId::Id },
     { .id = OptionId::Help,
         .longName = "help",
         .shortName = 'h',

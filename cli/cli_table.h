@@ -51,6 +51,8 @@ enum class Completion {
     Devices, // serial devices (any file)
     Files, // any file
     Commands, // a command word
+    LibraryOperands, // library: a subcommand, then the ids of the library's entries
+    EntryIds, // the ids of the library's entries, from the program
 };
 
 // A row names only what it has (designated initialisers); the rest keeps
@@ -95,6 +97,10 @@ enum class OptionId {
     DataBits,
     Parity,
     StopBits,
+    LibraryPlace,
+    KeepBoth,
+    Take,
+    Base,
     Help,
     Version
 };

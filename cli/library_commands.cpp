@@ -6,7 +6,10 @@
 #include "config/profile.h"
 #include "config/settings_folder.h"
 #include "library/library_apply.h"
+#include "library/library_check.h"
+#include "library/library_folder.h"
 #include "library/library_import.h"
+#include "library/library_merge.h"
 #include "library/library_search.h"
 #include "library/library_store.h"
 #include "library/library_trust.h"
@@ -45,8 +48,13 @@ QString terminalText(const QString &text)
     return shown;
 }
 
-const QString kSubcommands
-    = QStringLiteral("list、show、export、import、apply、save、delete、rename 或 copy");
+// The subcommands a user types, in the order help lists them ("ids"
+// serves the shell's completion and is not listed).
+const QStringList kSubcommandNames { QStringLiteral("list"), QStringLiteral("show"), QStringLiteral("export"),
+    QStringLiteral("import"), QStringLiteral("apply"), QStringLiteral("save"), QStringLiteral("delete"),
+    QStringLiteral("rename"), QStringLiteral("copy"), QStringLiteral("check") };
+const QString kSubcommands = kSubcommandNames.mid(0, kSubcommandNames.size() - 1).join(QStringLiteral("、"))
+    + QStringLiteral(" 或 ") + kSubcommandNames.last();
 
 // "  无效（2026-12-13 标记）" after a command whose last mark says it does
 // not work; empty otherwise.
@@ -111,15 +119,29 @@ private:
     // over `line`.
     LineSettings givenLine(LineSettings line) const;
     bool lineGiven() const;
+    int check();
+    int ids();
+    // After a save or import refused as a conflict: lists it command by
+    // command, and resolves it as --take or --keep-both say.
+    int conflict(
+        const LibrarySaveError &refused, const DeviceEntry &yours, const std::optional<DeviceEntry> &base);
+    // --take as picks; reports and gives nothing when a value is no pick.
+    std::optional<ConflictPicks> conflictPicks();
+    // The entry that resolves a conflict as --take or --keep-both say;
+    // reports and gives nothing when neither settles it.
+    std::optional<DeviceEntry> resolution(const EntryConflict &conflict, const ConflictPicks &picks);
 
     const CliOptions &m_options;
     const CliContext &m_context;
     Console &m_console;
     QStringList m_operands;
+    std::vector<std::pair<QString, Pick>> m_takenSlots; // --take 指令=…
 };
 
 std::filesystem::path LibraryRun::libraryFile() const
 {
+    if (!m_options.library.isEmpty())
+        return fsPath(m_options.library);
     std::filesystem::path folder = fsPath(m_context.settingsFolder);
     if (m_context.settingsFolder.isEmpty()) {
         const auto program = programFolder();
@@ -132,7 +154,12 @@ std::filesystem::path LibraryRun::libraryFile() const
 std::optional<LibraryContent> LibraryRun::userLibrary()
 {
     const std::filesystem::path file = libraryFile();
-    auto loaded = loadUserLibrary(file);
+    std::vector<LibraryError> faults;
+    auto loaded = readUserLibrary(file, faults);
+    // A folder's broken file hides only its own entries; saves wait until it is mended.
+    for (const LibraryError &fault : faults)
+        error(QStringLiteral("注意：设备库中的文件无法读取，其中的条目没有列出，保存前须先修好：%1")
+                  .arg(libraryErrorText(fault)));
     if (!loaded) {
         error(QStringLiteral("设备库 %1 无法读取：%2")
                   .arg(displayPath(file), libraryErrorText(loaded.reason())));
@@ -189,7 +216,8 @@ int LibraryRun::run()
         Shape { "show", 1, 1, &LibraryRun::show }, Shape { "export", 1, kAny, &LibraryRun::exportEntries },
         Shape { "import", 1, 1, &LibraryRun::import }, Shape { "apply", 2, 2, &LibraryRun::apply },
         Shape { "save", 1, 1, &LibraryRun::save }, Shape { "delete", 1, 1, &LibraryRun::remove },
-        Shape { "rename", 1, 1, &LibraryRun::rename }, Shape { "copy", 1, 1, &LibraryRun::copy } };
+        Shape { "rename", 1, 1, &LibraryRun::rename }, Shape { "copy", 1, 1, &LibraryRun::copy },
+        Shape { "check", 0, 1, &LibraryRun::check }, Shape { "ids", 0, 0, &LibraryRun::ids } };
     for (const Shape &shape : kShapes) {
         if (sub != QLatin1String(shape.name))
             continue;
@@ -307,14 +335,33 @@ int LibraryRun::import()
     const std::vector<ImportStep> plan = planImport(*user, incoming.value());
     QStringList replaced;
     bool changes = false;
+    std::vector<EntryConflict> conflicts;
     for (const ImportStep &step : plan) {
+        if (step.kind == ImportStep::Kind::Conflict) {
+            // The base of a file's entry is known by its number only.
+            conflicts.push_back(describeConflict(step.present, step.incoming, std::nullopt));
+            out(importStepLines(step).value(0));
+            for (const QString &line : conflictLines(conflicts.back()))
+                out(line);
+            continue;
+        }
         for (const QString &line : importStepLines(step))
             out(line);
         if (step.kind == ImportStep::Kind::Differs)
             replaced << step.incoming.id;
         changes = changes || step.kind == ImportStep::Kind::New || step.kind == ImportStep::Kind::Differs;
     }
-    if (!changes) {
+    const auto picks = conflictPicks();
+    if (!picks)
+        return kBadInput;
+    std::vector<LibraryChange> resolutions;
+    for (const EntryConflict &conflict : conflicts) {
+        const auto resolved = resolution(conflict, *picks);
+        if (!resolved)
+            return kBadInput;
+        resolutions.push_back(resolvedChange(*resolved, conflict.theirs));
+    }
+    if (!changes && resolutions.empty()) {
         out(QStringLiteral("设备库没有需要改动的地方"));
         return kSuccess;
     }
@@ -322,7 +369,14 @@ int LibraryRun::import()
         out(QStringLiteral("设备库未改动；确认以上变化后加 --yes 导入"));
         return kSuccess;
     }
-    const auto saved = updateUserLibrary(libraryFile(), importChange(plan, replaced));
+    resolutions.push_back(importChange(plan, replaced));
+    const auto saved = updateUserLibrary(libraryFile(), [&](LibraryContent &content) {
+        for (const LibraryChange &change : resolutions) {
+            if (auto refused = change(content))
+                return refused;
+        }
+        return std::optional<LibrarySaveError>();
+    });
     if (!saved)
         return error(librarySaveErrorText(saved.reason()));
     out(QStringLiteral("已导入到 %1").arg(displayPath(libraryFile())));
@@ -448,6 +502,19 @@ int LibraryRun::save()
         // A new revision keeps the line the device was found to need.
         identity.line = givenLine(present->line);
         captured = revisionFromGroup(values->commands, *present, identity);
+        // The file's commands were taken from an older revision: saving them
+        // as the next one would undo a colleague's revision unseen.
+        if (m_options.base && *m_options.base > present->revision)
+            return error(QStringLiteral("条目 %1 还没有修订 %2（现为修订 %3）")
+                             .arg(present->id)
+                             .arg(*m_options.base)
+                             .arg(present->revision));
+        if (m_options.base && *m_options.base < present->revision) {
+            LibrarySaveError changed;
+            changed.theirs = *present;
+            // The library keeps no older revision: the base is known by its number only.
+            return conflict(changed, captured.entry, std::nullopt);
+        }
     }
     for (const CommandSlot *slot : captured.skipped)
         error(QStringLiteral("注意：%1 的内容不是可写入的指令，没有存入").arg(slotCaption(*slot)));
@@ -456,6 +523,8 @@ int LibraryRun::save()
     if (m_context.betweenReadAndWrite)
         m_context.betweenReadAndWrite();
     const auto saved = updateUserLibrary(libraryFile(), putRevision(captured.entry, base));
+    if (!saved && saved.reason().theirs)
+        return conflict(saved.reason(), captured.entry, base);
     if (!saved)
         return error(librarySaveErrorText(saved.reason()));
     out(QStringLiteral("已存入条目 %1（修订 %2，%3 条指令，线路 %4）")
@@ -609,6 +678,7 @@ int LibraryRun::copy()
     if (user->find(copied.id) != nullptr || starterLibrary().find(copied.id) != nullptr)
         return error(QStringLiteral("设备库中已有编号为“%1”的条目，请换一个编号").arg(copied.id));
     copied.revision = 1;
+    copied.base.reset();
     copied.date = QDate::currentDate().toString(Qt::ISODate);
     out(QStringLiteral("复制：%1").arg(entrySummary(*source)));
     out(QStringLiteral("  为：%1").arg(entrySummary(copied)));
@@ -621,7 +691,171 @@ int LibraryRun::copy()
     return kSuccess;
 }
 
+std::optional<ConflictPicks> LibraryRun::conflictPicks()
+{
+    ConflictPicks picks;
+    for (const QString &given : m_options.take) {
+        const qsizetype equals = given.lastIndexOf(QLatin1Char('='));
+        const QString side = given.mid(equals + 1);
+        std::optional<Pick> pick;
+        if (side == QLatin1String("yours"))
+            pick = Pick::Yours;
+        else if (side == QLatin1String("theirs"))
+            pick = Pick::Theirs;
+        if (!pick) {
+            usage(QStringLiteral("--take 的取值“%1”不是 yours、theirs 或 指令=yours|theirs").arg(given));
+            return std::nullopt;
+        }
+        if (equals < 0) {
+            picks.all = pick;
+            continue;
+        }
+        // The slot's label is checked against the entry's group when a conflict needs it.
+        m_takenSlots.emplace_back(given.left(equals), *pick);
+    }
+    return picks;
+}
+
+std::optional<DeviceEntry> LibraryRun::resolution(const EntryConflict &conflict, const ConflictPicks &given)
+{
+    const DeviceEntry &theirs = conflict.theirs;
+    if (m_options.keepBoth) {
+        LibraryContent present;
+        present.entries.push_back(theirs);
+        return keptApart(conflict.yours, present);
+    }
+    ConflictPicks picks = given;
+    for (const auto &[label, pick] : m_takenSlots) {
+        const CommandSlot *slot = slotByLabel(theirs.group, label);
+        if (slot == nullptr) {
+            error(QStringLiteral("--take：%1没有名为“%2”的指令").arg(groupCaption(theirs.group), label));
+            return std::nullopt;
+        }
+        picks.bySlot[slot] = pick;
+    }
+    const std::vector<const CommandSlot *> open = unpicked(conflict, picks);
+    if (!open.empty()) {
+        QStringList labels;
+        for (const CommandSlot *slot : open)
+            labels << slotKey(*slot);
+        error(QStringLiteral(
+            "条目 %1 与设备库中的修订 %2 冲突，没有改动设备库；%3 双方都有改动：加 --take yours 或 "
+            "--take theirs（或逐条 --take 指令=yours|theirs）选定，或加 --keep-both 两者都保留")
+                  .arg(theirs.id)
+                  .arg(theirs.revision)
+                  .arg(labels.join(QStringLiteral("、"))));
+        return std::nullopt;
+    }
+    return resolveConflict(conflict, picks);
+}
+
+int LibraryRun::conflict(
+    const LibrarySaveError &refused, const DeviceEntry &yours, const std::optional<DeviceEntry> &base)
+{
+    const DeviceEntry &theirs = *refused.theirs;
+    const EntryConflict found = describeConflict(theirs, yours, base);
+    out(QStringLiteral(
+        "冲突 %1：设备库中已是修订 %2%3，你的修改基于较旧的修订（逐条指令：基础、对方、你的）：")
+            .arg(theirs.id)
+            .arg(theirs.revision)
+            .arg(theirs.author.isEmpty() ? QString() : QStringLiteral("（%1）").arg(theirs.author)));
+    for (const QString &line : conflictLines(found))
+        out(line);
+    const auto picks = conflictPicks();
+    if (!picks)
+        return kBadInput;
+    if (!m_options.keepBoth && !picks->all && m_takenSlots.empty()) {
+        return error(
+            QStringLiteral("没有保存；加 --take yours 或 --take theirs（或逐条 --take 指令=yours|theirs）"
+                           "选定，或加 --keep-both 两者都保留"));
+    }
+    const auto resolved = resolution(found, *picks);
+    if (!resolved)
+        return kBadInput;
+    const auto saved = updateUserLibrary(libraryFile(), resolvedChange(*resolved, theirs));
+    if (!saved)
+        return error(librarySaveErrorText(saved.reason()));
+    if (resolved->id != theirs.id)
+        out(QStringLiteral("已另存为条目 %1；条目 %2 保持修订 %3")
+                .arg(resolved->id, theirs.id)
+                .arg(theirs.revision));
+    else
+        out(QStringLiteral("已存入条目 %1（修订 %2，基于对方的修订 %3）")
+                .arg(resolved->id)
+                .arg(resolved->revision)
+                .arg(theirs.revision));
+    return kSuccess;
+}
+
+QString findingText(const CheckFinding &finding)
+{
+    const QString where = finding.file.empty() ? QString() : displayPath(finding.file) + QStringLiteral("：");
+    const QString entry = QStringLiteral("条目 %1").arg(finding.entryId);
+    switch (finding.kind) {
+    case CheckFinding::Kind::Unreadable: {
+        LibraryError error = finding.error;
+        error.inFile.clear();
+        return where + QStringLiteral("无法读取：") + libraryErrorText(error);
+    }
+    case CheckFinding::Kind::SameBytes:
+        return where
+            + QStringLiteral("%1 与条目 %2 对型号 %3 的指令字节完全相同")
+                  .arg(entry, finding.otherId, finding.model);
+    case CheckFinding::Kind::NotationDiffers:
+        return where
+            + QStringLiteral("%1 的%2：手册写法“%3”是 %4，字节却是 %5")
+                  .arg(entry, finding.slot, finding.notation, finding.notationHex, finding.hex);
+    case CheckFinding::Kind::NotationUnreadable:
+        return where
+            + QStringLiteral("%1 的%2：手册写法“%3”无法读成字节").arg(entry, finding.slot, finding.notation);
+    case CheckFinding::Kind::NoSource: return where + entry + QStringLiteral(" 没有来源");
+    case CheckFinding::Kind::NoModel: return where + entry + QStringLiteral(" 没有型号");
+    case CheckFinding::Kind::StaleMark:
+        if (finding.hex.isEmpty())
+            return where
+                + QStringLiteral("%1 的验证记录（%2）属于条目已没有的指令%3")
+                      .arg(entry, finding.date, finding.slot);
+        return where
+            + QStringLiteral("%1 的验证记录（%2）证明的是%3的字节 %4，条目现在的字节不同")
+                  .arg(entry, finding.date, finding.slot, finding.hex);
+    }
+    return {};
+}
+
+int LibraryRun::check()
+{
+    const std::filesystem::path place = m_operands.isEmpty() ? libraryFile() : fsPath(m_operands.first());
+    std::error_code missing;
+    if (!m_operands.isEmpty() && !std::filesystem::exists(place, missing))
+        return error(QStringLiteral("找不到 %1").arg(m_operands.first()));
+    const std::vector<CheckFinding> findings = checkLibrary(place);
+    for (const CheckFinding &finding : findings)
+        out(findingText(finding));
+    if (findings.empty()) {
+        out(QStringLiteral("%1：没有发现问题").arg(displayPath(place)));
+        return kSuccess;
+    }
+    out(QStringLiteral("%1：发现 %2 个问题").arg(displayPath(place)).arg(findings.size()));
+    return kBadInput;
+}
+
+int LibraryRun::ids()
+{
+    const auto user = userLibrary();
+    if (!user)
+        return kBadInput;
+    for (const DeviceEntry *entry : libraryView(*user, starterLibrary()).entries)
+        out(entry->id);
+    return kSuccess;
+}
+
 } // namespace
+
+QStringList librarySubcommands()
+{
+    // As LibraryRun::run takes them.
+    return kSubcommandNames + QStringList { QStringLiteral("ids") };
+}
 
 int runLibrary(const CliOptions &options, const CliContext &context, Console &console)
 {

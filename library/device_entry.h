@@ -69,6 +69,9 @@ struct VerificationMark {
 struct DeviceEntry {
     QString id; // stable across revisions: an import matches entries by it
     int revision = 1;
+    // The revision this one was made from; none in files written before it
+    // was kept, where revision - 1 stands for it (basedOn).
+    std::optional<int> base;
     QString date; // of this revision, ISO 8601
     QString author;
     DeviceGroup group = DeviceGroup::Projector;
@@ -85,6 +88,8 @@ struct DeviceEntry {
     bool operator==(const DeviceEntry &) const = default;
 
     const EntryCommand *command(const CommandSlot &slot) const;
+    // The revision this one was made from: 0 for a first revision.
+    int basedOn() const { return base.value_or(revision - 1); }
 };
 
 // A library file's content: its entries and the file's own unknown keys.

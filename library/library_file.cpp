@@ -154,6 +154,17 @@ private:
         out = static_cast<int>(number);
         return true;
     }
+    bool optionalInteger(
+        const QJsonObject &object, const char *key, std::optional<int> &out, int low, int high)
+    {
+        if (object.value(QLatin1String(key)).isUndefined())
+            return true;
+        int number = 0;
+        if (!integer(object, {}, key, number, low, high))
+            return false;
+        out = number;
+        return true;
+    }
     bool date(const QString &path, const QString &text, bool required)
     {
         if (text.isEmpty() && !required)
@@ -229,6 +240,7 @@ bool EntryReader::read(const QJsonObject &object, DeviceEntry &entry)
         return fail(LibraryError::Kind::UnknownGroup, QStringLiteral("group"), group);
     m_group = entry.group = *known;
     if (!integer(object, {}, "revision", entry.revision, 1, 1'000'000'000)
+        || !optionalInteger(object, "base", entry.base, 0, entry.revision - 1)
         || !text(object, {}, "date", entry.date) || !date(QStringLiteral("date"), entry.date, false)
         || !text(object, {}, "author", entry.author) || !text(object, {}, "maker", entry.maker)
         || !text(object, {}, "protocol", entry.protocol)
@@ -240,8 +252,8 @@ bool EntryReader::read(const QJsonObject &object, DeviceEntry &entry)
         || !readLog(object.value(QLatin1String("log")), entry.log))
         return false;
     entry.unknown = unknownOf(object,
-        { "id", "group", "revision", "date", "author", "maker", "models", "protocol", "line", "commands",
-            "sources", "notes", "log" });
+        { "id", "group", "revision", "base", "date", "author", "maker", "models", "protocol", "line",
+            "commands", "sources", "notes", "log" });
     return true;
 }
 
@@ -540,6 +552,8 @@ void appendEntry(QByteArray &out, const DeviceEntry &entry)
     out += "    {\n";
     member("id", escaped(entry.id));
     member("revision", QByteArray::number(entry.revision));
+    if (entry.base)
+        member("base", QByteArray::number(*entry.base));
     member("date", escaped(entry.date));
     member("author", escaped(entry.author));
     member("group", escaped(groupCaption(entry.group)));

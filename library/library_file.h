@@ -60,6 +60,10 @@ struct LibraryError {
     JsonKind expected = JsonKind::Object; // WrongType
     QString value;
     qint64 number = 0;
+    // In a library folder: the file the fault is in; for a DuplicateId
+    // across two of its files, `firstFile` holds the id first.
+    std::filesystem::path inFile;
+    std::filesystem::path firstFile;
 };
 
 // The content of a library file's bytes, or the first fault in them.

@@ -37,6 +37,13 @@ bool sameCommand(const EntryCommand &a, const EntryCommand &b)
         && a.source == b.source && a.note == b.note && a.unknown == b.unknown;
 }
 
+bool sameApartFromLog(DeviceEntry a, DeviceEntry b)
+{
+    a.log.clear();
+    b.log.clear();
+    return a == b;
+}
+
 } // namespace
 
 void compareEntries(const DeviceEntry &before, const DeviceEntry &after, std::vector<CommandChange> &commands,
@@ -109,14 +116,15 @@ std::vector<ImportStep> planImport(const LibraryContent &library, const LibraryC
         if (*present == entry) {
             step.kind = ImportStep::Kind::Identical;
         } else {
-            step.kind
-                = entry.revision < present->revision ? ImportStep::Kind::Older : ImportStep::Kind::Differs;
+            step.kind = entry.revision < present->revision ? ImportStep::Kind::Older
+                : entry.basedOn() < present->revision      ? ImportStep::Kind::Conflict
+                                                           : ImportStep::Kind::Differs;
             compareEntries(*present, entry, step.commands, step.fields);
             // A log that differs only in order or by marks the present one
             // has already is no change of its own.
             const bool logOnly = step.commands.empty() && step.fields.empty() && step.newMarks == 0
                 && mergedLog(entry.log, present->log).size() == entry.log.size();
-            if (logOnly && step.kind == ImportStep::Kind::Differs && present->unknown == entry.unknown)
+            if (logOnly && step.kind != ImportStep::Kind::Older && present->unknown == entry.unknown)
                 step.kind = ImportStep::Kind::Identical;
         }
         plan.push_back(std::move(step));
@@ -126,19 +134,38 @@ std::vector<ImportStep> planImport(const LibraryContent &library, const LibraryC
 
 LibraryChange importChange(const std::vector<ImportStep> &plan, const QStringList &confirmed)
 {
-    std::vector<DeviceEntry> accepted;
+    // Each accepted entry with the entry it replaces as planned (none: new).
+    std::vector<std::pair<DeviceEntry, std::optional<DeviceEntry>>> accepted;
     for (const ImportStep &step : plan) {
-        if (step.kind == ImportStep::Kind::New
-            || (step.kind == ImportStep::Kind::Differs && confirmed.contains(step.incoming.id)))
-            accepted.push_back(step.incoming);
+        if (step.kind == ImportStep::Kind::New)
+            accepted.emplace_back(step.incoming, std::nullopt);
+        else if (step.kind == ImportStep::Kind::Differs && confirmed.contains(step.incoming.id))
+            accepted.emplace_back(step.incoming, step.present);
     }
     return [accepted = std::move(accepted)](LibraryContent &content) -> std::optional<LibrarySaveError> {
-        for (const DeviceEntry &entry : accepted) {
+        // All checked before anything changes: a refusal leaves the whole.
+        for (const auto &[entry, planned] : accepted) {
+            const DeviceEntry *present = content.find(entry.id);
+            const bool asPlanned
+                = present == nullptr ? !planned : planned && sameApartFromLog(*present, *planned);
+            if (!asPlanned) {
+                // Another program's save or import meanwhile: replacing it
+                // would lose a revision the installer never saw.
+                LibrarySaveError error;
+                error.kind = LibrarySaveError::Kind::Changed;
+                error.entryId = entry.id;
+                error.revision = present ? present->revision : 0;
+                if (present)
+                    error.theirs = *present;
+                return error;
+            }
+        }
+        for (const auto &[entry, planned] : accepted) {
             const auto present = std::find_if(content.entries.begin(), content.entries.end(),
                 [&](const DeviceEntry &e) { return e.id == entry.id; });
             if (present == content.entries.end()) {
                 content.entries.push_back(entry);
-            } else if (present->revision <= entry.revision) {
+            } else {
                 std::vector<VerificationMark> log = mergedLog(present->log, entry.log);
                 *present = entry;
                 present->log = std::move(log);

@@ -38,11 +38,15 @@ struct ImportStep {
         Identical, // the same entry is there: nothing to do
         Differs, // same id, a revision as high or higher, other content: replaced when confirmed
         Older, // same id, a lower revision than the one there: never replaces it
+        // Same id, a revision as high or higher made from an older revision
+        // than the one there (DeviceEntry::basedOn): both changed apart, and
+        // neither replaces the other unless the installer picks (library_merge.h).
+        Conflict,
     };
     Kind kind = Kind::New;
     DeviceEntry incoming;
     DeviceEntry present; // Identical, Differs, Older
-    std::vector<CommandChange> commands; // Differs, Older: in slot order
+    std::vector<CommandChange> commands; // Differs, Older, Conflict: in slot order
     std::vector<FieldChange> fields;
     int newMarks = 0; // marks of the incoming log that the present one lacks
 };
@@ -56,7 +60,8 @@ void compareEntries(const DeviceEntry &before, const DeviceEntry &after, std::ve
 
 // The change that imports the plan's new entries and the Differs entries
 // whose ids are in `confirmed`, checked again against the library as it is
-// when saved: an entry that has meanwhile got a higher revision is left.
+// when saved: where an entry is no longer as planned (apart from its log),
+// the import is refused (Changed) and nothing is written.
 // A replaced entry keeps every mark of its old log that the new one lacks:
 // proofs are facts, whichever file they came in.
 LibraryChange importChange(const std::vector<ImportStep> &plan, const QStringList &confirmed);

@@ -2,6 +2,7 @@
 
 #include "config/file_locations.h"
 #include "config/platform_file.h"
+#include "library/library_folder.h"
 #include "library/library_import.h"
 #include "library/library_trust.h"
 
@@ -23,11 +24,27 @@ std::filesystem::path userLibraryFile(const std::filesystem::path &settingsFolde
 
 Result<LibraryContent, LibraryError> loadUserLibrary(const std::filesystem::path &file)
 {
+    if (isLibraryFolder(file)) {
+        LibraryFolder folder = readLibraryFolder(file);
+        if (!folder.faults.empty())
+            return failure(folder.faults.front());
+        return std::move(folder.content);
+    }
     auto content = readLibraryFile(file);
     if (!content.ok() && content.reason().kind == LibraryError::Kind::Unreadable
         && content.reason().file.kind == FileError::Kind::Missing)
         return LibraryContent {};
     return content;
+}
+
+Result<LibraryContent, LibraryError> readUserLibrary(
+    const std::filesystem::path &place, std::vector<LibraryError> &faults)
+{
+    if (!isLibraryFolder(place))
+        return loadUserLibrary(place);
+    LibraryFolder folder = readLibraryFolder(place);
+    faults = std::move(folder.faults);
+    return std::move(folder.content);
 }
 
 namespace {
@@ -91,6 +108,40 @@ std::vector<DeviceEntry>::iterator entryWithId(LibraryContent &content, const QS
         [&](const DeviceEntry &present) { return present.id == id; });
 }
 
+Result<LibraryContent, LibrarySaveError> updateFolder(
+    const fs::path &folder, const LibraryChange &change, int waitMs)
+{
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    // One lock for the folder: a save re-reads every file under it, so
+    // that two programs saving different entries both keep the other's.
+    const fs::path lockFile = folder / fsPath(QStringLiteral(".设备库.lock"));
+    QLockFile lock(textOfPath(lockFile));
+    if (!lock.tryLock(waitMs))
+        return failure(lockError(lock, lockFile));
+    const LibraryFolder before = readLibraryFolder(folder);
+    if (!before.faults.empty()) {
+        LibrarySaveError error;
+        error.kind = LibrarySaveError::Kind::Unreadable;
+        error.library = before.faults.front();
+        error.path = before.faults.front().inFile;
+        return failure(error);
+    }
+    LibraryContent content = before.content;
+    if (std::optional<LibrarySaveError> refused = change(content)) {
+        refused->path = folder;
+        return failure(*refused);
+    }
+    if (auto written = writeLibraryFolder(folder, before, content); !written) {
+        LibrarySaveError error;
+        error.kind = LibrarySaveError::Kind::WriteFailed;
+        error.file = written.reason().error;
+        error.path = written.reason().file;
+        return failure(error);
+    }
+    return content;
+}
+
 } // namespace
 
 Result<LibraryContent, LibrarySaveError> updateUserLibrary(
@@ -108,6 +159,8 @@ Result<LibraryContent, LibrarySaveError> updateUserLibrary(
         return failure(error);
     }
     const fs::path &target = *resolved;
+    if (isLibraryFolder(target))
+        return updateFolder(target, change, waitMs);
     // The user's folder may not exist before the first save.
     std::error_code ignored;
     std::filesystem::create_directories(target.parent_path(), ignored);
@@ -169,6 +222,8 @@ LibraryChange putRevision(DeviceEntry entry, std::optional<DeviceEntry> base)
             error.kind = LibrarySaveError::Kind::Changed;
             error.entryId = entry.id;
             error.revision = there ? found->revision : 0;
+            if (there)
+                error.theirs = *found;
             return error;
         }
         if (!there) {
@@ -177,7 +232,11 @@ LibraryChange putRevision(DeviceEntry entry, std::optional<DeviceEntry> base)
         }
         // Marks of test sends made meanwhile are proofs: they stay.
         std::vector<VerificationMark> log = mergedLog(found->log, entry.log);
+        const int previous = found->revision;
         *found = entry;
+        // A later import or save from another copy is measured by it.
+        if (found->revision > previous)
+            found->base = previous;
         found->log = std::move(log);
         return std::nullopt;
     };
@@ -242,7 +301,12 @@ LibraryChange replaceEntry(std::optional<DeviceEntry> base, std::optional<Device
             return std::nullopt;
         }
         std::vector<VerificationMark> log = mergedLog(found->log, next->log);
+        const int previous = found->revision;
         *found = *next;
+        // A rename is a revision like any other: a colleague's copy is
+        // measured by it.
+        if (found->revision > previous)
+            found->base = previous;
         found->log = std::move(log);
         return std::nullopt;
     };

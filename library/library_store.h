@@ -26,8 +26,16 @@ namespace velmora {
 // The user's library in a settings folder (deviceLibraryFile).
 std::filesystem::path userLibraryFile(const std::filesystem::path &settingsFolder);
 
-// The user's library: empty when there is no file yet.
+// The user's library: empty when there is no file yet. Of a folder, a
+// file that does not read (or an id two files hold) refuses the whole, as
+// a save must: it could hold an entry the save would add a second time.
 Result<LibraryContent, LibraryError> loadUserLibrary(const std::filesystem::path &file);
+
+// The user's library to list and show: of a folder, the entries of the
+// files that read, and in `faults` the files that do not (and the ids held
+// twice), so that one broken file hides only its own entries.
+Result<LibraryContent, LibraryError> readUserLibrary(
+    const std::filesystem::path &place, std::vector<LibraryError> &faults);
 
 struct LibrarySaveError {
     enum class Kind {
@@ -51,13 +59,15 @@ struct LibrarySaveError {
     } holder;
     QString entryId;
     int revision = 0;
+    std::optional<DeviceEntry> theirs; // Changed: the entry on disk now
 };
 
 // A change to a library's content; a reason refuses it (nothing is written).
 using LibraryChange = std::function<std::optional<LibrarySaveError>(LibraryContent &content)>;
 
 // Applies `change` to the file's current content under the lock and writes
-// it; gives the content as written. The lock is waited on for `waitMs`. A
+// it; gives the content as written. A folder has one lock for all its
+// files, and only the files whose entries changed are written. The lock is waited on for `waitMs`. A
 // file that is a symbolic link (a shared library linked into the settings
 // folder) is written through the link, which stays a link.
 Result<LibraryContent, LibrarySaveError> updateUserLibrary(

@@ -93,6 +93,8 @@ QString reasonText(const LibraryError &error)
         return QStringLiteral("共 %1 字节，超过 %2 字节的上限").arg(error.number).arg(kMaxCommandDigits / 2);
     case Kind::EmptyHex: return QStringLiteral("指令没有字节");
     case Kind::DuplicateId: {
+        if (!error.firstFile.empty())
+            return QStringLiteral("编号“%1”已在 %2 中").arg(error.value, displayPath(error.firstFile));
         const QString text = QStringLiteral("编号“%1”在文件中出现了不止一次").arg(error.value);
         return error.line > 0
             ? QStringLiteral("第 %1 行第 %2 列开始的条目：").arg(error.line).arg(error.column) + text
@@ -218,6 +220,14 @@ QStringList importStepLines(const ImportStep &step)
                      .arg(step.incoming.revision)
                      .arg(marks);
         break;
+    case ImportStep::Kind::Conflict:
+        lines << QStringLiteral(
+            "冲突 %1（文件中的修订 %2 基于修订 %3，库中已是修订 %4）：双方各自改动，不替换库中的条目")
+                     .arg(id)
+                     .arg(step.incoming.revision)
+                     .arg(step.incoming.basedOn())
+                     .arg(step.present.revision);
+        break;
     case ImportStep::Kind::Older:
         lines << QStringLiteral("修订较低 %1（文件中为 %2，库中为 %3）：不替换库中的条目")
                      .arg(id)
@@ -280,9 +290,37 @@ QString librarySaveErrorText(const LibrarySaveError &error)
     return {};
 }
 
+QStringList conflictLines(const EntryConflict &conflict)
+{
+    const auto hex = [](const std::optional<EntryCommand> &command) {
+        return command ? commandHexText(command->hex) : QStringLiteral("（空）");
+    };
+    QStringList lines;
+    for (const CommandConflict &command : conflict.commands) {
+        QString line = QStringLiteral("  %1：").arg(slotKey(*command.slot));
+        if (conflict.base)
+            line += QStringLiteral("基础 %1 ｜ ").arg(hex(command.base));
+        line += QStringLiteral("对方 %1 ｜ 你的 %2").arg(hex(command.theirs), hex(command.yours));
+        if (command.onlyChangedBy)
+            line += command.onlyChangedBy == Pick::Theirs ? QStringLiteral("（只有对方改动，取对方的）")
+                                                          : QStringLiteral("（只有你改动，取你的）");
+        lines << line;
+    }
+    for (const FieldChange &change : conflict.fields) {
+        if (change.field == QLatin1String("revision") || change.field == QLatin1String("date"))
+            continue;
+        lines << QStringLiteral("  %1：对方 %2 ｜ 你的 %3")
+                     .arg(fieldName(change.field),
+                         change.before.isEmpty() ? QStringLiteral("（空）") : change.before,
+                         change.after.isEmpty() ? QStringLiteral("（空）") : change.after);
+    }
+    return lines;
+}
+
 QString libraryErrorText(const LibraryError &error)
 {
-    return placeText(error) + reasonText(error);
+    const QString text = placeText(error) + reasonText(error);
+    return error.inFile.empty() ? text : displayPath(error.inFile) + QStringLiteral("：") + text;
 }
 
 QString trustText(const Trust &trust)

@@ -7,6 +7,7 @@
 #include "library/library_apply.h"
 #include "library/library_file.h"
 #include "library/library_import.h"
+#include "library/library_merge.h"
 #include "library/library_trust.h"
 
 #include <QString>
@@ -14,7 +15,8 @@
 namespace velmora {
 
 // Why a library file was refused, with the place: "第 3 行第 14 列：…" or
-// "条目 epson-escvp21 的 commands.电源开.hex：…". Without the file's name.
+// "条目 epson-escvp21 的 commands.电源开.hex：…". Without the file's name,
+// but for the file of a library folder the fault is in (inFile).
 QString libraryErrorText(const LibraryError &error);
 
 // "参考", "已验证 3 次（最近 2026-12-13）", "无效（2026-12-13）".
@@ -38,6 +40,10 @@ QString entrySummary(const DeviceEntry &entry);
 // the entry, the others (indented by two spaces) each change, command by
 // command and field by field.
 QStringList importStepLines(const ImportStep &step);
+
+// A conflict command by command: the base (where at hand), theirs and
+// yours, and which side alone changed it; then the other members that differ.
+QStringList conflictLines(const EntryConflict &conflict);
 
 // A command's hex text for a change line; "（空）" for none.
 QString commandHexText(const QString &hex);

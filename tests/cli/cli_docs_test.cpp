@@ -44,7 +44,12 @@ protected:
         // ones and one that no number reaches.
         QFile program(dir.filePath(QStringLiteral("velmora-cli")));
         ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-        program.write("#!/bin/sh\n[ \"$1 $2 $3\" = 'ports --format tsv' ] || exit 1\n"
+        // And the ids of its library's entries, of the one --library names.
+        program.write("#!/bin/sh\n"
+                      "if [ \"$1 $2 $3\" = 'library ids ' ]; then printf "
+                      "'epson-escvp21\\nsony-vpl-serial\\n'; exit; fi\n"
+                      "if [ \"$1 $2 $3\" = 'library ids --library' ]; then printf 'team-a\\n'; exit; fi\n"
+                      "[ \"$1 $2 $3\" = 'ports --format tsv' ] || exit 1\n"
                       "printf '1\\t/dev/ttyUSB0\\t1a86:7523\\tUSB Serial\\t\\t\\n'\n"
                       "printf '12\\t/dev/ttyUSB1\\t\\t\\t\\t/home/u/.config/velmora/ports/COM12\\n'\n"
                       "printf '0\\t/dev/ttyS0\\t\\t\\t\\t\\n'\n");
@@ -133,7 +138,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
         CompletionCase { "input_words", "velmora-cli hex --input h", { "hex" } },
         CompletionCase {
             "show_configuration_files", "velmora-cli show @/", { "@/a.mbqdx", "@/b.qdx", "@/sub" } },
-        CompletionCase { "send_takes_port_and_seconds", "velmora-cli send 0D --s", { "--seconds" } }),
+        CompletionCase { "send_takes_port_and_seconds", "velmora-cli send 0D --s", { "--seconds" } },
+        CompletionCase { "library_subcommands", "velmora-cli library ",
+            { "list", "show", "export", "import", "apply", "save", "check", "ids" } },
+        CompletionCase {
+            "library_entry_ids", "@/velmora-cli library show ", { "epson-escvp21", "sony-vpl-serial" } },
+        CompletionCase {
+            "library_ids_after_ids", "@/velmora-cli library export epson-escvp21 s", { "sony-vpl-serial" } },
+        CompletionCase { "library_apply_id_then_file", "@/velmora-cli library apply x @/a", { "@/a.mbqdx" } },
+        CompletionCase { "library_ids_of_the_chosen_library", "@/velmora-cli library --library=@/sub apply t",
+            { "team-a" } },
+        CompletionCase {
+            "library_id_option", "@/velmora-cli library save a.mbqdx --id e", { "epson-escvp21" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ManualPage, TroffTakesItWithoutWarning)

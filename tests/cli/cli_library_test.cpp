@@ -4,18 +4,23 @@
 
 #include "cli/cli_run.h"
 #include "config/file_locations.h"
+#include "library/library_folder.h"
 #include "library/library_import.h"
 #include "library/library_store.h"
 #include "model/gbk_text.h"
 #include "support/recording_console.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace velmora {
 namespace {
@@ -232,9 +237,12 @@ TEST_F(CliLibrary, SaveRefusesWhenTheEntryChangedSinceItWasRead)
     EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("save"), file, QStringLiteral("--group"),
                   QStringLiteral("播放器"), QStringLiteral("--id"), QStringLiteral("oppo-bdp") }),
         1);
-    EXPECT_TRUE(console.errText.contains(QStringLiteral("第 5 版"))) << console.errText.toStdString();
-    EXPECT_TRUE(console.errText.contains(QStringLiteral("velmora-cli library show oppo-bdp")))
-        << console.errText.toStdString();
+    // Shown command by command against the base it read, never written over.
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("冲突 oppo-bdp：设备库中已是修订 5")))
+        << console.outText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("from a colleague ｜ 你的 ")))
+        << console.outText.toStdString();
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("--keep-both"))) << console.errText.toStdString();
     EXPECT_EQ(readAll(libraryFile()), imported);
 
     // Run again, it saves the next of what is there now.
@@ -277,6 +285,133 @@ TEST_F(CliLibrary, ShowPrintsAnEntrysControlCharactersAsCodes)
     EXPECT_FALSE(console.outText.contains(QChar(0x1b)));
     EXPECT_TRUE(console.outText.contains(QStringLiteral("\\x1B]0;owned\\x07\\x1B[2JOppo")))
         << console.outText.toStdString();
+}
+
+// velmora-cli itself, several at once on one library folder: the
+// programs race for real, each with its own lock and re-read.
+class CliLibraryPrograms : public CliLibrary {
+protected:
+    // Starts every command line together and gives each one's exit status.
+    std::vector<int> runTogether(const std::vector<QStringList> &lines)
+    {
+        std::vector<std::unique_ptr<QProcess>> programs;
+        for (const QStringList &arguments : lines) {
+            programs.push_back(std::make_unique<QProcess>());
+            programs.back()->start(QStringLiteral(VELMORA_CLI_PROGRAM), arguments);
+        }
+        std::vector<int> statuses;
+        for (const auto &program : programs) {
+            EXPECT_TRUE(program->waitForFinished(60000));
+            outputs << QString::fromUtf8(program->readAllStandardOutput() + program->readAllStandardError());
+            statuses.push_back(program->exitStatus() == QProcess::NormalExit ? program->exitCode() : -1);
+        }
+        return statuses;
+    }
+    QString playerFile(const char *name, const char *powerOn)
+    {
+        const QString file = path(name);
+        writeAll(file,
+            toGbk(QStringLiteral("[播放器]\r\n播放器开=%1\r\n播放器关=23504F460D\r\n")
+                      .arg(QString::fromUtf8(powerOn))));
+        return file;
+    }
+    QString folder() const { return files.filePath(QStringLiteral("team")); }
+    QStringList outputs;
+};
+
+TEST_F(CliLibraryPrograms, SavingDifferentEntriesOfAFolderAtOnceLosesNothing)
+{
+    std::vector<QStringList> lines;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray name = QStringLiteral("site%1.mbqdx").arg(i).toUtf8();
+        lines.push_back({ QStringLiteral("library"), QStringLiteral("save"),
+            playerFile(name.constData(), "01"), QStringLiteral("--group"), QStringLiteral("播放器"),
+            QStringLiteral("--maker"), QStringLiteral("Oppo"), QStringLiteral("--model"),
+            QStringLiteral("UDP-20%1").arg(i), QStringLiteral("--library"), folder() });
+    }
+    EXPECT_EQ(runTogether(lines), std::vector<int>(4, 0)) << outputs.join(QLatin1Char('\n')).toStdString();
+    const auto library = loadUserLibrary(fsPath(folder()));
+    ASSERT_TRUE(library.ok());
+    EXPECT_EQ(library.value().entries.size(), 4U);
+    EXPECT_EQ(readLibraryFolder(fsPath(folder())).files.size(), 4U);
+}
+
+TEST_F(CliLibraryPrograms, SavingOneEntryFromOneRevisionAtOnceGivesTheSecondAConflict)
+{
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("save"), playerFile("first.mbqdx", "01"),
+                  QStringLiteral("--group"), QStringLiteral("播放器"), QStringLiteral("--maker"),
+                  QStringLiteral("Oppo"), QStringLiteral("--model"), QStringLiteral("UDP-203"),
+                  QStringLiteral("--library"), folder() }),
+        0)
+        << console.errText.toStdString();
+    const QString id = loadUserLibrary(fsPath(folder())).value().entries[0].id;
+    // Two installers, each with revision 1 applied, each changing 播放器开.
+    const auto line = [&](const char *file, const char *powerOn) {
+        return QStringList { QStringLiteral("library"), QStringLiteral("save"), playerFile(file, powerOn),
+            QStringLiteral("--group"), QStringLiteral("播放器"), QStringLiteral("--id"), id,
+            QStringLiteral("--base"), QStringLiteral("1"), QStringLiteral("--library"), folder() };
+    };
+    const std::vector<int> statuses = runTogether({ line("a.mbqdx", "AA"), line("b.mbqdx", "BB") });
+    ASSERT_EQ(statuses.size(), 2U);
+    ASSERT_EQ(std::count(statuses.begin(), statuses.end(), 0), 1)
+        << outputs.join(QLatin1Char('\n')).toStdString();
+    const std::size_t loser = statuses[0] == 0 ? 1 : 0;
+    EXPECT_EQ(statuses[loser], 1);
+    EXPECT_TRUE(outputs[int(loser)].contains(QStringLiteral("冲突 %1").arg(id)))
+        << outputs[int(loser)].toStdString();
+    const auto after = loadUserLibrary(fsPath(folder()));
+    ASSERT_TRUE(after.ok());
+    ASSERT_EQ(after.value().entries.size(), 1U);
+    const DeviceEntry winner = after.value().entries[0];
+    EXPECT_EQ(winner.revision, 2);
+    EXPECT_EQ(winner.base, 1);
+    EXPECT_EQ(winner.commands[0].hex, loser == 0 ? QStringLiteral("BB") : QStringLiteral("AA"));
+
+    // The loser keeps both: a second entry, the winner's revision as it was.
+    QStringList again = line(loser == 0 ? "a.mbqdx" : "b.mbqdx", loser == 0 ? "AA" : "BB");
+    again << QStringLiteral("--keep-both");
+    ASSERT_EQ(run(again), 0) << console.errText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("已另存为条目 %1-2").arg(id)))
+        << console.outText.toStdString();
+    const auto both = loadUserLibrary(fsPath(folder()));
+    ASSERT_TRUE(both.ok());
+    ASSERT_EQ(both.value().entries.size(), 2U);
+    EXPECT_EQ(*both.value().find(id), winner);
+
+    // Or takes its own bytes over the winner's, as the next revision.
+    QStringList take = line(loser == 0 ? "a.mbqdx" : "b.mbqdx", loser == 0 ? "AA" : "BB");
+    take << QStringLiteral("--take") << QStringLiteral("电源开=yours");
+    ASSERT_EQ(run(take), 0) << console.errText.toStdString();
+    const DeviceEntry taken = *loadUserLibrary(fsPath(folder())).value().find(id);
+    EXPECT_EQ(taken.revision, 3);
+    EXPECT_EQ(taken.base, 2);
+    EXPECT_EQ(taken.commands[0].hex, loser == 0 ? QStringLiteral("AA") : QStringLiteral("BB"));
+}
+
+TEST_F(CliLibrary, CheckExitsNonZeroWithFindingsForScriptsAndHooks)
+{
+    QFile starter(QStringLiteral(":/velmora/library/starter.json"));
+    ASSERT_TRUE(starter.open(QIODevice::ReadOnly));
+    writeAll(path("clean.json"), starter.readAll());
+    EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("check"), path("clean.json") }), 0)
+        << console.outText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("没有发现问题")));
+
+    ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("team")));
+    writeAll(path("team/a.json"), readAll(path("clean.json")));
+    writeAll(path("team/b.json"), "{\n  \"format\": \"velmora-device-library\",\n  \"version\": 1,,\n}\n");
+    EXPECT_EQ(run({ QStringLiteral("library"), QStringLiteral("check"), path("team") }), 1);
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("b.json：无法读取：第 3 行")))
+        << console.outText.toStdString();
+    EXPECT_TRUE(console.outText.contains(QStringLiteral("发现 1 个问题"))) << console.outText.toStdString();
+    // list still shows the other file's entries, and says which file it left out.
+    EXPECT_EQ(
+        run({ QStringLiteral("library"), QStringLiteral("list"), QStringLiteral("--library"), path("team"),
+            QStringLiteral("--group"), QStringLiteral("播放器"), QStringLiteral("oppo") }),
+        0);
+    EXPECT_TRUE(console.outText.startsWith(QStringLiteral("我的  oppo-bdp")))
+        << console.outText.toStdString();
+    EXPECT_TRUE(console.errText.contains(QStringLiteral("b.json"))) << console.errText.toStdString();
 }
 
 struct Refusal {

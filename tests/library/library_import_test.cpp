@@ -104,13 +104,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportPlan,
             ImportStep::Kind::Differs,
             { "有变化 p（修订 2 → 3）：确认后替换", "  * 电源开：01 → 11", "  * 修订：2 → 3" }, false, "01",
             1 },
+        // Two revisions 2 made apart: neither is the other's next.
         ImportCase { "sameRevisionOtherWords",
             [](DeviceEntry &e) {
                 e.commands[0].notation = QStringLiteral("\\x01");
                 e.log.clear(); // the file's log lacks the proof: the proof stays
             },
-            ImportStep::Kind::Differs,
-            { "有变化 p（修订 2 → 2）：确认后替换", "  * 电源开：01（字节相同，说明、来源或备注有变化）" },
+            ImportStep::Kind::Conflict,
+            { "冲突 p（文件中的修订 2 基于修订 1，库中已是修订 2）：双方各自改动，不替换库中的条目",
+                "  * 电源开：01（字节相同，说明、来源或备注有变化）" },
             true, "01", 1 },
         ImportCase { "lowerRevisionEvenConfirmed",
             [](DeviceEntry &e) {
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImportPlan,
             true, "01", 1 }),
     [](const testing::TestParamInfo<ImportCase> &info) { return std::string(info.param.name); });
 
-TEST(ImportPlan, AnEntryThatGotAHigherRevisionBeforeTheSaveIsLeft)
+TEST(ImportPlan, IsRefusedWholeWhenAnEntryChangedBeforeTheSave)
 {
     LibraryContent library;
     library.entries.push_back(present());
@@ -132,11 +134,16 @@ TEST(ImportPlan, AnEntryThatGotAHigherRevisionBeforeTheSaveIsLeft)
     incoming.entries[0].revision = 3;
     incoming.entries[0].commands[0].hex = QStringLiteral("11");
     const auto plan = planImport(library, incoming);
-    // Meanwhile another program saved revision 4.
-    library.entries[0].revision = 4;
-    ASSERT_FALSE(importChange(plan, { QStringLiteral("p") })(library).has_value());
-    EXPECT_EQ(library.entries[0].revision, 4);
-    EXPECT_EQ(library.entries[0].commands[0].hex, QStringLiteral("01"));
+    // Meanwhile another program saved a revision 3 of its own: replacing it
+    // would lose what the installer never saw.
+    library.entries[0].revision = 3;
+    library.entries[0].commands[1].hex = QStringLiteral("22");
+    const DeviceEntry meanwhile = library.entries[0];
+    const auto refused = importChange(plan, { QStringLiteral("p") })(library);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->kind, LibrarySaveError::Kind::Changed);
+    EXPECT_EQ(refused->revision, 3);
+    EXPECT_EQ(library.entries[0], meanwhile);
 }
 
 TEST(Export, WritesTheChosenEntriesFromTheFirstLibraryThatHoldsThem)
