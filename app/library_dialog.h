@@ -77,7 +77,9 @@ public:
 private:
     void reload();
     void rebuildList();
+    void fitListColumns();
     void applySearch();
+    void tellNoHits(bool none);
     void showEntry();
     void applyChosen();
     void testSendChosen();
@@ -105,6 +107,7 @@ private:
     QTreeWidgetItem *m_starterSection = nullptr;
     QTreeWidget *m_commands = nullptr;
     QTextBrowser *m_details = nullptr;
+    QLabel *m_noHits = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_apply = nullptr;
     QPushButton *m_testSend = nullptr;
