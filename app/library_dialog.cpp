@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -308,6 +309,7 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     , m_commands(new QTreeWidget(this))
     , m_details(new QTextBrowser(this))
     , m_noHits(new QLabel(this))
+    , m_nearestLater(new QTimer(this))
     , m_status(new QLabel(this))
     , m_apply(new QPushButton(QStringLiteral("载入"), this))
     , m_testSend(new QPushButton(QStringLiteral("试发…"), this))
@@ -359,6 +361,9 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     m_noHits->setWordWrap(true);
     m_noHits->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_noHits->hide();
+    m_nearestLater->setSingleShot(true);
+    m_nearestLater->setInterval(300);
+    connect(m_nearestLater, &QTimer::timeout, this, &LibraryDialog::tellNearest);
     m_status->setObjectName(QStringLiteral("设备库状态"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
@@ -557,32 +562,45 @@ void LibraryDialog::applySearch()
     showEntry();
 }
 
-// Under the list, while it shows nothing: that nothing matched, and the
-// entries nearest to what was typed.
+// Under the list, while it shows nothing: that nothing matched at once,
+// and the entries nearest to what was typed once the typing pauses (weighing
+// every entry costs more than a key should).
 void LibraryDialog::tellNoHits(bool none)
 {
+    m_nearestLater->stop();
     if (!none) {
         m_noHits->hide();
         return;
     }
     const QString text = m_searchBox->text().trimmed();
-    const int groupData = m_groupFilter->currentData().toInt();
-    const QString where
-        = groupData < 0 ? QString() : QStringLiteral("的%1分组中").arg(groupCaption(DeviceGroup(groupData)));
     if (text.isEmpty()) {
-        m_noHits->setText(QStringLiteral("设备库%1没有条目。").arg(where));
+        m_noHits->setText(QStringLiteral("设备库%1没有条目。").arg(groupWords()));
     } else {
-        QStringList names;
-        for (const std::size_t i :
-            m_search->nearest(text, groupData < 0 ? std::nullopt : std::optional(DeviceGroup(groupData))))
-            names << QStringLiteral("%1 %2").arg(
-                m_all[i]->maker, m_all[i]->models.join(QStringLiteral("、")));
-        m_noHits->setText(names.isEmpty()
-                ? QStringLiteral("设备库%1没有与“%2”相符的条目，也没有相近的。").arg(where, text)
-                : QStringLiteral("设备库%1没有与“%2”相符的条目。最接近的：%3")
-                      .arg(where, text, names.join(QStringLiteral("；"))));
+        m_noHits->setText(QStringLiteral("设备库%1没有与“%2”相符的条目。").arg(groupWords(), text));
+        m_nearestLater->start();
     }
     m_noHits->show();
+}
+
+void LibraryDialog::tellNearest()
+{
+    const QString text = m_searchBox->text().trimmed();
+    const int groupData = m_groupFilter->currentData().toInt();
+    QStringList names;
+    for (const std::size_t i :
+        m_search->nearest(text, groupData < 0 ? std::nullopt : std::optional(DeviceGroup(groupData))))
+        names << QStringLiteral("%1 %2").arg(m_all[i]->maker, m_all[i]->models.join(QStringLiteral("、")));
+    m_noHits->setText(names.isEmpty()
+            ? QStringLiteral("设备库%1没有与“%2”相符的条目，也没有相近的。").arg(groupWords(), text)
+            : QStringLiteral("设备库%1没有与“%2”相符的条目。最接近的：%3")
+                  .arg(groupWords(), text, names.join(QStringLiteral("；"))));
+}
+
+// "的投影机分组中" while a group is chosen.
+QString LibraryDialog::groupWords() const
+{
+    const int groupData = m_groupFilter->currentData().toInt();
+    return groupData < 0 ? QString() : QStringLiteral("的%1分组中").arg(groupCaption(DeviceGroup(groupData)));
 }
 
 int LibraryDialog::shownCount() const

@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextBrowser;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -80,6 +81,8 @@ private:
     void fitListColumns();
     void applySearch();
     void tellNoHits(bool none);
+    void tellNearest();
+    QString groupWords() const;
     void showEntry();
     void applyChosen();
     void testSendChosen();
@@ -108,6 +111,7 @@ private:
     QTreeWidget *m_commands = nullptr;
     QTextBrowser *m_details = nullptr;
     QLabel *m_noHits = nullptr;
+    QTimer *m_nearestLater = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_apply = nullptr;
     QPushButton *m_testSend = nullptr;

@@ -481,8 +481,11 @@ TEST_F(LibraryDialogTest, FindsByLabelAndMakerNameAndSaysWhenNothingMatches)
             EXPECT_TRUE(dialog->choose(QString::fromUtf8(c.chosen))) << c.text;
         }
         EXPECT_EQ(notice->isVisibleTo(dialog.get()), c.said != nullptr) << c.text;
+        // The nearest are named once the typing pauses.
         if (c.said) {
-            EXPECT_TRUE(notice->text().contains(QString::fromUtf8(c.said))) << notice->text().toStdString();
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return notice->text().contains(QString::fromUtf8(c.said)); }, 5000))
+                << notice->text().toStdString();
         }
     }
 }
