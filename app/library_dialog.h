@@ -2,7 +2,8 @@
 
 // The device library (设备库): the user's entries and the starter set that
 // ships inside the program, shown apart; a search over maker, model and
-// protocol as each key is typed, narrowed by group; a chosen entry's
+// protocol as each key is typed, narrowed by group, with a notice naming
+// the nearest entries when nothing matches; a chosen entry's
 // commands with their bytes, ASCII reading and trust, its line settings,
 // sources and notes. From here an entry is applied to a group (载入), a
 // command is test-sent through the command helper and its result marked
