@@ -209,6 +209,32 @@ bool formMatches(const ModelForm &form, const QString &word)
     return false;
 }
 
+bool modelCovers(const QString &model, const QString &typed)
+{
+    const QString word = foldForSearch(typed);
+    if (word.isEmpty())
+        return false;
+    const ModelForm form = modelForm(model);
+    switch (form.kind) {
+    case ModelForm::Kind::Plain:
+    case ModelForm::Kind::BadRange: return foldForSearch(model) == word;
+    case ModelForm::Kind::Pattern: return word.size() == form.pattern.size() && formMatches(form, word);
+    case ModelForm::Kind::Range: {
+        if (!word.startsWith(form.head))
+            return false;
+        qsizetype end = form.head.size();
+        while (end < word.size() && isAsciiDigit(word[end]))
+            ++end;
+        const QString rest = word.mid(end);
+        return end > form.head.size()
+            && numberFits(form, word.mid(form.head.size(), end - form.head.size()), true)
+            && rest.startsWith(form.tail)
+            && std::all_of(rest.begin() + form.tail.size(), rest.end(), [](QChar c) { return c.isLetter(); });
+    }
+    }
+    return false;
+}
+
 int partDistance(const QString &word, const QString &text, int limit)
 {
     if (int(word.size()) - int(text.size()) > limit)

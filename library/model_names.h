@@ -56,6 +56,12 @@ ModelForm modelForm(const QString &model);
 // also matches with its end cut off, so that search can narrow.
 bool formMatches(const ModelForm &form, const QString &word);
 
+// Whether `typed` (as on a device's label) is a model that `model` from an
+// entry's models stands for, whole: the same model, one the pattern fits in
+// every place, or a number of the range (letters after it allowed, as a
+// label's VPL-VW270ES).
+bool modelCovers(const QString &model, const QString &typed);
+
 // The fewest single-character edits that turn `word` into some part of
 // `text` (a typo in a model, or a model with a letter more), or `limit + 1`
 // once it is known to exceed `limit`.

@@ -542,11 +542,7 @@ TEST_F(LibraryDialogTest, TestSendMarkGoesIntoTheLog)
     ASSERT_NE(powerOn, nullptr);
     const TestSendOutcome sent { QStringLiteral("/dev/ttyUSB1"), { 0x23, 0x50, 0x4F, 0x4E, 0x0D },
         { 0x40, 0x50, 0x4F, 0x4E, 0x20, 0x4F, 0x4B, 0x0D } };
-    // A model the entry does not name is offered for its models: not taken here.
-    test::onNextModal([](QWidget *modal) {
-        EXPECT_EQ(modal->objectName(), QStringLiteral("加入型号"));
-        clickButton(modal, QStringLiteral("不加入"));
-    });
+    // UDP-203 is one of the entry's UDP-20x: nothing to add to its models.
     ASSERT_TRUE(dialog->markTestSend(*powerOn, sent, MarkResult::Works, QStringLiteral("UDP-203")));
 
     const auto saved = loadUserLibrary(userFile);
