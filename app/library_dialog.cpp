@@ -23,6 +23,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +34,10 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -96,6 +99,8 @@ QString detailsHtml(const DeviceEntry &entry)
     };
     row(QStringLiteral("厂商"), entry.maker);
     row(QStringLiteral("型号"), entry.models.join(QStringLiteral("、")));
+    for (const QString &warning : modelFormWarnings(entry))
+        parts << QStringLiteral("<span style=\"color:#b00000\">⚠ %1</span>").arg(warning.toHtmlEscaped());
     row(QStringLiteral("协议"), entry.protocol);
     row(QStringLiteral("分组"), groupCaption(entry.group));
     row(QStringLiteral("串口参数"), lineSettingsText(entry.line));
@@ -310,6 +315,8 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     , m_list(new QTreeWidget(this))
     , m_commands(new QTreeWidget(this))
     , m_details(new QTextBrowser(this))
+    , m_noHits(new QLabel(this))
+    , m_nearestLater(new QTimer(this))
     , m_status(new QLabel(this))
     , m_apply(new QPushButton(QStringLiteral("载入"), this))
     , m_testSend(new QPushButton(QStringLiteral("试发…"), this))
@@ -334,13 +341,6 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
         QStringLiteral("分组"), QStringLiteral("可信度") });
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformRowHeights(true);
-    // Widths set once: fitting them to 10 000 rows would cost more than the
-    // rows. A long list of models must not push the trust out of sight; the
-    // whole of each cell is in its tooltip.
-    const QFontMetrics metrics(m_list->font());
-    const std::array widths { 14, 16, 12, 5 };
-    for (std::size_t column = 0; column < widths.size(); ++column)
-        m_list->setColumnWidth(int(column), metrics.averageCharWidth() * widths[column] + 16);
     m_userSection = new QTreeWidgetItem(m_list);
     m_starterSection = new QTreeWidgetItem(m_list);
     for (QTreeWidgetItem *section : { m_userSection, m_starterSection }) {
@@ -363,6 +363,14 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
         if (isWebAddress(url.toString()))
             QDesktopServices::openUrl(url);
     });
+    m_noHits->setObjectName(QStringLiteral("设备库无结果"));
+    m_noHits->setTextFormat(Qt::PlainText);
+    m_noHits->setWordWrap(true);
+    m_noHits->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_noHits->hide();
+    m_nearestLater->setSingleShot(true);
+    m_nearestLater->setInterval(300);
+    connect(m_nearestLater, &QTimer::timeout, this, &LibraryDialog::tellNearest);
     m_status->setObjectName(QStringLiteral("设备库状态"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
@@ -377,8 +385,13 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     auto *right = new QSplitter(Qt::Vertical);
     right->addWidget(m_commands);
     right->addWidget(m_details);
+    auto *listSide = new QWidget;
+    auto *listLayout = new QVBoxLayout(listSide);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(m_list, 1);
+    listLayout->addWidget(m_noHits);
     auto *split = new QSplitter(Qt::Horizontal);
-    split->addWidget(m_list);
+    split->addWidget(listSide);
     split->addWidget(right);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
@@ -481,7 +494,49 @@ void LibraryDialog::rebuildList()
     m_starterSection->addChildren(starter);
     m_userSection->setExpanded(true);
     m_starterSection->setExpanded(true);
+    fitListColumns();
     applySearch();
+}
+
+// Each column as wide as its widest text in the list's own font (a font of
+// other widths, as under Wine, gets columns of other widths). Only a list of
+// models may be wider than a column should be: beyond that, the cell shows
+// the start and its tooltip the whole. Texts shared by many rows (makers,
+// groups, trust) are measured once.
+void LibraryDialog::fitListColumns()
+{
+    const QFontMetrics metrics(m_list->font());
+    // What the item view puts around a cell's text, and the first column's
+    // indent of a row under its section.
+    const int margin = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+    const int indent = m_list->indentation() * (m_list->rootIsDecorated() ? 2 : 1);
+    constexpr int kModels = 1;
+    const int modelsMost = metrics.horizontalAdvance(QLatin1Char('M')) * 40;
+    std::vector<int> widths(std::size_t(m_list->columnCount()), 0);
+    for (int column = 0; column < m_list->columnCount(); ++column)
+        widths[std::size_t(column)] = m_list->header()->sectionSizeHint(column);
+    QHash<QString, int> measured;
+    for (QTreeWidgetItem *item : m_items) {
+        for (int column = 0; column < m_list->columnCount(); ++column) {
+            const QString text = item->text(column);
+            int width = 0;
+            if (column == kModels) {
+                width = metrics.horizontalAdvance(text) + margin;
+                if (width > modelsMost) {
+                    item->setToolTip(column, plainToolTip(text));
+                    width = modelsMost;
+                }
+            } else {
+                auto found = measured.constFind(text);
+                if (found == measured.constEnd())
+                    found = measured.insert(text, metrics.horizontalAdvance(text) + margin);
+                width = *found + (column == 0 ? indent : 0);
+            }
+            widths[std::size_t(column)] = std::max(widths[std::size_t(column)], width);
+        }
+    }
+    for (int column = 0; column < m_list->columnCount(); ++column)
+        m_list->setColumnWidth(column, widths[std::size_t(column)]);
 }
 
 void LibraryDialog::search(const QString &text)
@@ -516,12 +571,54 @@ void LibraryDialog::applySearch()
         QStringLiteral("内置参考库，只读（%1 / %2）")
             .arg(hits.size() - userShown)
             .arg(m_all.size() - m_userCount));
+    tellNoHits(hits.empty());
     // What the search hides is no longer chosen.
     for (QTreeWidgetItem *item : m_list->selectedItems()) {
         if (item->isHidden())
             item->setSelected(false);
     }
     showEntry();
+}
+
+// Under the list, while it shows nothing: that nothing matched at once,
+// and the entries nearest to what was typed once the typing pauses (weighing
+// every entry costs more than a key should).
+void LibraryDialog::tellNoHits(bool none)
+{
+    m_nearestLater->stop();
+    if (!none) {
+        m_noHits->hide();
+        return;
+    }
+    const QString text = m_searchBox->text().trimmed();
+    if (text.isEmpty()) {
+        m_noHits->setText(QStringLiteral("设备库%1没有条目。").arg(groupWords()));
+    } else {
+        m_noHits->setText(QStringLiteral("设备库%1没有与“%2”相符的条目。").arg(groupWords(), text));
+        m_nearestLater->start();
+    }
+    m_noHits->show();
+}
+
+void LibraryDialog::tellNearest()
+{
+    const QString text = m_searchBox->text().trimmed();
+    const int groupData = m_groupFilter->currentData().toInt();
+    QStringList names;
+    for (const std::size_t i :
+        m_search->nearest(text, groupData < 0 ? std::nullopt : std::optional(DeviceGroup(groupData))))
+        names << QStringLiteral("%1 %2").arg(m_all[i]->maker, m_all[i]->models.join(QStringLiteral("、")));
+    m_noHits->setText(names.isEmpty()
+            ? QStringLiteral("设备库%1没有与“%2”相符的条目，也没有相近的。").arg(groupWords(), text)
+            : QStringLiteral("设备库%1没有与“%2”相符的条目。最接近的：%3")
+                  .arg(groupWords(), text, names.join(QStringLiteral("；"))));
+}
+
+// "的投影机分组中" while a group is chosen.
+QString LibraryDialog::groupWords() const
+{
+    const int groupData = m_groupFilter->currentData().toInt();
+    return groupData < 0 ? QString() : QStringLiteral("的%1分组中").arg(groupCaption(DeviceGroup(groupData)));
 }
 
 int LibraryDialog::shownCount() const

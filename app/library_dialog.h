@@ -2,7 +2,8 @@
 
 // The device library (设备库): the user's entries and the starter set that
 // ships inside the program, shown apart; a search over maker, model and
-// protocol as each key is typed, narrowed by group; a chosen entry's
+// protocol as each key is typed, narrowed by group, with a notice naming
+// the nearest entries when nothing matches; a chosen entry's
 // commands with their bytes, ASCII reading and trust, its line settings,
 // sources and notes. From here an entry is applied to a group (载入), a
 // command is test-sent through the command helper and its result marked
@@ -30,6 +31,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTextBrowser;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -98,7 +100,11 @@ public:
 private:
     void reload();
     void rebuildList();
+    void fitListColumns();
     void applySearch();
+    void tellNoHits(bool none);
+    void tellNearest();
+    QString groupWords() const;
     void showEntry();
     void applyChosen();
     void testSendChosen();
@@ -137,6 +143,8 @@ private:
     QTreeWidgetItem *m_starterSection = nullptr;
     QTreeWidget *m_commands = nullptr;
     QTextBrowser *m_details = nullptr;
+    QLabel *m_noHits = nullptr;
+    QTimer *m_nearestLater = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_apply = nullptr;
     QPushButton *m_testSend = nullptr;

@@ -97,5 +97,7 @@ int main(int argc, char **argv)
     typeAndTakeBack(*dialog, QStringLiteral("epson ep-12"));
     typeAndTakeBack(*dialog, QStringLiteral("本地"));
     typeAndTakeBack(*dialog, QStringLiteral("zzzz"));
+    typeAndTakeBack(*dialog, QStringLiteral("爱普生 ＥＰ－１２"));
+    typeAndTakeBack(*dialog, QStringLiteral("SO-VW 270"));
     return 0;
 }

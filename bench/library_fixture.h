@@ -1,8 +1,9 @@
 #pragma once
 
 // A device library of 10 000 made-up entries, as the library benchmarks read
-// and search it: ten makers (one Chinese), four groups, three models each and
-// every slot of the entry's group filled.
+// and search it: ten makers (one Chinese), four groups, three models each
+// (and some model patterns and ranges) and every slot of the entry's group
+// filled.
 
 #include "library/device_entry.h"
 
@@ -30,9 +31,18 @@ inline LibraryContent makeLibrary()
         entry.id = maker.toLower() + QStringLiteral("-%1").arg(i);
         entry.maker = maker;
         entry.group = groups[random() % groups.size()];
+        const QString prefix = maker.left(2).toUpper();
         for (int m = 0; m < 3; ++m)
+            entry.models << QStringLiteral("%1-%2%3").arg(prefix).arg(random() % 10000).arg(m);
+        // Families, as installers write them: a pattern in one entry of
+        // seven, a range in one of eleven.
+        if (i % 7 == 0)
+            entry.models << QStringLiteral("%1-%2x").arg(prefix).arg(random() % 1000);
+        if (i % 11 == 0) {
+            const auto low = int(random() % 500);
             entry.models
-                << QStringLiteral("%1-%2%3").arg(maker.left(2).toUpper()).arg(random() % 10000).arg(m);
+                << QStringLiteral("%1-VW%2…%1-VW%3").arg(prefix).arg(low).arg(low + int(random() % 500));
+        }
         entry.protocol = QStringLiteral("Protocol %1").arg(random() % 50);
         for (const CommandSlot &slot : SlotTable::all()) {
             if (slot.group == entry.group)

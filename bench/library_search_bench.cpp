@@ -76,6 +76,15 @@ int run()
     typeAndTakeBack(search, QStringLiteral("protocol 4"), DeviceGroup::Projector, "\"protocol 4\" in 投影机");
     typeAndTakeBack(search, QStringLiteral("本地"), std::nullopt, "\"本地\"");
     typeAndTakeBack(search, QStringLiteral("zzzz"), std::nullopt, "\"zzzz\" (no hit)");
+    typeAndTakeBack(search, QStringLiteral("爱普生 ＥＰ－１２"), std::nullopt,
+        "\"爱普生 ＥＰ－１２\" (Chinese, full width)");
+    typeAndTakeBack(search, QStringLiteral("SO-VW 270"), std::nullopt, "\"SO-VW 270\" (ranges)");
+    typeAndTakeBack(search, QStringLiteral("ep-1234x"), std::nullopt, "\"ep-1234x\" (patterns)");
+    for (const QString &text : { QStringLiteral("zzzz"), QStringLiteral("EP-12345678") }) {
+        timer.start();
+        const std::size_t near = search.nearest(text).size();
+        std::printf("nearest to \"%s\": %zu in %.1f ms\n", qPrintable(text), near, milliseconds(timer));
+    }
     return 0;
 }
 

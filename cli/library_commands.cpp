@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace velmora::cli {
@@ -99,6 +100,8 @@ private:
     std::optional<Configuration> configuration(const QString &file);
 
     int list();
+    void tellNoHits(const LibrarySearch &search, const QString &text, std::optional<DeviceGroup> group,
+        const std::function<QString(std::size_t)> &line);
     int show();
     int exportEntries();
     int import();
@@ -241,12 +244,34 @@ int LibraryRun::list()
     LibrarySearch search(entries);
     const std::optional<DeviceGroup> group
         = m_options.group ? std::optional(kDeviceGroups[std::size_t(*m_options.group)]) : std::nullopt;
-    for (std::size_t i : search.find(m_operands.value(0), group)) {
+    const auto line = [&](std::size_t i) {
         const DeviceEntry &entry = *entries[i];
-        out((i < own ? QStringLiteral("我的  ") : QStringLiteral("内置  ")) + entrySummary(entry)
-            + QStringLiteral("  ") + trustText(entryTrust(entry)));
-    }
+        return (i < own ? QStringLiteral("我的  ") : QStringLiteral("内置  ")) + entrySummary(entry)
+            + QStringLiteral("  ") + trustText(entryTrust(entry));
+    };
+    const QString text = m_operands.value(0);
+    const std::vector<std::size_t> &hits = search.find(text, group);
+    for (std::size_t i : hits)
+        out(line(i));
+    if (hits.empty())
+        tellNoHits(search, text, group, line);
     return kSuccess;
+}
+
+// Said on the error output, so that the standard output holds entries only.
+void LibraryRun::tellNoHits(const LibrarySearch &search, const QString &text,
+    std::optional<DeviceGroup> group, const std::function<QString(std::size_t)> &line)
+{
+    const QString where = group ? QStringLiteral("的%1分组中").arg(groupCaption(*group)) : QString();
+    if (text.trimmed().isEmpty()) {
+        m_console.err(QStringLiteral("设备库%1没有条目。\n").arg(where));
+        return;
+    }
+    const std::vector<std::size_t> near = search.nearest(text, group);
+    m_console.err(terminalText(QStringLiteral("设备库%1没有与“%2”相符的条目").arg(where, text))
+        + (near.empty() ? QStringLiteral("，也没有相近的。\n") : QStringLiteral("。最接近的：\n")));
+    for (std::size_t i : near)
+        m_console.err(terminalText(QStringLiteral("  ") + line(i)) + QLatin1Char('\n'));
 }
 
 int LibraryRun::show()
@@ -256,6 +281,8 @@ int LibraryRun::show()
         return kBadInput;
     const DeviceEntry &entry = *found;
     out(entrySummary(entry));
+    for (const QString &warning : modelFormWarnings(entry))
+        out(QStringLiteral("注意：") + warning);
     out(QStringLiteral("修订 %1%2%3")
             .arg(entry.revision)
             .arg(entry.date.isEmpty() ? QString() : QStringLiteral("  ") + entry.date,

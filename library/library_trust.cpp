@@ -1,5 +1,7 @@
 #include "library/library_trust.h"
 
+#include "library/model_names.h"
+
 #include "model/command_text.h"
 
 #include <algorithm>
@@ -85,17 +87,8 @@ DeviceEntry withProvenCommand(
 
 bool hasModel(const DeviceEntry &entry, const QString &model)
 {
-    const auto plain = [](const QString &text) {
-        QString kept;
-        for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
-            if (!c.isSpace() && c != QLatin1Char('-'))
-                kept += c.toCaseFolded();
-        }
-        return kept;
-    };
-    const QString wanted = plain(model);
     return std::any_of(entry.models.begin(), entry.models.end(),
-        [&](const QString &present) { return plain(present) == wanted; });
+        [&](const QString &present) { return modelCovers(present, model); });
 }
 
 void addMark(DeviceEntry &entry, VerificationMark mark)

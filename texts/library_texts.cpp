@@ -1,6 +1,7 @@
 #include "texts/library_texts.h"
 
 #include "config/file_locations.h"
+#include "library/model_names.h"
 #include "model/command_notation_text.h"
 #include "model/command_text.h"
 #include "model/gbk_text.h"
@@ -189,6 +190,28 @@ QString lineWarningText(LineWarning warning, const LineSettings &line)
             .arg(line.baud);
     }
     return {};
+}
+
+QStringList modelFormWarnings(const DeviceEntry &entry)
+{
+    using Fault = ModelForm::Fault;
+    QStringList warnings;
+    for (const QString &model : entry.models) {
+        const ModelForm form = modelForm(model);
+        if (form.kind != ModelForm::Kind::BadRange)
+            continue;
+        QString why;
+        switch (form.fault) {
+        case Fault::None:
+        case Fault::MissingEnd: why = QStringLiteral("“…”两边各要有一个型号"); break;
+        case Fault::NoNumber: why = QStringLiteral("两端的型号都要带数字"); break;
+        case Fault::DifferentLetters: why = QStringLiteral("两端的型号除数字外应当相同"); break;
+        case Fault::Reversed: why = QStringLiteral("前一个数字大于后一个"); break;
+        case Fault::TooManyDigits: why = QStringLiteral("数字超过 12 位"); break;
+        }
+        warnings << QStringLiteral("型号“%1”不是有效的范围（%2），按原文查找").arg(model, why);
+    }
+    return warnings;
 }
 
 QString entrySummary(const DeviceEntry &entry)

@@ -32,6 +32,10 @@ QString lineSettingsText(const LineSettings &line);
 // controller's port cannot set it.
 QString lineWarningText(LineWarning warning, const LineSettings &line);
 
+// Why each of the entry's models written as a range is none ("型号“…”不是
+// 有效的范围：…，按原文查找"); empty when all are sound.
+QStringList modelFormWarnings(const DeviceEntry &entry);
+
 // An entry in one line for lists, empty parts left out: "epson-escvp21
 // 投影机  Epson  EB-X9, EB-X92  ESC/VP21".
 QString entrySummary(const DeviceEntry &entry);

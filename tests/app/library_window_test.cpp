@@ -18,6 +18,7 @@
 #include "texts/library_texts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
@@ -452,6 +453,84 @@ TEST_F(LibraryDialogTest, SearchNarrowsAsTypedAndAnEntryShowsItsBytes)
     EXPECT_EQ(dialog->chosenEntry(), nullptr);
 }
 
+// What an installer types finds the entry; when nothing matches, a notice
+// under the list says so and names the nearest entries.
+TEST_F(LibraryDialogTest, FindsByLabelAndMakerNameAndSaysWhenNothingMatches)
+{
+    const auto dialog = open();
+    const auto *notice = dialog->findChild<QLabel *>(QStringLiteral("设备库无结果"));
+    ASSERT_NE(notice, nullptr);
+    struct Case {
+        const char *text;
+        const char *chosen; // the one entry shown, or none
+        const char *said; // in the notice; none: the notice hidden
+    };
+    const std::vector<Case> cases {
+        { "索尼", "sony-vpl-serial", nullptr },
+        { "ＶＰＬ－ＶＷ２７０", "sony-vpl-serial", nullptr },
+        { "udp 203", "oppo-bdp", nullptr },
+        { "爱普生", "epson-escvp21", nullptr },
+        { "VPL-VW250", nullptr, "没有与“VPL-VW250”相符的条目。最接近的：Sony VPL-VW260…VPL-VW995" },
+        { "zzzz", nullptr, "没有与“zzzz”相符的条目，也没有相近的。" },
+        { "", nullptr, nullptr },
+    };
+    for (const Case &c : cases) {
+        dialog->search(QString::fromUtf8(c.text));
+        if (c.chosen) {
+            EXPECT_EQ(dialog->shownCount(), 1) << c.text;
+            EXPECT_TRUE(dialog->choose(QString::fromUtf8(c.chosen))) << c.text;
+        }
+        EXPECT_EQ(notice->isVisibleTo(dialog.get()), c.said != nullptr) << c.text;
+        // The nearest are named once the typing pauses.
+        if (c.said) {
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return notice->text().contains(QString::fromUtf8(c.said)); }, 5000))
+                << notice->text().toStdString();
+        }
+    }
+}
+
+// Every maker, model list, protocol, group and trust is shown whole, in
+// whatever font the list has: each column is as wide as its widest text as
+// the font measures it, and a list of models too long for any column has
+// its whole text in the tooltip.
+TEST_F(LibraryDialogTest, ListColumnsAreWideEnoughForTheirTextsInTheListsFont)
+{
+    LibraryContent mine;
+    DeviceEntry entry = starterEntry("epson-escvp21");
+    entry.id = QStringLiteral("mine");
+    entry.maker = QStringLiteral("Seiko Epson Corporation（爱普生）Home Cinema Division");
+    for (int i = 0; i < 40; ++i)
+        entry.models << QStringLiteral("EH-TW%1").arg(7000 + i);
+    mine.entries.push_back(entry);
+    ASSERT_TRUE(writeLibraryFile(userFile, mine));
+    const QFont before = QApplication::font();
+    for (const int points : { 9, 22 }) {
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        const auto dialog = open();
+        const auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("设备库条目"));
+        ASSERT_NE(list, nullptr);
+        const QFontMetrics metrics(list->font());
+        for (int section = 0; section < list->topLevelItemCount(); ++section) {
+            const QTreeWidgetItem *parent = list->topLevelItem(section);
+            for (int row = 0; row < parent->childCount(); ++row) {
+                const QTreeWidgetItem *item = parent->child(row);
+                for (int column = 0; column < list->columnCount(); ++column) {
+                    const int needed = metrics.horizontalAdvance(item->text(column))
+                        + (column == 0 ? list->indentation() : 0);
+                    if (list->columnWidth(column) >= needed)
+                        continue;
+                    EXPECT_EQ(column, 1) << item->text(column).toStdString() << " at " << points << " points";
+                    EXPECT_TRUE(item->toolTip(column).contains(QStringLiteral("EH-TW7039")));
+                }
+            }
+        }
+    }
+    QApplication::setFont(before);
+}
+
 // A test send judged by the user: the mark goes into the user's library
 // with the date, the model as typed, the device and the reply. A starter
 // entry is copied there, and its id then finds the user's copy.
@@ -463,11 +542,7 @@ TEST_F(LibraryDialogTest, TestSendMarkGoesIntoTheLog)
     ASSERT_NE(powerOn, nullptr);
     const TestSendOutcome sent { QStringLiteral("/dev/ttyUSB1"), { 0x23, 0x50, 0x4F, 0x4E, 0x0D },
         { 0x40, 0x50, 0x4F, 0x4E, 0x20, 0x4F, 0x4B, 0x0D } };
-    // A model the entry does not name is offered for its models: not taken here.
-    test::onNextModal([](QWidget *modal) {
-        EXPECT_EQ(modal->objectName(), QStringLiteral("加入型号"));
-        clickButton(modal, QStringLiteral("不加入"));
-    });
+    // UDP-203 is one of the entry's UDP-20x: nothing to add to its models.
     ASSERT_TRUE(dialog->markTestSend(*powerOn, sent, MarkResult::Works, QStringLiteral("UDP-203")));
 
     const auto saved = loadUserLibrary(userFile);

@@ -160,6 +160,58 @@ TEST_F(CliLibrary, SaveMakesAnEntryThatListShowAndANewRevisionFind)
     EXPECT_EQ(revised.value().entries[0].models, saved.models);
 }
 
+// The starter set found as an installer would look for it: by a model on
+// the label (in a family's pattern or range), by a maker's Chinese name. An
+// empty result says so on the error output, with the nearest entries.
+TEST_F(CliLibrary, ListFindsByLabelAndMakerNameAndSaysWhenNothingMatches)
+{
+    struct Case {
+        const char *text;
+        const char *ids; // the entries listed, in order
+        const char *said; // on the error output
+    };
+    const std::vector<Case> cases {
+        { "UDP-203", "oppo-bdp", "" },
+        { "ＵＤＰ－２０３", "oppo-bdp", "" },
+        { "vpl-vw270", "sony-vpl-serial", "" },
+        { "索尼", "sony-vpl-serial", "" },
+        { "爱普生", "epson-escvp21", "" },
+        { "雅马哈", "yamaha-ynca", "" },
+        { "明基", "benq-star-hash", "" },
+        { "VPL-VW250", "", "没有与“VPL-VW250”相符的条目。最接近的：\n  内置  sony-vpl-serial" },
+        { "zzzz", "", "没有与“zzzz”相符的条目，也没有相近的。" },
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("list"), QString::fromUtf8(c.text) }), 0);
+        QStringList ids;
+        for (const QString &line : console.outText.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            ids << line.mid(4).section(QLatin1Char(' '), 0, 0);
+        EXPECT_EQ(ids.join(QLatin1Char(' ')), QString::fromUtf8(c.ids)) << c.text;
+        EXPECT_TRUE(console.errText.contains(QString::fromUtf8(c.said)))
+            << c.text << console.errText.toStdString();
+        EXPECT_EQ(console.errText.isEmpty(), *c.said == '\0') << c.text;
+    }
+}
+
+// A range written the wrong way round does not make the library unreadable:
+// the entry is listed by the text as written, and shown with why it is no
+// range.
+TEST_F(CliLibrary, AModelThatIsNoRangeIsReadAndSaidToBeNone)
+{
+    LibraryContent mine;
+    DeviceEntry entry = *starterLibrary().find(QStringLiteral("sony-vpl-serial"));
+    entry.id = QStringLiteral("mine");
+    entry.models = QStringList { QStringLiteral("VPL-VW995…VPL-VW260") };
+    mine.entries.push_back(entry);
+    ASSERT_TRUE(writeLibraryFile(fsPath(libraryFile()), mine));
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("list"), QStringLiteral("vw995…vpl") }), 0);
+    EXPECT_TRUE(console.outText.startsWith(QStringLiteral("我的  mine"))) << console.outText.toStdString();
+    ASSERT_EQ(run({ QStringLiteral("library"), QStringLiteral("show"), QStringLiteral("mine") }), 0);
+    EXPECT_TRUE(console.outText.contains(
+        QStringLiteral("注意：型号“VPL-VW995…VPL-VW260”不是有效的范围（前一个数字大于后一个），按原文查找")))
+        << console.outText.toStdString();
+}
+
 TEST_F(CliLibrary, ExportThenImportShowsEachChangeAndAppliesOnlyWithYes)
 {
     const QString exported = path("mine.json");

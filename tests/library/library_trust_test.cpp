@@ -121,10 +121,12 @@ TEST(ProvenBytes, BecomeTheCommandAsANewRevisionWhoseTrustIsTheirsAlone)
 TEST(ProvenBytes, AModelIsKnownWhateverItsCaseSpacesHyphensOrWidth)
 {
     DeviceEntry entry;
-    entry.models = QStringList { QStringLiteral("EH-TW7100"), QStringLiteral("EB-X9") };
-    for (const char *typed : { "EH-TW7100", "eh tw7100", "EHTW7100", "ＥＨ－ＴＷ７１００" })
+    entry.models = QStringList { QStringLiteral("EH-TW7100"), QStringLiteral("EB-X9"),
+        QStringLiteral("UDP-20x"), QStringLiteral("VPL-VW260…VPL-VW995") };
+    for (const char *typed :
+        { "EH-TW7100", "eh tw7100", "EHTW7100", "ＥＨ－ＴＷ７１００", "UDP-203", "vpl-vw270", "VPL-VW270ES" })
         EXPECT_TRUE(hasModel(entry, QString::fromUtf8(typed))) << typed;
-    for (const char *typed : { "EH-TW7000", "TW7100", "" })
+    for (const char *typed : { "EH-TW7000", "TW7100", "", "UDP-2030", "UDP", "VPL-VW1000", "VPL-VW27" })
         EXPECT_FALSE(hasModel(entry, QString::fromUtf8(typed))) << typed;
 }
 
