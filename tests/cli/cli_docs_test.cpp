@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, CompletionTest,
             "show_configuration_files", "velmora-cli show @/", { "@/a.mbqdx", "@/b.qdx", "@/sub" } },
         CompletionCase { "send_takes_port_and_seconds", "velmora-cli send 0D --s", { "--seconds" } },
         CompletionCase { "library_subcommands", "velmora-cli library ",
-            { "list", "show", "export", "import", "apply", "save", "check", "ids" } },
+            { "list", "show", "export", "import", "apply", "save", "delete", "rename", "copy", "check",
+                "ids" } },
         CompletionCase {
             "library_entry_ids", "@/velmora-cli library show ", { "epson-escvp21", "sony-vpl-serial" } },
         CompletionCase {
