@@ -311,20 +311,25 @@ bool EntryReader::readCommands(const QJsonValue &value, DeviceEntry &entry)
     if (!value.isObject())
         return wrongType(QStringLiteral("commands"), JsonKind::Object);
     const QJsonObject object = value.toObject();
+    entry.commands.reserve(std::size_t(object.size()));
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString label = it.key();
-        const QString prefix = QStringLiteral("commands.") + label + QLatin1Char('.');
+        const auto path = [&label] { return QStringLiteral("commands.") + label; };
         EntryCommand command;
         command.slot = slotByLabel(m_group, label);
         if (command.slot == nullptr)
-            return fail(LibraryError::Kind::UnknownSlot, prefix.chopped(1), label);
+            return fail(LibraryError::Kind::UnknownSlot, path(), label);
         if (!it.value().isObject())
-            return wrongType(prefix.chopped(1), JsonKind::Object);
+            return wrongType(path(), JsonKind::Object);
         const QJsonObject fields = it.value().toObject();
-        if (!text(fields, prefix, "hex", command.hex, true) || !hexText(prefix, "hex", command.hex, true)
-            || !text(fields, prefix, "notation", command.notation)
-            || !text(fields, prefix, "source", command.source) || !text(fields, prefix, "note", command.note))
+        // The fields' faults name the field alone: the command's place is
+        // put in front only then, not made for each of many commands.
+        if (!text(fields, {}, "hex", command.hex, true) || !hexText({}, "hex", command.hex, true)
+            || !text(fields, {}, "notation", command.notation) || !text(fields, {}, "source", command.source)
+            || !text(fields, {}, "note", command.note)) {
+            m_error.path.prepend(path() + QLatin1Char('.'));
             return false;
+        }
         command.unknown = unknownOf(fields, { "hex", "notation", "source", "note" });
         entry.commands.push_back(std::move(command));
     }
@@ -339,6 +344,7 @@ bool EntryReader::readSources(const QJsonValue &value, std::vector<EntrySource> 
     if (!value.isArray())
         return wrongType(QStringLiteral("sources"), JsonKind::Array);
     const QJsonArray array = value.toArray();
+    sources.reserve(std::size_t(array.size()));
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QString path = QStringLiteral("sources[%1]").arg(i);
         if (!array[i].isObject())
@@ -361,6 +367,7 @@ bool EntryReader::readTexts(const QJsonValue &value, const QString &path, QStrin
     if (!value.isArray())
         return wrongType(path, JsonKind::Array);
     const QJsonArray array = value.toArray();
+    texts.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array[i].isString())
             return wrongType(path + QStringLiteral("[%1]").arg(i), JsonKind::String);
@@ -376,6 +383,7 @@ bool EntryReader::readLog(const QJsonValue &value, std::vector<VerificationMark>
     if (!value.isArray())
         return wrongType(QStringLiteral("log"), JsonKind::Array);
     const QJsonArray array = value.toArray();
+    log.reserve(std::size_t(array.size()));
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QString path = QStringLiteral("log[%1]").arg(i);
         if (!array[i].isObject())
