@@ -346,14 +346,16 @@ bool EntryReader::readSources(const QJsonValue &value, std::vector<EntrySource> 
     const QJsonArray array = value.toArray();
     sources.reserve(std::size_t(array.size()));
     for (qsizetype i = 0; i < array.size(); ++i) {
-        const QString path = QStringLiteral("sources[%1]").arg(i);
+        const auto path = [i] { return QStringLiteral("sources[%1]").arg(i); };
         if (!array[i].isObject())
-            return wrongType(path, JsonKind::Object);
+            return wrongType(path(), JsonKind::Object);
         const QJsonObject fields = array[i].toObject();
         EntrySource source;
-        if (!text(fields, path + QLatin1Char('.'), "title", source.title)
-            || !text(fields, path + QLatin1Char('.'), "address", source.address))
+        // The source's place is put in front of a field's only for a fault.
+        if (!text(fields, {}, "title", source.title) || !text(fields, {}, "address", source.address)) {
+            m_error.path.prepend(path() + QLatin1Char('.'));
             return false;
+        }
         source.unknown = unknownOf(fields, { "title", "address" });
         sources.push_back(std::move(source));
     }
