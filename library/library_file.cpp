@@ -971,6 +971,9 @@ Result<LibraryContent, LibraryError> readLibraryFile(const std::filesystem::path
     // what was read, whatever its size says meanwhile. Read straight into
     // the text, sized by the file: most files take one call and no copy.
     constexpr qsizetype kMost = kMaxLibraryFileBytes + 1;
+    // Unbuffered: the bytes go from the system into the text, without the
+    // stream's own buffer (and its look at the file) for each of many files.
+    std::setvbuf(stream.get(), nullptr, _IONBF, 0);
     QByteArray bytes;
     qsizetype have = 0;
     qsizetype room = std::min<qsizetype>(kMost, sizeError ? 65536 : qsizetype(size) + 1);
