@@ -3,6 +3,7 @@
 #include "app/command_helper_dialog.h"
 #include "app/file_dialog.h"
 #include "app/library_cache.h"
+#include "app/library_list_model.h"
 #include "config/file_locations.h"
 #include "library/library_apply.h"
 #include "library/library_import.h"
@@ -38,6 +39,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -49,8 +51,6 @@ namespace velmora {
 
 namespace {
 
-// The place of an entry in m_all, kept on its list item.
-constexpr int kIndexRole = Qt::UserRole;
 // The slot number of a command row.
 constexpr int kSlotRole = Qt::UserRole + 1;
 
@@ -312,7 +312,8 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
     , m_setup(std::move(setup))
     , m_searchBox(new QLineEdit(this))
     , m_groupFilter(new QComboBox(this))
-    , m_list(new QTreeWidget(this))
+    , m_model(new LibraryListModel(this))
+    , m_list(new QTreeView(this))
     , m_commands(new QTreeWidget(this))
     , m_details(new QTextBrowser(this))
     , m_noHits(new QLabel(this))
@@ -337,16 +338,9 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
         m_groupFilter->setCurrentIndex(m_groupFilter->findData(int(*m_setup.group)));
 
     m_list->setObjectName(QStringLiteral("设备库条目"));
-    m_list->setHeaderLabels({ QStringLiteral("厂商"), QStringLiteral("型号"), QStringLiteral("协议"),
-        QStringLiteral("分组"), QStringLiteral("可信度") });
+    m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformRowHeights(true);
-    m_userSection = new QTreeWidgetItem(m_list);
-    m_starterSection = new QTreeWidgetItem(m_list);
-    for (QTreeWidgetItem *section : { m_userSection, m_starterSection }) {
-        section->setFlags(Qt::ItemIsEnabled);
-        section->setFirstColumnSpanned(true);
-    }
 
     m_commands->setObjectName(QStringLiteral("条目指令"));
     m_commands->setHeaderLabels({ QStringLiteral("按钮"), QStringLiteral("十六进制"), QStringLiteral("ASCII"),
@@ -432,8 +426,9 @@ LibraryDialog::LibraryDialog(Setup setup, QWidget *parent)
 
     connect(m_searchBox, &QLineEdit::textChanged, this, &LibraryDialog::applySearch);
     connect(m_groupFilter, &QComboBox::currentIndexChanged, this, &LibraryDialog::applySearch);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &LibraryDialog::showEntry);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+    connect(
+        m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &LibraryDialog::showEntry);
+    connect(m_list, &QTreeView::doubleClicked, this, [this] {
         if (m_apply->isVisible() && m_apply->isEnabled())
             applyChosen();
     });
@@ -474,26 +469,12 @@ void LibraryDialog::reload()
 
 void LibraryDialog::rebuildList()
 {
-    for (QTreeWidgetItem *section : { m_userSection, m_starterSection })
-        qDeleteAll(section->takeChildren());
-    m_items.clear();
-    m_items.reserve(m_all.size());
-    // Rows are made apart and put in by section at once: a row put in one
-    // by one tells the view each time, which costs more than the row.
-    QList<QTreeWidgetItem *> user;
-    QList<QTreeWidgetItem *> starter;
-    for (std::size_t i = 0; i < m_all.size(); ++i) {
-        const DeviceEntry &entry = *m_all[i];
-        auto *item = new QTreeWidgetItem({ entry.maker, entry.models.join(QStringLiteral("、")),
-            entry.protocol, groupCaption(entry.group), trustText(entryTrust(entry)) });
-        item->setData(0, kIndexRole, qulonglong(i));
-        (i < m_userCount ? user : starter).append(item);
-        m_items.push_back(item);
+    m_model->setEntries(m_all, m_userCount);
+    // A reset forgets how the sections were shown.
+    for (const auto section : { LibraryListModel::UserSection, LibraryListModel::StarterSection }) {
+        m_list->setFirstColumnSpanned(int(section), {}, true);
+        m_list->expand(m_model->sectionIndex(section));
     }
-    m_userSection->addChildren(user);
-    m_starterSection->addChildren(starter);
-    m_userSection->setExpanded(true);
-    m_starterSection->setExpanded(true);
     fitListColumns();
     applySearch();
 }
@@ -501,8 +482,8 @@ void LibraryDialog::rebuildList()
 // Each column as wide as its widest text in the list's own font (a font of
 // other widths, as under Wine, gets columns of other widths). Only a list of
 // models may be wider than a column should be: beyond that, the cell shows
-// the start and its tooltip the whole. Texts shared by many rows (makers,
-// groups, trust) are measured once.
+// the start and its tooltip the whole. Every distinct text is measured once:
+// makers, protocols, groups and trust repeat over thousands of entries.
 void LibraryDialog::fitListColumns()
 {
     const QFontMetrics metrics(m_list->font());
@@ -510,32 +491,30 @@ void LibraryDialog::fitListColumns()
     // indent of a row under its section.
     const int margin = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
     const int indent = m_list->indentation() * (m_list->rootIsDecorated() ? 2 : 1);
-    constexpr int kModels = 1;
     const int modelsMost = metrics.horizontalAdvance(QLatin1Char('M')) * 40;
-    std::vector<int> widths(std::size_t(m_list->columnCount()), 0);
-    for (int column = 0; column < m_list->columnCount(); ++column)
+    constexpr int kColumns = LibraryListModel::ColumnCount;
+    std::array<int, kColumns> widths {};
+    for (int column = 0; column < kColumns; ++column)
         widths[std::size_t(column)] = m_list->header()->sectionSizeHint(column);
-    QHash<QString, int> measured;
-    for (QTreeWidgetItem *item : m_items) {
-        for (int column = 0; column < m_list->columnCount(); ++column) {
-            const QString text = item->text(column);
-            int width = 0;
-            if (column == kModels) {
-                width = metrics.horizontalAdvance(text) + margin;
-                if (width > modelsMost) {
-                    item->setToolTip(column, plainToolTip(text));
-                    width = modelsMost;
-                }
-            } else {
-                auto found = measured.constFind(text);
-                if (found == measured.constEnd())
-                    found = measured.insert(text, metrics.horizontalAdvance(text) + margin);
-                width = *found + (column == 0 ? indent : 0);
+    std::array<QHash<QString, int>, kColumns> measured;
+    std::vector<bool> tipped(m_all.size(), false);
+    for (std::size_t i = 0; i < m_all.size(); ++i) {
+        for (int column = 0; column < kColumns; ++column) {
+            const QString text = LibraryListModel::text(*m_all[i], LibraryListModel::Column(column));
+            QHash<QString, int> &known = measured[std::size_t(column)];
+            auto found = known.constFind(text);
+            if (found == known.constEnd())
+                found = known.insert(text, metrics.horizontalAdvance(text) + margin);
+            int width = *found + (column == 0 ? indent : 0);
+            if (column == LibraryListModel::Models && width > modelsMost) {
+                tipped[i] = true;
+                width = modelsMost;
             }
             widths[std::size_t(column)] = std::max(widths[std::size_t(column)], width);
         }
     }
-    for (int column = 0; column < m_list->columnCount(); ++column)
+    m_model->setModelsTipped(std::move(tipped));
+    for (int column = 0; column < kColumns; ++column)
         m_list->setColumnWidth(column, widths[std::size_t(column)]);
 }
 
@@ -550,33 +529,21 @@ void LibraryDialog::applySearch()
     const std::optional<DeviceGroup> group
         = groupData < 0 ? std::nullopt : std::optional(DeviceGroup(groupData));
     const std::vector<std::size_t> &hits = m_search->find(m_searchBox->text(), group);
-    std::vector<bool> shown(m_items.size(), false);
-    for (const std::size_t hit : hits)
-        shown[hit] = true;
-    std::size_t userShown = 0;
-    // Only the rows whose state changes are touched: a key typed into a
-    // large library hides a few rows, it does not lay out all of them.
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (m_items[i]->isHidden() == shown[i])
-            m_items[i]->setHidden(!shown[i]);
-        if (shown[i] && i < m_userCount)
-            ++userShown;
-    }
-    m_userSection->setText(0,
+    // What the search hides is no longer chosen: its row leaves the
+    // selection with it.
+    m_model->show(hits);
+    const std::size_t userShown
+        = std::size_t(m_model->rowCount(m_model->sectionIndex(LibraryListModel::UserSection)));
+    m_model->setSectionText(LibraryListModel::UserSection,
         QStringLiteral("我的设备库（%1 / %2）%3")
             .arg(userShown)
             .arg(m_userCount)
             .arg(m_userReadable ? QString() : QStringLiteral("：无法读取")));
-    m_starterSection->setText(0,
+    m_model->setSectionText(LibraryListModel::StarterSection,
         QStringLiteral("内置参考库，只读（%1 / %2）")
             .arg(hits.size() - userShown)
             .arg(m_all.size() - m_userCount));
     tellNoHits(hits.empty());
-    // What the search hides is no longer chosen.
-    for (QTreeWidgetItem *item : m_list->selectedItems()) {
-        if (item->isHidden())
-            item->setSelected(false);
-    }
     showEntry();
 }
 
@@ -623,37 +590,39 @@ QString LibraryDialog::groupWords() const
 
 int LibraryDialog::shownCount() const
 {
-    return int(std::count_if(
-        m_items.begin(), m_items.end(), [](const QTreeWidgetItem *item) { return !item->isHidden(); }));
+    return int(m_model->shownCount());
 }
 
 const DeviceEntry *LibraryDialog::chosenEntry() const
 {
-    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
-    if (selected.size() != 1 || !selected.first()->data(0, kIndexRole).isValid())
-        return nullptr;
-    return m_all[std::size_t(selected.first()->data(0, kIndexRole).toULongLong())];
+    const std::vector<const DeviceEntry *> selected = selectedEntries();
+    return selected.size() == 1 ? selected.front() : nullptr;
 }
 
 std::vector<const DeviceEntry *> LibraryDialog::selectedEntries() const
 {
     std::vector<const DeviceEntry *> entries;
-    for (const QTreeWidgetItem *item : m_list->selectedItems()) {
-        if (item->data(0, kIndexRole).isValid())
-            entries.push_back(m_all[std::size_t(item->data(0, kIndexRole).toULongLong())]);
+    for (const QModelIndex &index : m_list->selectionModel()->selectedIndexes()) {
+        if (index.column() != 0)
+            continue;
+        if (const std::optional<std::size_t> entry = m_model->entryAt(index))
+            entries.push_back(m_all[*entry]);
     }
     return entries;
 }
 
 bool LibraryDialog::choose(const QString &id)
 {
-    for (QTreeWidgetItem *item : m_items) {
-        if (m_all[std::size_t(item->data(0, kIndexRole).toULongLong())]->id == id && !item->isHidden()) {
-            m_list->setCurrentItem(item);
-            m_list->clearSelection();
-            item->setSelected(true);
-            return true;
-        }
+    for (std::size_t i = 0; i < m_all.size(); ++i) {
+        if (m_all[i]->id != id)
+            continue;
+        const QModelIndex row = m_model->indexOf(i);
+        if (!row.isValid())
+            continue;
+        m_list->setCurrentIndex(row);
+        m_list->selectionModel()->select(
+            row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
     }
     return false;
 }

@@ -32,12 +32,14 @@ class QMenu;
 class QPushButton;
 class QTextBrowser;
 class QTimer;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace velmora {
 
 class LibraryCache;
+class LibraryListModel;
 
 class LibraryDialog : public QDialog {
     Q_OBJECT
@@ -134,13 +136,11 @@ private:
     std::vector<const DeviceEntry *> m_all;
     std::size_t m_userCount = 0;
     std::unique_ptr<LibrarySearch> m_search;
-    std::vector<QTreeWidgetItem *> m_items; // one per entry of m_all
 
     QLineEdit *m_searchBox = nullptr;
     QComboBox *m_groupFilter = nullptr;
-    QTreeWidget *m_list = nullptr;
-    QTreeWidgetItem *m_userSection = nullptr;
-    QTreeWidgetItem *m_starterSection = nullptr;
+    LibraryListModel *m_model = nullptr;
+    QTreeView *m_list = nullptr;
     QTreeWidget *m_commands = nullptr;
     QTextBrowser *m_details = nullptr;
     QLabel *m_noHits = nullptr;

@@ -251,8 +251,15 @@ int LibraryRun::list()
     };
     const QString text = m_operands.value(0);
     const std::vector<std::size_t> &hits = search.find(text, group);
-    for (std::size_t i : hits)
-        out(line(i));
+    // The list in one write: a write and flush per line cost more than the
+    // lines themselves in a large library.
+    QString listed;
+    for (std::size_t i : hits) {
+        listed += terminalText(line(i));
+        listed += QLatin1Char('\n');
+    }
+    if (!listed.isEmpty())
+        m_console.out(listed);
     if (hits.empty())
         tellNoHits(search, text, group, line);
     return kSuccess;

@@ -73,8 +73,13 @@ std::optional<DeviceGroup> groupByName(const QString &name)
 
 void sortCommands(std::vector<EntryCommand> &commands)
 {
-    std::stable_sort(commands.begin(), commands.end(),
-        [](const EntryCommand &a, const EntryCommand &b) { return slotIndex(*a.slot) < slotIndex(*b.slot); });
+    // Stable by insertion: an entry holds at most its group's few slots,
+    // and a library of thousands is read without a buffer for each.
+    const auto before = [](const EntryCommand &a, const EntryCommand &b) {
+        return slotIndex(*a.slot) < slotIndex(*b.slot);
+    };
+    for (auto it = commands.begin(); it != commands.end(); ++it)
+        std::rotate(std::upper_bound(commands.begin(), it, *it, before), it, it + 1);
 }
 
 std::vector<UnknownKey> unknownKeys(const LibraryContent &content)

@@ -15,9 +15,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace velmora {
@@ -131,11 +135,11 @@ private:
         bool required = false)
     {
         const QJsonValue value = object.value(QLatin1String(key));
-        const QString path = prefix + QLatin1String(key);
+        // The path is made only for a fault: most values have none.
         if (value.isUndefined())
-            return required ? fail(LibraryError::Kind::Missing, path) : true;
+            return required ? fail(LibraryError::Kind::Missing, prefix + QLatin1String(key)) : true;
         if (!value.isString())
-            return wrongType(path, JsonKind::String);
+            return wrongType(prefix + QLatin1String(key), JsonKind::String);
         out = value.toString();
         return true;
     }
@@ -143,14 +147,14 @@ private:
         const QJsonObject &object, const QString &prefix, const char *key, int &out, int low, int high)
     {
         const QJsonValue value = object.value(QLatin1String(key));
-        const QString path = prefix + QLatin1String(key);
         if (value.isUndefined())
             return true;
         const double number = value.toDouble();
         if (!value.isDouble() || number != std::floor(number))
-            return wrongType(path, JsonKind::Integer);
+            return wrongType(prefix + QLatin1String(key), JsonKind::Integer);
         if (number < low || number > high)
-            return fail(LibraryError::Kind::BadValue, path, QString::number(number, 'g', 17));
+            return fail(
+                LibraryError::Kind::BadValue, prefix + QLatin1String(key), QString::number(number, 'g', 17));
         out = static_cast<int>(number);
         return true;
     }
@@ -174,26 +178,37 @@ private:
             return true;
         return fail(LibraryError::Kind::BadValue, path, text);
     }
-    bool hexText(const QString &path, const QString &hex, bool limited)
+    bool hexText(const QString &prefix, const char *key, const QString &hex, bool limited)
     {
+        const auto path = [&] { return prefix + QLatin1String(key); };
         // Hex texts are ASCII but for the full-width space a box also takes:
         // only others go through the GBK conversion.
         const bool ascii = std::all_of(hex.begin(), hex.end(), [](QChar c) { return c.unicode() < 0x80; });
-        const std::string stripped = stripSpaces(ascii ? hex.toStdString() : toGbkString(hex));
+        std::string stripped;
+        if (ascii) {
+            // As stripSpaces does it, without a copy of the text first.
+            stripped.reserve(std::size_t(hex.size()));
+            for (const QChar c : hex) {
+                if (c != QLatin1Char(' '))
+                    stripped += char(c.unicode());
+            }
+        } else {
+            stripped = stripSpaces(toGbkString(hex));
+        }
         if (limited && stripped.empty())
-            return fail(LibraryError::Kind::EmptyHex, path);
+            return fail(LibraryError::Kind::EmptyHex, path());
         if (!limited) {
             for (char c : stripped) {
                 if (!isHexDigit(c))
-                    return fail(LibraryError::Kind::NotHex, path, hex);
+                    return fail(LibraryError::Kind::NotHex, path(), hex);
             }
             return true;
         }
         switch (checkCommandText(stripped)) {
         case CommandTextVerdict::Legal: return true;
-        case CommandTextVerdict::Illegal: return fail(LibraryError::Kind::NotHex, path, hex);
+        case CommandTextVerdict::Illegal: return fail(LibraryError::Kind::NotHex, path(), hex);
         case CommandTextVerdict::TooLong:
-            return fail(LibraryError::Kind::HexTooLong, path, hex, qint64(stripped.size() + 1) / 2);
+            return fail(LibraryError::Kind::HexTooLong, path(), hex, qint64(stripped.size() + 1) / 2);
         }
         return true;
     }
@@ -296,21 +311,25 @@ bool EntryReader::readCommands(const QJsonValue &value, DeviceEntry &entry)
     if (!value.isObject())
         return wrongType(QStringLiteral("commands"), JsonKind::Object);
     const QJsonObject object = value.toObject();
+    entry.commands.reserve(std::size_t(object.size()));
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString path = QStringLiteral("commands.") + it.key();
+        const QString label = it.key();
+        const auto path = [&label] { return QStringLiteral("commands.") + label; };
         EntryCommand command;
-        command.slot = slotByLabel(m_group, it.key());
+        command.slot = slotByLabel(m_group, label);
         if (command.slot == nullptr)
-            return fail(LibraryError::Kind::UnknownSlot, path, it.key());
+            return fail(LibraryError::Kind::UnknownSlot, path(), label);
         if (!it.value().isObject())
-            return wrongType(path, JsonKind::Object);
+            return wrongType(path(), JsonKind::Object);
         const QJsonObject fields = it.value().toObject();
-        const QString prefix = path + QLatin1Char('.');
-        if (!text(fields, prefix, "hex", command.hex, true)
-            || !hexText(prefix + QStringLiteral("hex"), command.hex, true)
-            || !text(fields, prefix, "notation", command.notation)
-            || !text(fields, prefix, "source", command.source) || !text(fields, prefix, "note", command.note))
+        // The fields' faults name the field alone: the command's place is
+        // put in front only then, not made for each of many commands.
+        if (!text(fields, {}, "hex", command.hex, true) || !hexText({}, "hex", command.hex, true)
+            || !text(fields, {}, "notation", command.notation) || !text(fields, {}, "source", command.source)
+            || !text(fields, {}, "note", command.note)) {
+            m_error.path.prepend(path() + QLatin1Char('.'));
             return false;
+        }
         command.unknown = unknownOf(fields, { "hex", "notation", "source", "note" });
         entry.commands.push_back(std::move(command));
     }
@@ -325,15 +344,18 @@ bool EntryReader::readSources(const QJsonValue &value, std::vector<EntrySource> 
     if (!value.isArray())
         return wrongType(QStringLiteral("sources"), JsonKind::Array);
     const QJsonArray array = value.toArray();
+    sources.reserve(std::size_t(array.size()));
     for (qsizetype i = 0; i < array.size(); ++i) {
-        const QString path = QStringLiteral("sources[%1]").arg(i);
+        const auto path = [i] { return QStringLiteral("sources[%1]").arg(i); };
         if (!array[i].isObject())
-            return wrongType(path, JsonKind::Object);
+            return wrongType(path(), JsonKind::Object);
         const QJsonObject fields = array[i].toObject();
         EntrySource source;
-        if (!text(fields, path + QLatin1Char('.'), "title", source.title)
-            || !text(fields, path + QLatin1Char('.'), "address", source.address))
+        // The source's place is put in front of a field's only for a fault.
+        if (!text(fields, {}, "title", source.title) || !text(fields, {}, "address", source.address)) {
+            m_error.path.prepend(path() + QLatin1Char('.'));
             return false;
+        }
         source.unknown = unknownOf(fields, { "title", "address" });
         sources.push_back(std::move(source));
     }
@@ -347,6 +369,7 @@ bool EntryReader::readTexts(const QJsonValue &value, const QString &path, QStrin
     if (!value.isArray())
         return wrongType(path, JsonKind::Array);
     const QJsonArray array = value.toArray();
+    texts.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array[i].isString())
             return wrongType(path + QStringLiteral("[%1]").arg(i), JsonKind::String);
@@ -362,6 +385,7 @@ bool EntryReader::readLog(const QJsonValue &value, std::vector<VerificationMark>
     if (!value.isArray())
         return wrongType(QStringLiteral("log"), JsonKind::Array);
     const QJsonArray array = value.toArray();
+    log.reserve(std::size_t(array.size()));
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QString path = QStringLiteral("log[%1]").arg(i);
         if (!array[i].isObject())
@@ -375,9 +399,8 @@ bool EntryReader::readLog(const QJsonValue &value, std::vector<VerificationMark>
             || !text(fields, prefix, "command", mark.command, true)
             || !text(fields, prefix, "result", result, true) || !text(fields, prefix, "model", mark.model)
             || !text(fields, prefix, "port", mark.port) || !text(fields, prefix, "hex", mark.hex)
-            || !hexText(prefix + QStringLiteral("hex"), mark.hex, false)
-            || !text(fields, prefix, "reply", mark.reply)
-            || !hexText(prefix + QStringLiteral("reply"), mark.reply, false))
+            || !hexText(prefix, "hex", mark.hex, false) || !text(fields, prefix, "reply", mark.reply)
+            || !hexText(prefix, "reply", mark.reply, false))
             return false;
         if (slotByLabel(m_group, mark.command) == nullptr)
             return fail(LibraryError::Kind::UnknownSlot, prefix + QStringLiteral("command"), mark.command);
@@ -627,72 +650,183 @@ struct ScanFault {
     int code = 0; // ControlCharacter
 };
 
+unsigned hexAt(std::string_view text, std::size_t at)
+{
+    unsigned value = 0;
+    for (std::size_t k = at; k < at + 4 && k < text.size(); ++k) {
+        const char c = text[k];
+        const unsigned digit = c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+        value = value * 16 + (digit & 0xF);
+    }
+    return value;
+}
+
+void appendUtf8(std::string &out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// A key with escapes as UTF-8, to compare with keys written plainly. A pair
+// of escaped surrogates joins into its character, as plain text holds it; a
+// half on its own keeps its three-byte form, which valid UTF-8 never holds,
+// so that it equals no plain key.
+std::string decodedKey(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            out += raw[i];
+            continue;
+        }
+        const char escape = i + 1 < raw.size() ? raw[++i] : '\0';
+        switch (escape) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            char32_t code = hexAt(raw, i + 1);
+            i += 4;
+            if (code >= 0xD800 && code <= 0xDBFF && i + 6 < raw.size() && raw[i + 1] == '\\'
+                && raw[i + 2] == 'u') {
+                const char32_t low = hexAt(raw, i + 3);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    i += 6;
+                }
+            }
+            appendUtf8(out, code);
+            break;
+        }
+        default: out += escape; break;
+        }
+    }
+    return out;
+}
+
+// The key as the JSON reader gives it, for the message.
+QString keyText(std::string_view raw)
+{
+    QString text;
+    QByteArray plain;
+    const auto flush = [&] {
+        text += QString::fromUtf8(plain);
+        plain.clear();
+    };
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            plain += raw[i];
+            continue;
+        }
+        flush();
+        const char escape = i + 1 < raw.size() ? raw[++i] : '\0';
+        switch (escape) {
+        case 'b': text += QChar(0x08); break;
+        case 'f': text += QChar(0x0C); break;
+        case 'n': text += QChar(0x0A); break;
+        case 'r': text += QChar(0x0D); break;
+        case 't': text += QChar(0x09); break;
+        case 'u':
+            // Pairs of surrogates join in the UTF-16 text as they are.
+            text += QChar(char16_t(hexAt(raw, i + 1)));
+            i += 4;
+            break;
+        default: text += QLatin1Char(escape); break;
+        }
+    }
+    flush();
+    return text;
+}
+
 // `entryStarts` gets the offset of each element of the top level's
-// "entries", so that a fault found later in an entry can be placed.
+// "entries", so that a fault found later in an entry can be placed. One
+// pass over the bytes: keys are compared as they stand in the text (only
+// those with an escape are decoded), values are only looked through.
 std::optional<ScanFault> scanAcceptedJson(const QByteArray &bytes, std::vector<qsizetype> &entryStarts)
 {
-    QString topKey; // the last key of the top level
     struct Frame {
         bool object = false;
         bool expectKey = false;
-        std::set<QString> keys;
+        std::vector<std::string_view> keys;
+        std::unordered_set<std::string_view> many; // all keys, once there are many
     };
+    // Up to so many keys are compared one by one: an object of the format
+    // has fewer, and a hand-made one with thousands stays linear.
+    constexpr std::size_t kFewKeys = 24;
+    // Frames are kept for reuse, with the memory of their keys.
     std::vector<Frame> frames;
+    std::size_t depth = 0;
+    std::string_view topKey; // the last key of the top level
+    std::deque<std::string> decoded; // keys with escapes, as UTF-8
+    const char *data = bytes.constData();
     const qsizetype size = bytes.size();
-    const auto hex = [&bytes](qsizetype at) { return bytes.mid(at, 4).toUInt(nullptr, 16); };
     for (qsizetype i = 0; i < size; ++i) {
-        const char c = bytes[i];
+        const char c = data[i];
         if (c == '{' || c == '[') {
-            if (frames.size() == 2 && !frames[0].expectKey && topKey == QLatin1String("entries"))
+            if (depth == 2 && !frames[0].expectKey && topKey == "entries")
                 entryStarts.push_back(i);
-            frames.push_back({ c == '{', c == '{', {} });
+            if (depth == frames.size())
+                frames.emplace_back();
+            Frame &frame = frames[depth++];
+            frame.object = c == '{';
+            frame.expectKey = frame.object;
+            frame.keys.clear();
+            frame.many.clear();
         } else if (c == '}' || c == ']') {
-            if (!frames.empty())
-                frames.pop_back();
+            if (depth > 0)
+                --depth;
         } else if (c == ',') {
-            if (!frames.empty() && frames.back().object)
-                frames.back().expectKey = true;
+            if (depth > 0 && frames[depth - 1].object)
+                frames[depth - 1].expectKey = true;
         } else if (c == '"') {
             const qsizetype start = i;
-            const bool isKey = !frames.empty() && frames.back().object && frames.back().expectKey;
-            QString text;
-            QByteArray raw;
-            const auto flush = [&] {
-                text += QString::fromUtf8(raw);
-                raw.clear();
-            };
-            for (++i; i < size && bytes[i] != '"'; ++i) {
-                const auto byte = static_cast<unsigned char>(bytes[i]);
+            bool escaped = false;
+            for (++i; i < size && data[i] != '"'; ++i) {
+                const auto byte = static_cast<unsigned char>(data[i]);
                 if (byte < 0x20)
                     return ScanFault { LibraryError::Kind::ControlCharacter, i, {}, int(byte) };
-                if (byte != '\\') {
-                    raw += char(byte);
-                    continue;
-                }
-                flush();
-                const char escape = i + 1 < size ? bytes[++i] : '\0';
-                switch (escape) {
-                case 'b': text += QChar(0x08); break;
-                case 'f': text += QChar(0x0C); break;
-                case 'n': text += QChar(0x0A); break;
-                case 'r': text += QChar(0x0D); break;
-                case 't': text += QChar(0x09); break;
-                case 'u':
-                    // Pairs of surrogates join in the UTF-16 text as they are.
-                    text += QChar(char16_t(hex(i + 1)));
-                    i += 4;
-                    break;
-                default: text += QLatin1Char(escape); break;
+                if (byte == '\\') {
+                    // The escaped character is no end of the text.
+                    escaped = true;
+                    ++i;
                 }
             }
-            flush();
-            if (isKey) {
-                frames.back().expectKey = false;
-                if (frames.size() == 1)
-                    topKey = text;
-                if (!frames.back().keys.insert(text).second)
-                    return ScanFault { LibraryError::Kind::DuplicateKey, start, text, 0 };
+            if (depth == 0 || !frames[depth - 1].object || !frames[depth - 1].expectKey)
+                continue;
+            Frame &frame = frames[depth - 1];
+            frame.expectKey = false;
+            const std::string_view raw(data + start + 1, std::size_t(std::min(i, size) - start - 1));
+            const std::string_view key
+                = escaped ? std::string_view(decoded.emplace_back(decodedKey(raw))) : raw;
+            if (depth == 1)
+                topKey = key;
+            bool twice = false;
+            if (frame.many.empty()) {
+                twice = std::find(frame.keys.begin(), frame.keys.end(), key) != frame.keys.end();
+                frame.keys.push_back(key);
+                if (frame.keys.size() > kFewKeys)
+                    frame.many.insert(frame.keys.begin(), frame.keys.end());
+            } else {
+                twice = !frame.many.insert(key).second;
             }
+            if (twice)
+                return ScanFault { LibraryError::Kind::DuplicateKey, start, keyText(raw), 0 };
         }
     }
     return std::nullopt;
@@ -801,9 +935,13 @@ Result<LibraryContent, LibraryError> parseLibrary(const QByteArray &input)
         }
         content.entries.push_back(std::move(entry));
     }
-    content.unknown = top;
-    for (const char *key : { "format", "version", "entries" })
-        content.unknown.remove(QLatin1String(key));
+    // Taken member by member: removing from a copy of the top would copy
+    // the whole document, entries and all.
+    for (auto it = top.constBegin(); it != top.constEnd(); ++it) {
+        if (it.key() != QLatin1String("format") && it.key() != QLatin1String("version")
+            && it.key() != QLatin1String("entries"))
+            content.unknown.insert(it.key(), it.value());
+    }
     return content;
 }
 
@@ -823,22 +961,30 @@ Result<LibraryContent, LibraryError> readLibraryFile(const std::filesystem::path
         return failure(error);
     }
     std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(file, sizeError);
-        !sizeError && size > std::uintmax_t(kMaxLibraryFileBytes)) {
+    const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+    if (!sizeError && size > std::uintmax_t(kMaxLibraryFileBytes)) {
         LibraryError error = errorOf(LibraryError::Kind::TooLarge);
         error.number = qint64(size);
         return failure(error);
     }
     // Reads at most one byte past the limit: a larger file is refused by
-    // what was read, whatever its size says meanwhile.
+    // what was read, whatever its size says meanwhile. Read straight into
+    // the text, sized by the file: most files take one call and no copy.
+    constexpr qsizetype kMost = kMaxLibraryFileBytes + 1;
+    // Unbuffered: the bytes go from the system into the text, without the
+    // stream's own buffer (and its look at the file) for each of many files.
+    std::setvbuf(stream.get(), nullptr, _IONBF, 0);
     QByteArray bytes;
-    std::array<char, 65536> buffer {};
-    while (bytes.size() <= kMaxLibraryFileBytes) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), stream.get());
-        bytes.append(buffer.data(), qsizetype(got));
-        if (got < buffer.size())
+    qsizetype have = 0;
+    qsizetype room = std::min<qsizetype>(kMost, sizeError ? 65536 : qsizetype(size) + 1);
+    for (;;) {
+        bytes.resize(room);
+        have += qsizetype(std::fread(bytes.data() + have, 1, std::size_t(room - have), stream.get()));
+        if (have < room || room == kMost)
             break;
+        room = std::min<qsizetype>(kMost, room * 2);
     }
+    bytes.truncate(have);
     if (std::ferror(stream.get())) {
         LibraryError error = errorOf(LibraryError::Kind::Unreadable);
         error.file = FileError { FileError::Kind::Unreadable, std::make_error_code(std::errc::io_error) };

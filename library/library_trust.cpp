@@ -5,6 +5,7 @@
 #include "model/command_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -24,11 +25,19 @@ Trust commandTrust(const DeviceEntry &entry, const CommandSlot &slot)
 {
     const QString key = slotKey(slot);
     const EntryCommand *command = entry.command(slot);
-    const std::string bytes = command == nullptr ? std::string() : stripSpaces(command->hex.toStdString());
+    // The command's bytes are made only for a mark that names bytes: the
+    // list shows the trust of every entry, most of them never marked.
+    std::optional<std::string> bytes;
     Trust trust;
     for (const VerificationMark &mark : entry.log) {
-        if (mark.command != key || (!mark.hex.isEmpty() && stripSpaces(mark.hex.toStdString()) != bytes))
+        if (mark.command != key)
             continue;
+        if (!mark.hex.isEmpty()) {
+            if (!bytes)
+                bytes = command == nullptr ? std::string() : stripSpaces(command->hex.toStdString());
+            if (stripSpaces(mark.hex.toStdString()) != *bytes)
+                continue;
+        }
         if (mark.result == MarkResult::Works)
             ++trust.works;
         trust.level = mark.result == MarkResult::Works ? Trust::Level::Verified : Trust::Level::Failed;

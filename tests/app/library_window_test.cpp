@@ -35,6 +35,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -510,20 +511,22 @@ TEST_F(LibraryDialogTest, ListColumnsAreWideEnoughForTheirTextsInTheListsFont)
         font.setPointSize(points);
         QApplication::setFont(font);
         const auto dialog = open();
-        const auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("设备库条目"));
+        const auto *list = dialog->findChild<QTreeView *>(QStringLiteral("设备库条目"));
         ASSERT_NE(list, nullptr);
+        const QAbstractItemModel *model = list->model();
         const QFontMetrics metrics(list->font());
-        for (int section = 0; section < list->topLevelItemCount(); ++section) {
-            const QTreeWidgetItem *parent = list->topLevelItem(section);
-            for (int row = 0; row < parent->childCount(); ++row) {
-                const QTreeWidgetItem *item = parent->child(row);
-                for (int column = 0; column < list->columnCount(); ++column) {
-                    const int needed = metrics.horizontalAdvance(item->text(column))
-                        + (column == 0 ? list->indentation() : 0);
+        for (int section = 0; section < model->rowCount(); ++section) {
+            const QModelIndex parent = model->index(section, 0);
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex cell = model->index(row, column, parent);
+                    const QString text = cell.data().toString();
+                    const int needed
+                        = metrics.horizontalAdvance(text) + (column == 0 ? list->indentation() : 0);
                     if (list->columnWidth(column) >= needed)
                         continue;
-                    EXPECT_EQ(column, 1) << item->text(column).toStdString() << " at " << points << " points";
-                    EXPECT_TRUE(item->toolTip(column).contains(QStringLiteral("EH-TW7039")));
+                    EXPECT_EQ(column, 1) << text.toStdString() << " at " << points << " points";
+                    EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().contains(QStringLiteral("EH-TW7039")));
                 }
             }
         }

@@ -165,6 +165,28 @@ TEST(LibraryFile, ManyEntriesAndNoneBothRoundTrip)
     EXPECT_EQ(back.value().entries, content.entries);
 }
 
+// The line's object with `count` more keys k0, k1, … and then `last`.
+QByteArray manyKeys(int count, const char *last)
+{
+    QByteArray text = R"("stopBits": 1)";
+    for (int i = 0; i < count; ++i)
+        text += ", \"k" + QByteArray::number(i) + "\": " + QByteArray::number(i);
+    return text + ", \"" + last + "\": 0}";
+}
+
+TEST(LibraryFile, KeysThatDifferOnlyOnceDecodedAreNotTakenForOne)
+{
+    // Halves of a pair on their own, each beside its character; a backslash
+    // written out; many keys in one object.
+    for (const QByteArray &line :
+        { QByteArray(R"("stopBits": 1, "\ud834": 1, "\udd1e": 2, "𝄞": 3, "a\ud834": 4})"),
+            QByteArray(R"("stopBits": 1, "\u0041": 1, "a": 2, "\\u0041": 3})"), manyKeys(40, "k40") }) {
+        const auto result = parseLibrary(replaced(R"("stopBits": 1})", line.constData()));
+        EXPECT_TRUE(result.ok()) << line.toStdString() << ": "
+                                 << (result.ok() ? "" : libraryErrorText(result.reason()).toStdString());
+    }
+}
+
 struct Refusal {
     const char *name;
     QByteArray text;
@@ -262,6 +284,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibraryRefusal,
             "“id”" },
         Refusal { "unknownKeyTwice", replaced(R"("baud": 9600)", R"("baud": 9600, "baud": 19200)"),
             Kind::DuplicateKey, "第 14 行" },
+        // Keys are compared as the reader decodes them: an escape, a pair
+        // of escaped surrogates and many keys in one object included.
+        Refusal { "keyTwiceOnceEscaped",
+            replaced(R"("id": "epson-escvp21",)", R"("id": "epson-escvp21", "\u0069d": "x",)"),
+            Kind::DuplicateKey, "第 6 行第 30 列：键“id”" },
+        Refusal { "keyTwiceAsPairAndCharacter",
+            replaced(R"("stopBits": 1})", R"("stopBits": 1, "𝄞": 1, "\ud834\udd1e": 2})"), Kind::DuplicateKey,
+            "第 14 行" },
+        Refusal { "keyTwiceAmongMany", replaced(R"("stopBits": 1})", manyKeys(40, R"(\u006b7)")),
+            Kind::DuplicateKey, "键“k7”" },
         Refusal { "rawTabInText", replaced("The projector answers", "The projector\tanswers"),
             Kind::ControlCharacter, "第 24 行第 23 列" },
         Refusal { "rawLineBreakInKey", replaced(R"("maker":)", "\"ma\nker\":"), Kind::ControlCharacter,
