@@ -104,4 +104,13 @@ std::vector<UnknownKey> unknownKeys(const LibraryContent &content)
     return keys;
 }
 
+bool sameApartFromLog(const DeviceEntry &a, const DeviceEntry &b)
+{
+    DeviceEntry left = a;
+    DeviceEntry right = b;
+    left.log.clear();
+    right.log.clear();
+    return left == right;
+}
+
 } // namespace velmora

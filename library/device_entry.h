@@ -100,6 +100,10 @@ struct LibraryContent {
     const DeviceEntry *find(const QString &id) const;
 };
 
+// Whether two entries are the same apart from their verification logs: a
+// mark added meanwhile is no change of the entry itself.
+bool sameApartFromLog(const DeviceEntry &a, const DeviceEntry &b);
+
 // The slot of `group` whose label (as the window shows it: "电源开",
 // "通道3关", "HDMI1") is `label`, or nullptr.
 const CommandSlot *slotByLabel(DeviceGroup group, const QString &label);

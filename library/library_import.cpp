@@ -37,13 +37,6 @@ bool sameCommand(const EntryCommand &a, const EntryCommand &b)
         && a.source == b.source && a.note == b.note && a.unknown == b.unknown;
 }
 
-bool sameApartFromLog(DeviceEntry a, DeviceEntry b)
-{
-    a.log.clear();
-    b.log.clear();
-    return a == b;
-}
-
 } // namespace
 
 void compareEntries(const DeviceEntry &before, const DeviceEntry &after, std::vector<CommandChange> &commands,
@@ -160,7 +153,8 @@ LibraryChange importChange(const std::vector<ImportStep> &plan, const QStringLis
                 return error;
             }
         }
-        for (const auto &[entry, planned] : accepted) {
+        for (const auto &accept : accepted) {
+            const DeviceEntry &entry = accept.first;
             const auto present = std::find_if(content.entries.begin(), content.entries.end(),
                 [&](const DeviceEntry &e) { return e.id == entry.id; });
             if (present == content.entries.end()) {

@@ -25,13 +25,6 @@ std::set<const CommandSlot *> changedSlots(const DeviceEntry &a, const DeviceEnt
     return found;
 }
 
-bool sameApartFromLog(DeviceEntry a, DeviceEntry b)
-{
-    a.log.clear();
-    b.log.clear();
-    return a == b;
-}
-
 } // namespace
 
 bool conflicts(const DeviceEntry &theirs, const DeviceEntry &yours)

@@ -95,13 +95,6 @@ LibrarySaveError lockError(const QLockFile &lock, const fs::path &lockFile)
     return error;
 }
 
-bool sameApartFromLog(DeviceEntry a, DeviceEntry b)
-{
-    a.log.clear();
-    b.log.clear();
-    return a == b;
-}
-
 std::vector<DeviceEntry>::iterator entryWithId(LibraryContent &content, const QString &id)
 {
     return std::find_if(content.entries.begin(), content.entries.end(),
