@@ -643,7 +643,8 @@ TEST_F(CliLibrary, DeleteRenameAndCopyAskFirstAndTouchOnlyTheUsersEntry)
         0)
         << console.errText.toStdString();
     EXPECT_EQ(library().find(QStringLiteral("mine")), nullptr);
-    const DeviceEntry *renamed = library().find(QStringLiteral("oppo-udp"));
+    const LibraryContent afterRename = library();
+    const DeviceEntry *renamed = afterRename.find(QStringLiteral("oppo-udp"));
     ASSERT_NE(renamed, nullptr);
     EXPECT_EQ(renamed->maker, QStringLiteral("OPPO Digital"));
     EXPECT_EQ(renamed->models, QStringList { QStringLiteral("UDP-203") });

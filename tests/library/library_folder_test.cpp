@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-EntryCommand commandOf(int slot, const char *hex, const char *notation = "")
+EntryCommand commandWith(int slot, const char *hex, const char *notation = "")
 {
     return { slotByNumber(slot), QString::fromLatin1(hex), QString::fromLatin1(notation), {}, {}, {} };
 }
@@ -38,7 +38,7 @@ DeviceEntry entryOf(const char *id, const char *maker, const char *model)
     entry.maker = QString::fromUtf8(maker);
     entry.models = { QString::fromUtf8(model) };
     entry.sources = { { QStringLiteral("手册"), {}, {} } };
-    entry.commands = { commandOf(17, "01"), commandOf(18, "02") };
+    entry.commands = { commandWith(17, "01"), commandWith(18, "02") };
     return entry;
 }
 
@@ -247,7 +247,7 @@ struct Divergence {
     Divergence()
     {
         base.revision = 2;
-        base.commands.push_back(commandOf(25, "03"));
+        base.commands.push_back(commandWith(25, "03"));
         theirs = base;
         theirs.revision = 3;
         theirs.base = 2;
@@ -341,12 +341,12 @@ TEST(Check, FindsWhatAReviewerWouldReject)
     test::ScratchFolder scratch;
     const fs::path folder = scratch.path();
     DeviceEntry good = entryOf("good", "Epson", "EH-TW7100");
-    good.commands = { commandOf(17, "50 57 52 20 4F 4E 0D", "PWR ON<CR>") };
+    good.commands = { commandWith(17, "50 57 52 20 4F 4E 0D", "PWR ON<CR>") };
     DeviceEntry copy = good; // another id, the same bytes for the same model (written another way)
     copy.id = QStringLiteral("copy");
     copy.models = { QStringLiteral("eh tw7100") };
     DeviceEntry wrong = entryOf("wrong", "Sony", "A");
-    wrong.commands = { commandOf(17, "50 57 52 20 4F 46 0D", "PWR ON<CR>"), commandOf(18, "01", "<BOGUS>") };
+    wrong.commands = { commandWith(17, "50 57 52 20 4F 46 0D", "PWR ON<CR>"), commandWith(18, "01", "<BOGUS>") };
     DeviceEntry bare = entryOf("bare", "Sony", "B");
     bare.models.clear();
     bare.sources.clear();
