@@ -346,7 +346,8 @@ TEST(Check, FindsWhatAReviewerWouldReject)
     copy.id = QStringLiteral("copy");
     copy.models = { QStringLiteral("eh tw7100") };
     DeviceEntry wrong = entryOf("wrong", "Sony", "A");
-    wrong.commands = { commandWith(17, "50 57 52 20 4F 46 0D", "PWR ON<CR>"), commandWith(18, "01", "<BOGUS>") };
+    wrong.commands
+        = { commandWith(17, "50 57 52 20 4F 46 0D", "PWR ON<CR>"), commandWith(18, "01", "<BOGUS>") };
     DeviceEntry bare = entryOf("bare", "Sony", "B");
     bare.models.clear();
     bare.sources.clear();
