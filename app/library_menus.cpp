@@ -59,6 +59,20 @@ QString failedNote(const DeviceEntry &entry, const CommandSlot &slot)
                                                : QString();
 }
 
+// A warning before a load, with its lines: true when the user loads anyway.
+bool loadAnyway(const QString &text, const QString &name, const QStringList &lines, QWidget *parent)
+{
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("从设备库载入"), text, QMessageBox::NoButton, parent);
+    box.setObjectName(name);
+    box.setInformativeText(lines.join(QLatin1Char('\n')));
+    showAsPlainText(box);
+    QPushButton *anyway = box.addButton(QStringLiteral("仍然载入"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == anyway;
+}
+
 // A load that would fill in a command marked 无效 is confirmed first,
 // naming each with the date it was marked.
 bool confirmFailedCommands(const DeviceEntry &entry, const ApplyPlan &plan, QWidget *parent)
@@ -68,18 +82,9 @@ bool confirmFailedCommands(const DeviceEntry &entry, const ApplyPlan &plan, QWid
         if (const QString note = failedNote(entry, *change.slot); !note.isEmpty())
             lines << slotKey(*change.slot) + QStringLiteral("：") + fromGbk(change.after) + note;
     }
-    if (lines.isEmpty())
-        return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("从设备库载入"),
-        QStringLiteral("“%1”的以下指令经试发验证无效：").arg(shortName(entry)), QMessageBox::NoButton,
-        parent);
-    box.setObjectName(QStringLiteral("无效指令"));
-    box.setInformativeText(lines.join(QLatin1Char('\n')));
-    showAsPlainText(box);
-    QPushButton *anyway = box.addButton(QStringLiteral("仍然载入"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == anyway;
+    return lines.isEmpty()
+        || loadAnyway(QStringLiteral("“%1”的以下指令经试发验证无效：").arg(shortName(entry)),
+            QStringLiteral("无效指令"), lines, parent);
 }
 
 QStringList splitList(const QString &text)
@@ -451,17 +456,9 @@ bool LibraryMenus::applyEntry(const DeviceEntry &entry)
         QStringList lines;
         for (const LineWarning warning : plan.warnings)
             lines << lineWarningText(warning, entry.line);
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("从设备库载入"),
-            QStringLiteral("“%1”要求的串口参数是 %2，控制器的设备端口无法这样设置：")
-                .arg(shortName(entry), lineSettingsText(entry.line)),
-            QMessageBox::NoButton, parent);
-        box.setObjectName(QStringLiteral("串口参数警告"));
-        box.setInformativeText(lines.join(QLatin1Char('\n')));
-        showAsPlainText(box);
-        QPushButton *anyway = box.addButton(QStringLiteral("仍然载入"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        box.exec();
-        if (box.clickedButton() != anyway)
+        if (!loadAnyway(QStringLiteral("“%1”要求的串口参数是 %2，控制器的设备端口无法这样设置：")
+                            .arg(shortName(entry), lineSettingsText(entry.line)),
+                QStringLiteral("串口参数警告"), lines, parent))
             return false;
     }
 

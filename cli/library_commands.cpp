@@ -111,9 +111,10 @@ private:
     int rename();
     int copy();
 
-    // The user's own entry with the id, for a change: a starter entry is
-    // refused with the reason (it is read-only).
-    std::optional<DeviceEntry> ownEntry(const LibraryContent &user, const QString &id);
+    // The user's own entry with the id of the first operand, as the user's
+    // library holds it now, for a change: a starter entry is refused with
+    // the reason (it is read-only), as is a library that does not read.
+    std::optional<DeviceEntry> ownEntry();
     // --yes, or a terminal's user answering yes; otherwise says how to go on.
     bool confirmed(const QString &question, const QString &refused);
     // Writes a replacement of the user's entry and says what failed.
@@ -589,9 +590,13 @@ bool LibraryRun::lineGiven() const
     return m_options.rate || m_options.dataBits || m_options.parity || m_options.stopBitHalves;
 }
 
-std::optional<DeviceEntry> LibraryRun::ownEntry(const LibraryContent &user, const QString &id)
+std::optional<DeviceEntry> LibraryRun::ownEntry()
 {
-    if (const DeviceEntry *found = user.find(id))
+    const auto user = userLibrary();
+    if (!user)
+        return std::nullopt;
+    const QString id = m_operands.first();
+    if (const DeviceEntry *found = user->find(id))
         return *found;
     if (starterLibrary().find(id) != nullptr)
         error(QStringLiteral("条目 %1 是随程序提供的内置条目，只读，不能删除或改名；"
@@ -633,11 +638,8 @@ bool LibraryRun::replace(std::optional<DeviceEntry> base, std::optional<DeviceEn
 
 int LibraryRun::remove()
 {
-    const auto user = userLibrary();
-    if (!user)
-        return kBadInput;
     const QString id = m_operands.first();
-    const auto present = ownEntry(*user, id);
+    const auto present = ownEntry();
     if (!present)
         return kBadInput;
     out(QStringLiteral("删除：") + entrySummary(*present) + QStringLiteral("  ")
@@ -656,11 +658,8 @@ int LibraryRun::rename()
 {
     if (m_options.maker.isEmpty() && m_options.models.isEmpty() && m_options.id.isEmpty())
         return usage(QStringLiteral("library rename 缺少选项 --maker、--model 或 --id"));
-    const auto user = userLibrary();
-    if (!user)
-        return kBadInput;
     const QString id = m_operands.first();
-    const auto present = ownEntry(*user, id);
+    const auto present = ownEntry();
     if (!present)
         return kBadInput;
     DeviceEntry next = *present;
