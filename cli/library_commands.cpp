@@ -133,7 +133,7 @@ private:
     std::optional<ConflictPicks> conflictPicks();
     // The entry that resolves a conflict as --take or --keep-both say;
     // reports and gives nothing when neither settles it.
-    std::optional<DeviceEntry> resolution(const EntryConflict &conflict, const ConflictPicks &picks);
+    std::optional<DeviceEntry> resolution(const EntryConflict &conflict, const ConflictPicks &given);
 
     const CliOptions &m_options;
     const CliContext &m_context;

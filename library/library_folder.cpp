@@ -67,7 +67,7 @@ std::vector<std::optional<Result<LibraryContent, LibraryError>>> readFiles(const
     std::vector<std::optional<Result<LibraryContent, LibraryError>>> contents(files.size());
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
-        for (std::size_t i; (i = next++) < files.size();)
+        for (std::size_t i = next++; i < files.size(); i = next++)
             contents[i] = readLibraryFile(files[i]);
     };
     // A few files are read at once faster than a thread starts.

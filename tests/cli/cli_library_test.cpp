@@ -566,7 +566,7 @@ TEST_F(CliLibrary, ApplyOfACommandMarkedNotWorkingNeedsYesAndSaysWhenItWasMarked
 TEST_F(CliLibrary, SaveStoresTheLineGivenKeepsItInARevisionAndSaysWhatItAssumed)
 {
     const QString file = configurationFile("");
-    const auto saveArgs = [&](QStringList more) {
+    const auto saveArgs = [&](const QStringList &more) {
         return QStringList { QStringLiteral("library"), QStringLiteral("save"), file,
             QStringLiteral("--group"), QStringLiteral("播放器") }
         + more;

@@ -132,7 +132,7 @@ TEST(LibraryFolder, AnEntrysFileNameIsSafeAndFree)
 TEST(LibraryFolder, ABrokenFileHidesOnlyItsEntriesIsNamedWithItsPlaceAndStopsSaves)
 {
     test::ScratchFolder scratch;
-    const fs::path folder = scratch.path();
+    const fs::path &folder = scratch.path();
     ASSERT_TRUE(updateUserLibrary(folder, putEntry(entryOf("a", "Epson", "X"))).ok());
     writeFile(folder / "broken.json",
         "{\n  \"format\": \"velmora-device-library\",\n  \"version\": 1,\n  oops\n}\n");
@@ -170,11 +170,12 @@ TEST(LibraryFolder, ABrokenFileHidesOnlyItsEntriesIsNamedWithItsPlaceAndStopsSav
 TEST(LibraryFolder, SavesAtTheSameTimeOfDifferentEntriesLoseNothing)
 {
     test::ScratchFolder scratch;
-    const fs::path folder = scratch.path();
+    const fs::path &folder = scratch.path();
     constexpr int kWriters = 3;
     constexpr int kEach = 4;
     std::atomic<int> failures = 0;
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
             for (int i = 0; i < kEach; ++i) {
@@ -240,25 +241,30 @@ TEST(BaseRevision, ASaveRecordsTheRevisionItWasMadeFrom)
 
 // Theirs and yours, both made from revision 2 (the base): theirs changed
 // 电源开, yours changed 电源关, and both changed HDMI1 differently.
-struct Divergence {
+// One entry that two people changed apart from revision 2: theirs the
+// first and third commands, yours the second and third.
+DeviceEntry divergenceBase()
+{
     DeviceEntry base = entryOf("a", "Epson", "X");
-    DeviceEntry theirs;
-    DeviceEntry yours;
-    Divergence()
-    {
-        base.revision = 2;
-        base.commands.push_back(commandWith(25, "03"));
-        theirs = base;
-        theirs.revision = 3;
-        theirs.base = 2;
-        theirs.commands[0].hex = QStringLiteral("10");
-        theirs.commands[2].hex = QStringLiteral("30");
-        yours = base;
-        yours.revision = 3;
-        yours.base = 2;
-        yours.commands[1].hex = QStringLiteral("20");
-        yours.commands[2].hex = QStringLiteral("33");
-    }
+    base.revision = 2;
+    base.commands.push_back(commandWith(25, "03"));
+    return base;
+}
+
+DeviceEntry divergedFrom(const DeviceEntry &base, int slotA, const char *hexA, const char *hexC)
+{
+    DeviceEntry next = base;
+    next.revision = 3;
+    next.base = 2;
+    next.commands[std::size_t(slotA)].hex = QString::fromUtf8(hexA);
+    next.commands[2].hex = QString::fromUtf8(hexC);
+    return next;
+}
+
+struct Divergence {
+    DeviceEntry base = divergenceBase();
+    DeviceEntry theirs = divergedFrom(base, 0, "10", "30");
+    DeviceEntry yours = divergedFrom(base, 1, "20", "33");
 };
 
 TEST(Conflict, IsShownCommandByCommandAndResolvedOnlyWithAPickForWhatBothChanged)
@@ -339,7 +345,7 @@ TEST(Conflict, AnImportMadeFromAnOlderRevisionNeverReplacesTheNewer)
 TEST(Check, FindsWhatAReviewerWouldReject)
 {
     test::ScratchFolder scratch;
-    const fs::path folder = scratch.path();
+    const fs::path &folder = scratch.path();
     DeviceEntry good = entryOf("good", "Epson", "EH-TW7100");
     good.commands = { commandWith(17, "50 57 52 20 4F 4E 0D", "PWR ON<CR>") };
     DeviceEntry copy = good; // another id, the same bytes for the same model (written another way)
